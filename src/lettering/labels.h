@@ -1,0 +1,19 @@
+// Text in the 3-D model: labels laid out from a point in one of four orientations, every glyph
+// stroke emitted as line vertices, and the two axis titles fitted, centred and put on panels.
+#pragma once
+
+#include <cstdint>
+
+constexpr int16_t LABEL_FLAT_X = 0;
+constexpr int16_t LABEL_UPRIGHT_X = 1;
+constexpr int16_t LABEL_FLAT_Z = 2;
+constexpr int16_t LABEL_UPRIGHT_Z = 3;
+
+extern float letterScale; // world units per grid unit, the float nearest 8/11
+extern float titleBaseY;  // -15
+
+// Start values: letterScale and titleBaseY.
+void labelStartValues();
+void drawLabel(const char* text, const float* position, int16_t orientation, int16_t spacing);
+void drawGlyph(int16_t orientation);
+void drawAxisTitles();

@@ -1,0 +1,24 @@
+// The built-in stroke font: 68 glyphs of 16-bit stroke words on a small integer grid, with their
+// advance widths, and the mapping from characters to glyphs.
+#pragma once
+
+#include <cstdint>
+
+constexpr int16_t GLYPH_COUNT = 68;
+constexpr int16_t GLYPH_SPACE = -1;    // a space: no glyph, advance 10 grid units
+constexpr int16_t GLYPH_NONE = -2;     // no glyph and no advance: the character is skipped
+constexpr int16_t SPACE_ADVANCE = 10;
+
+struct StrokePoint {
+    int16_t x, y;
+};
+
+// Start values: the glyph index (references to the records).
+void strokeFontStartValues();
+// The glyph index 0-67 of a character, or GLYPH_SPACE or GLYPH_NONE.
+int16_t glyphIndex(char character);
+// The stroke words of a glyph record (count excludes the record's own count word).
+const uint16_t* glyphStrokes(int16_t glyph, int16_t* strokeCount);
+int16_t glyphWidth(int16_t glyph);
+// Decodes a stroke word into its start and end points.
+void decodeStroke(uint16_t word, StrokePoint* start, StrokePoint* end);

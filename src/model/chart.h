@@ -1,0 +1,23 @@
+// The chart build: ChartData becomes the 3-D model in the vertex list (frame and base, floor
+// separators with the row and column labels, grid with its scale numbers, axis titles on their
+// panels, one box per value), centred on the pivot.
+#pragma once
+
+#include <cstdint>
+
+constexpr float CELL_SIZE = 25.0f;
+constexpr float BAR_SIZE = 13.0f;
+
+extern float chartWidth;  // extent along x, 25 per row
+extern float chartDepth;  // extent along z, 25 per column
+extern float chartHeight; // extent along y
+extern int16_t scaleSteps;
+extern float baseBottomY;
+
+// Start values: baseBottomY -18 and the sizes 0.
+void chartStartValues();
+void buildChart();
+void buildFrameAndScale();
+void layoutFloor();
+void buildBars();
+void centreChart();

@@ -1,0 +1,46 @@
+// The program's one display list: seven parallel arrays of 3-D vertices with their primitive
+// codes and pens, written like a plotter (a current point and a current colour) and read by the
+// projection, the screen renderer and the print rasteriser.
+#pragma once
+
+#include <cstdint>
+
+constexpr int16_t VERTEX_CAPACITY = 7500;
+constexpr int16_t VERTEX_ADD_LIMIT = 7496;
+constexpr int16_t ADD_VERTEX_REFUSED = 907;
+
+constexpr int16_t CODE_PIVOT = 0;
+constexpr int16_t CODE_LINE = 1;
+constexpr int16_t CODE_FACE = 4;
+constexpr int16_t CODE_PANEL = 12;
+constexpr int16_t CODE_END = 99;
+constexpr int16_t PEN_UP = static_cast<int16_t>(0xFF00);
+
+struct VertexList {
+    float* x;
+    float* y;
+    float* z;
+    float* screenX;
+    float* screenY;
+    int16_t* code;
+    int16_t* pen;
+    int16_t count;
+    float currentPoint[3];
+    int16_t currentColor;
+    float pivot[3];
+};
+
+extern VertexList vertexList;
+
+// Start values: count 0, current point and colour 0, no arrays (an obtained list is kept).
+void vertexListStartValues();
+// Obtains the seven zero-filled arrays once; when one cannot be obtained, the out-of-memory screen
+// and exit status 55.
+void allocateVertexList();
+// Vertex 0 (the pivot) and vertex 1 at (0, 0, 1000), count 2, the end marker at 2.
+void startVertexList();
+void setColor(int16_t color);
+void moveTo(double x, double y, double z);
+// Stores a vertex (a pen-up vertex first when the current point is not the last stored vertex).
+// Returns the new count, or ADD_VERTEX_REFUSED when the list is full.
+int16_t addVertex(int16_t code, double x, double y, double z);

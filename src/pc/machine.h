@@ -1,0 +1,49 @@
+// The machine as a whole: its start state, the front-end it shows itself through, and the one way
+// out. The front-end is the one indirection of the program: a small table chosen at start.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct PcFrontend {
+    const char* name;
+    // Prepares the host side (window, terminal). Returns false with a one-line reason.
+    bool (*open)(std::string& error);
+    // Shows the machine's screen now.
+    void (*present)();
+    // Called by a key read on an empty queue: shows the screen and blocks until at least one key
+    // is queued, or ends the program itself through pcExit.
+    void (*waitInput)();
+    // Gives back what open took; called once by the exit hook.
+    void (*close)();
+    // Optional (may be nullptr): called now and then while the program works without reading
+    // keys, so that a window can show a drawing as it builds up and stay responsive.
+    void (*poll)();
+};
+
+struct PcStartState {
+    uint8_t videoMode = 3;
+    uint8_t displayedPage = 0;
+};
+
+// Exit statuses of the machine, apart from the program's own 0 and 55.
+constexpr int PC_EXIT_SCRIPT_DONE = 3;   // the headless key script ran out while the program waited
+constexpr int PC_EXIT_MACHINE_ERROR = 2; // the machine could not start (bad switch, no terminal)
+
+// Puts the whole machine back to its start state: video in the start mode with the start page
+// shown, an empty key queue, no console copy, no printer attached, and the null front-end, whose
+// waitInput ends the program with PC_EXIT_SCRIPT_DONE.
+void pcReset(const PcStartState& start = PcStartState{});
+void pcSetFrontend(const PcFrontend* frontend);
+const PcFrontend* pcFrontend();
+// Lets the front-end's poll run; cheap to call often.
+void pcPoll();
+// A line for the user, printed on standard error after the front-end has given back the screen.
+void pcAddExitMessage(const std::string& line);
+// Something to do at the end of the run before the printers are finished (a final shot).
+void pcAtExit(void (*action)());
+// Installs the exit hook once: on std::exit and on SIGINT, SIGTERM and SIGHUP it runs the
+// pcAtExit actions, finishes the printers, closes the front-end and prints the exit messages.
+void pcInstallExitHook();
+// Ends the program with a status, through std::exit.
+[[noreturn]] void pcExit(int status);

@@ -1,0 +1,67 @@
+// The three printer ports LPT1-LPT3. Each is attached to a sink that takes the bytes the program
+// prints: a capture file or device, nothing, or (from the printer module) the virtual dot-matrix
+// printer. Host trouble becomes the port's error bits, which the program may show; a sink failure
+// never ends the program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Status bits as the printer service returns them.
+constexpr uint8_t PRINTER_STATUS_NOT_BUSY = 0x80;
+constexpr uint8_t PRINTER_STATUS_ACK = 0x40;
+constexpr uint8_t PRINTER_STATUS_OUT_OF_PAPER = 0x20;
+constexpr uint8_t PRINTER_STATUS_SELECTED = 0x10;
+constexpr uint8_t PRINTER_STATUS_IO_ERROR = 0x08;
+constexpr uint8_t PRINTER_STATUS_TIMEOUT = 0x01;
+// A ready printer: not busy and selected.
+constexpr uint8_t PRINTER_STATUS_READY = PRINTER_STATUS_NOT_BUSY | PRINTER_STATUS_SELECTED;
+
+constexpr int PC_PRINTER_PORTS = 3;
+
+// Where a port's bytes go. Sinks are objects because each kind keeps its own host resources.
+class PrinterSink {
+  public:
+    virtual ~PrinterSink() = default;
+    // The status the port reports before a byte is sent.
+    virtual uint8_t status() = 0;
+    // Takes one byte; returns the status after it.
+    virtual uint8_t put(uint8_t byte) = 0;
+    // Called once when the program ends: flush, write what is pending. Must not throw or exit.
+    virtual void finish() {}
+    // Host files this sink has written, for the message at the end of the run.
+    virtual std::vector<std::string> filesWritten() const { return {}; }
+};
+
+// Printer service: status of port 0-2; any other port reports a time-out and not busy.
+uint8_t biosPrinterStatus(uint16_t port);
+// Printer service: prints one byte on port 0-2 and returns the status after it. Another port
+// prints nothing and reports a time-out.
+uint8_t biosPrintChar(uint16_t port, uint8_t byte);
+// The DOS standard printer stream: the bytes of text go, in order, to the port given (the
+// printer the set-up chose), without waiting for a busy printer. Returns false when the port does
+// not exist or its sink reported an error.
+bool dosPrinterWrite(uint16_t port, const char* text, size_t length);
+
+// Attaches a sink to port 0-2 (nullptr: nothing attached, the port reports a time-out).
+void pcAttachPrinter(int port, std::unique_ptr<PrinterSink> sink);
+PrinterSink* pcPrinter(int port);
+// Builds a sink from a switch's text: "file:PATH" (raw bytes appended to a file or a device),
+// "none" (bytes taken and dropped, always ready). Returns nullptr and sets error for a bad text.
+// Other modules may add kinds through pcRegisterPrinterKind.
+std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& spec, int port,
+                                                std::string& error);
+// A factory for a sink kind "NAME:ARGUMENT" or "NAME"; nullptr with error set when it cannot.
+using PrinterSinkFactory = std::unique_ptr<PrinterSink> (*)(const std::string& argument, int port,
+                                                            std::string& error);
+void pcRegisterPrinterKind(const char* name, PrinterSinkFactory factory);
+// The sink a port gets when no switch names one. Until the virtual printer replaces it, a raw
+// capture into "kalvo-lptN.prn" in the current directory.
+void pcSetDefaultPrinterKind(const char* spec);
+std::unique_ptr<PrinterSink> pcMakeDefaultPrinterSink(int port);
+// Finishes every attached sink (once) and returns the files they wrote.
+std::vector<std::string> pcFinishPrinters();
+// Detaches every port.
+void pcPrinterReset();

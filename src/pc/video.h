@@ -1,0 +1,76 @@
+// The virtual display adapter: text modes 2, 3 and 7 (80x25 cells, eight pages, a character and an
+// attribute per cell), graphics modes 15 and 16 (640x350 pixels, two pages, 16 colours, 8x14
+// character cells), a cursor position per page and one cursor shape. The bios* calls mirror the
+// video service the program was written for; the pc* calls are for front-ends and tests.
+#pragma once
+
+#include <cstdint>
+
+constexpr int PC_TEXT_ROWS = 25;
+constexpr int PC_TEXT_COLUMNS = 80;
+constexpr int PC_TEXT_PAGES = 8;
+constexpr int PC_GRAPHICS_PAGES = 2;
+constexpr int PC_PIXEL_WIDTH = 640;
+constexpr int PC_PIXEL_HEIGHT = 350;
+constexpr int PC_CELL_WIDTH = 8;
+constexpr int PC_CELL_HEIGHT = 14;
+
+// Sets mode 2, 3, 7 (text), 15 or 16 (graphics): every page is cleared (text cells to blank on
+// 0x07, pixels to colour 0), page 0 is shown, every cursor goes to (0, 0) and the cursor shape to
+// the mode's default. Any other mode number is ignored.
+void biosSetVideoMode(uint8_t mode);
+// Cursor shape: scan lines startLine..endLine of the cell; bit 5 of startLine hides the cursor.
+void biosSetCursorShape(uint8_t startLine, uint8_t endLine);
+// Cursor position of a page. A page the mode does not have is ignored.
+void biosSetCursorPosition(uint8_t page, uint8_t row, uint8_t column);
+void biosGetCursorPosition(uint8_t page, uint8_t* row, uint8_t* column);
+// Shows a page. A page the mode does not have is ignored.
+void biosSelectPage(uint8_t page);
+// Scrolls the window up by lines rows on the displayed page (0 blanks the whole window). The new
+// rows are blanks of attr in text modes, and pixels of colour attr in graphics modes.
+void biosScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                  uint8_t right);
+// Writes ch count times from the page's cursor, which does not move. In text modes the run goes on
+// in page memory past column 79 into the next rows and is clipped at the end of the page; in
+// graphics modes it is clipped at the end of the row. In graphics modes the glyph is drawn in
+// colour attr (bit 7 set: exclusive-or) and the rest of its cell in colour 0.
+void biosWriteCharAttr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count);
+// As biosWriteCharAttr, but text modes keep each cell's attribute and graphics modes use the
+// attribute of the last biosWriteCharAttr.
+void biosWriteChar(uint8_t page, uint8_t ch, uint16_t count);
+// Graphics modes only: pixel (x, y) of page in colour (bit 7 set: exclusive-or with the pixel).
+// Pixels outside 640x350 are dropped; in text modes nothing happens.
+void biosWritePixel(uint8_t page, uint16_t x, uint16_t y, uint8_t colour);
+uint8_t biosReadPixel(uint8_t page, uint16_t x, uint16_t y);
+// Teletype output on the displayed page at its cursor: CR, LF, backspace and bell are controls
+// (bell is ignored); other characters are written and the cursor advances, wrapping at column 80;
+// below row 24 the page scrolls up one row. Text modes keep the attributes of the cells written;
+// the scrolled-in row gets the attribute of the cell at the cursor.
+void biosTeletype(uint8_t ch);
+// Current mode, columns (80) and displayed page.
+void biosGetVideoMode(uint8_t* mode, uint8_t* columns, uint8_t* page);
+
+// What the adapter holds, for the front-ends and the tests.
+uint8_t pcVideoMode();
+uint8_t pcDisplayedPage();
+bool pcGraphicsMode();     // modes 15 and 16
+int pcPageCount();         // 8 in text modes, 2 in graphics modes
+// Text modes: the character and attribute of a cell of a page. In graphics modes: the character
+// last written into the cell (0 after a mode set or a clearing scroll) and that write's attribute.
+uint8_t pcCellChar(uint8_t page, int row, int column);
+uint8_t pcCellAttr(uint8_t page, int row, int column);
+uint8_t pcPixel(uint8_t page, int x, int y);
+void pcCursorPosition(uint8_t page, int* row, int* column);
+void pcCursorShape(uint8_t* startLine, uint8_t* endLine);
+bool pcCursorHidden();
+// The picture a monitor would show for a page: 640x350 colour numbers (0-15), row by row. Text
+// modes are drawn with the 8x14 font, foreground the attribute's low four bits, background bits
+// 4-6 (bit 7 is the blink bit and is not drawn); mode 7 shows 0x07-style attributes as grey on
+// black, bright ones in 15, 0x70 as reverse, and no colour. No cursor is drawn.
+void pcRenderPage(uint8_t page, uint8_t* pixels);
+// Counts every change to any page, the displayed page or the cursor, so that a front-end can tell
+// whether it must draw again.
+uint64_t pcVideoChanges();
+
+// Start state: the mode the machine was left in before the program ran, and the displayed page.
+void pcVideoReset(uint8_t startMode, uint8_t startPage);
