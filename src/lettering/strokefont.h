@@ -5,20 +5,22 @@
 #include <cstdint>
 
 constexpr int16_t GLYPH_COUNT = 68;
-constexpr int16_t GLYPH_SPACE = -1;    // a space: no glyph, advance 10 grid units
-constexpr int16_t GLYPH_NONE = -2;     // no glyph and no advance: the character is skipped
+constexpr int16_t GLYPH_SPACE = -1; // a space: no glyph, advance 10 grid units
+constexpr int16_t GLYPH_NONE = -2;  // no glyph and no advance: the character is skipped
 constexpr int16_t SPACE_ADVANCE = 10;
 
 struct StrokePoint {
     int16_t x, y;
 };
 
-// Start values: the glyph index (references to the records).
+// Start values: none to set; the font and the index of its records are constant tables.
 void strokeFontStartValues();
 // The glyph index 0-67 of a character, or GLYPH_SPACE or GLYPH_NONE.
 int16_t glyphIndex(char character);
-// The stroke words of a glyph record (count excludes the record's own count word).
+// The stroke words of a glyph record in drawing order (count excludes the record's own count
+// word); an index outside 0-67 gives no strokes (nullptr, count 0).
 const uint16_t* glyphStrokes(int16_t glyph, int16_t* strokeCount);
+// The advance width in grid units; 0 for an index outside 0-67.
 int16_t glyphWidth(int16_t glyph);
 // Decodes a stroke word into its start and end points.
 void decodeStroke(uint16_t word, StrokePoint* start, StrokePoint* end);

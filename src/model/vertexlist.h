@@ -32,15 +32,21 @@ struct VertexList {
 
 extern VertexList vertexList;
 
-// Start values: count 0, current point and colour 0, no arrays (an obtained list is kept).
+// Start values: count 0, current point, pivot and colour 0, the full-list screen armed. Arrays
+// already obtained are kept, zero-filled again; at program start there are none.
 void vertexListStartValues();
-// Obtains the seven zero-filled arrays once; when one cannot be obtained, the out-of-memory screen
-// and exit status 55.
+// Obtains the seven zero-filled arrays of VERTEX_CAPACITY slots; arrays obtained by an earlier
+// call are kept as they are. When one cannot be obtained: failVertexListMemory.
 void allocateVertexList();
-// Vertex 0 (the pivot) and vertex 1 at (0, 0, 1000), count 2, the end marker at 2.
+// The out-of-memory screen on a cleared screen, a wait for one key, then exit status 55.
+[[noreturn]] void failVertexListMemory();
+// Vertex 0 (the pivot) and vertex 1 at (0, 0, 1000), count 2, the end marker at 2; the full-list
+// screen is armed again for the build that follows.
 void startVertexList();
 void setColor(int16_t color);
 void moveTo(double x, double y, double z);
 // Stores a vertex (a pen-up vertex first when the current point is not the last stored vertex).
-// Returns the new count, or ADD_VERTEX_REFUSED when the list is full.
+// Returns the new count, or ADD_VERTEX_REFUSED when the list is full (count above
+// VERTEX_ADD_LIMIT): nothing changes, and the first refusal since startVertexList shows the
+// full-list screen and waits for a key; later ones of the same build are silent.
 int16_t addVertex(int16_t code, double x, double y, double z);

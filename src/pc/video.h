@@ -17,7 +17,7 @@ constexpr int PC_CELL_HEIGHT = 14;
 
 // Sets mode 2, 3, 7 (text), 15 or 16 (graphics): every page is cleared (text cells to blank on
 // 0x07, pixels to colour 0), page 0 is shown, every cursor goes to (0, 0) and the cursor shape to
-// the mode's default. Any other mode number is ignored.
+// the mode's default (6-7; 11-12 in mode 7). Any other mode number is ignored.
 void biosSetVideoMode(uint8_t mode);
 // Cursor shape: scan lines startLine..endLine of the cell; bit 5 of startLine hides the cursor.
 void biosSetCursorShape(uint8_t startLine, uint8_t endLine);
@@ -33,7 +33,8 @@ void biosScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_
 // Writes ch count times from the page's cursor, which does not move. In text modes the run goes on
 // in page memory past column 79 into the next rows and is clipped at the end of the page; in
 // graphics modes it is clipped at the end of the row. In graphics modes the glyph is drawn in
-// colour attr (bit 7 set: exclusive-or) and the rest of its cell in colour 0.
+// colour attr and the rest of its cell in colour 0; with bit 7 set the glyph is exclusive-ored in
+// and the rest of the cell is left as it is.
 void biosWriteCharAttr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count);
 // As biosWriteCharAttr, but text modes keep each cell's attribute and graphics modes use the
 // attribute of the last biosWriteCharAttr.
@@ -45,7 +46,8 @@ uint8_t biosReadPixel(uint8_t page, uint16_t x, uint16_t y);
 // Teletype output on the displayed page at its cursor: CR, LF, backspace and bell are controls
 // (bell is ignored); other characters are written and the cursor advances, wrapping at column 80;
 // below row 24 the page scrolls up one row. Text modes keep the attributes of the cells written;
-// the scrolled-in row gets the attribute of the cell at the cursor.
+// the scrolled-in row gets the attribute of the cell at the cursor. Graphics modes draw in the
+// attribute of the last biosWriteCharAttr and scroll in colour 0.
 void biosTeletype(uint8_t ch);
 // Current mode, columns (80) and displayed page.
 void biosGetVideoMode(uint8_t* mode, uint8_t* columns, uint8_t* page);
@@ -53,8 +55,8 @@ void biosGetVideoMode(uint8_t* mode, uint8_t* columns, uint8_t* page);
 // What the adapter holds, for the front-ends and the tests.
 uint8_t pcVideoMode();
 uint8_t pcDisplayedPage();
-bool pcGraphicsMode();     // modes 15 and 16
-int pcPageCount();         // 8 in text modes, 2 in graphics modes
+bool pcGraphicsMode(); // modes 15 and 16
+int pcPageCount();     // 8 in text modes, 2 in graphics modes
 // Text modes: the character and attribute of a cell of a page. In graphics modes: the character
 // last written into the cell (0 after a mode set or a clearing scroll) and that write's attribute.
 uint8_t pcCellChar(uint8_t page, int row, int column);

@@ -12,6 +12,10 @@ extern int16_t highlightAttr;
 
 // The program as it always ran, on the machine built by main(). Never returns.
 [[noreturn]] void kalvoMain();
+// The three start-up lines on page 0, characters only: blanks, "Please Wait...  ", blanks.
+void showStartupLines();
+// Shows page 0 and takes the current mode: 7 and 15 keep it with the reverse-video set, 3 keeps it
+// with the colour set, any other mode is replaced by mode 2 with the colour set.
 void initVideo();
 // Gives every module its start values (also the reset the tests use).
 void giveStartValues();

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 constexpr int ANGLE_TEXT_SIZE = 4;
+// The smallest depth in front of the eye plane that the perspective division uses: a vertex at or
+// behind the plane is drawn as if it lay this far in front of it.
+constexpr double MIN_PROJECTION_DEPTH = 1.0;
 
 struct ViewSettings {
     float horizontalSin, horizontalCos;
@@ -28,10 +31,22 @@ struct ProjectionBounds {
 extern ViewSettings viewSettings;
 extern ProjectionBounds projectionBounds;
 
+// Start values of the view: angle texts "30" and "18", start angles 30 and 18, perspective 0, the
+// sines and cosines 0 (valid only after the first setHorizontalAngle and setVerticalAngle), and
+// the bounds of an empty projection.
 void initViewSettings();
+// Sine and cosine of minus the angle; the angle texts move on: saved = previous, previous =
+// current, current = the decimal text of degrees.
 void setHorizontalAngle(int16_t degrees);
+// Sine and cosine of the angle; previous = current, current = the decimal text of degrees.
 void setVerticalAngle(int16_t degrees);
+// n from 0 to 9: the eye plane moves n tenths of (1000 - chartDepth) towards the chart; the
+// current angle texts and perspective number become the previous ones.
 void setPerspectiveNumber(int16_t n);
+// Turns every vertex after the pivot about the pivot (horizontal angle, then vertical tilt),
+// divides it by its depth in front of the eye plane into screenX and screenY, and collects the
+// extremes in projectionBounds (29000 and -29000 when nothing is projected).
 void projectVertexList();
-// The perspective division of a rotated point.
+// The perspective division of a rotated point: x and y over (z - perspectiveOffset), the divisor
+// never below MIN_PROJECTION_DEPTH.
 void projectPoint(float x, float y, float z, float* screenX, float* screenY);

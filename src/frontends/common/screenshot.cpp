@@ -1,0 +1,87 @@
+// Shots of the displayed page: the picture through cairo's PNG writer, the cells as UTF-8 text.
+// Both come from the adapter's own state (pcRenderPage, pcCellChar), so a shot shows exactly what
+// every front-end shows.
+#include "frontends/common/screenshot.h"
+
+#include <cairo.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "frontends/common/cp437.h"
+#include "pc/video.h"
+
+const uint32_t egaPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+bool writeColourPng(const uint8_t* pixels, int width, int height, const std::string& path,
+                    std::string& error) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cannot make a picture: ") +
+                cairo_status_to_string(cairo_surface_status(surface));
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int strideBytes = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; y++) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + y * strideBytes);
+        for (int x = 0; x < width; x++) row[x] = egaPalette[pixels[y * width + x] & 0x0F];
+    }
+    cairo_surface_mark_dirty(surface);
+    errno = 0;
+    cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = "cannot write " + path + ": " +
+                (errno != 0 ? std::strerror(errno) : cairo_status_to_string(status));
+        return false;
+    }
+    return true;
+}
+
+std::string pageText(uint8_t page) {
+    std::string text;
+    text.reserve(PC_TEXT_ROWS * (PC_TEXT_COLUMNS * 3 + 1));
+    for (int row = 0; row < PC_TEXT_ROWS; row++) {
+        for (int column = 0; column < PC_TEXT_COLUMNS; column++)
+            appendCp437Utf8(text, pcCellChar(page, row, column));
+        text += '\n';
+    }
+    return text;
+}
+
+static bool writeTextFile(const std::string& path, const std::string& text, std::string& error) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    int writeErrno = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        writeErrno = errno;
+    }
+    if (!written) error = "cannot write " + path + ": " + std::strerror(writeErrno);
+    return written;
+}
+
+bool writeShot(const char* name) {
+    uint8_t page = pcDisplayedPage();
+    std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
+    pcRenderPage(page, pixels.data());
+    std::string error;
+    bool pictureWritten = writeColourPng(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT,
+                                         std::string(name) + ".png", error);
+    if (!pictureWritten) std::fprintf(stderr, "kalvo: shot: %s\n", error.c_str());
+    bool textWritten = writeTextFile(std::string(name) + ".txt", pageText(page), error);
+    if (!textWritten) std::fprintf(stderr, "kalvo: shot: %s\n", error.c_str());
+    return pictureWritten && textWritten;
+}

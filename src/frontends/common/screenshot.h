@@ -1,0 +1,21 @@
+// Shots of the PC's screen: the picture a monitor would show, as a PNG in the EGA default
+// palette (so that every pixel's colour number can be read back), and the characters of the
+// cells as 25 lines of 80 UTF-8 characters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The EGA default palette as 0xRRGGBB, by colour number.
+extern const uint32_t egaPalette[16];
+
+// Writes width x height colour numbers (0-15, row by row) as an RGB PNG in the EGA palette.
+// Returns false with a one-line reason when the file cannot be written.
+bool writeColourPng(const uint8_t* pixels, int width, int height, const std::string& path,
+                    std::string& error);
+// The text of a page: 25 lines of 80 characters, each ended by a line feed. Text modes give the
+// cells' characters; graphics modes the character last written into each cell (0 as a blank).
+std::string pageText(uint8_t page);
+// Writes NAME.png and NAME.txt of the displayed page. A file that cannot be written gets a
+// message on standard error and false; the run goes on.
+bool writeShot(const char* name);

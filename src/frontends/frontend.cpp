@@ -1,0 +1,246 @@
+// The machine's switches and the choice of a front-end. Every bad switch is found here, before
+// the machine is built, so that a mistake on the command line costs one line on standard error
+// and never a half-started program.
+#include "frontends/frontend.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "frontends/headless/headless.h"
+#include "frontends/sdl/window.h"
+#include "frontends/terminal/terminal.h"
+
+namespace {
+
+// A switch's value: the next argument, or the text after '=' in "--name=value".
+bool takeValue(int argc, char** argv, int& index, const std::string& name,
+               const std::string& inlineValue, bool hasInline, std::string& value,
+               std::string& error) {
+    if (hasInline) {
+        value = inlineValue;
+        return true;
+    }
+    if (index + 1 >= argc) {
+        error = "option '" + name + "' needs a value";
+        return false;
+    }
+    value = argv[++index];
+    return true;
+}
+
+bool parseNumber(const std::string& text, int& number) {
+    if (text.empty() || text.size() > 3) return false;
+    number = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return false;
+        number = number * 10 + (ch - '0');
+    }
+    return true;
+}
+
+bool setFrontend(MachineSwitches& switches, FrontendChoice choice, const std::string& name,
+                 std::string& error) {
+    if (switches.frontend != FRONTEND_DEFAULT && switches.frontend != choice) {
+        error = "option '" + name + "' chooses a second front-end";
+        return false;
+    }
+    switches.frontend = choice;
+    return true;
+}
+
+bool readKeyFile(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read key file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    // Line ends only lay the script out over lines (and an editor adds one at the end); a key
+    // file types Enter as <Enter>.
+    text.clear();
+    for (char ch : content.str())
+        if (ch != '\r' && ch != '\n') text += ch;
+    return true;
+}
+
+bool displayNamed() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+} // namespace
+
+bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std::string& error) {
+    bool keysGiven = false;
+    bool keysFileGiven = false;
+    bool finalShotGiven = false;
+    std::string lptSpecs[PC_PRINTER_PORTS];
+    bool lptGiven[PC_PRINTER_PORTS] = {};
+    for (int index = 1; index < argc; index++) {
+        std::string arg = argv[index];
+        std::string name = arg;
+        std::string inlineValue;
+        bool hasInline = false;
+        size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            inlineValue = arg.substr(equals + 1);
+            hasInline = true;
+        }
+        std::string value;
+        auto needsValue = [&]() {
+            return takeValue(argc, argv, index, name, inlineValue, hasInline, value, error);
+        };
+        bool takesValue = name == "--keys" || name == "--keys-file" || name == "--final-shot" ||
+                          name == "--start-mode" || name == "--start-page" || name == "--lpt1" ||
+                          name == "--lpt2" || name == "--lpt3";
+        if (!takesValue && hasInline) {
+            error = "option '" + name + "' takes no value";
+            return false;
+        }
+        if (name == "--headless") {
+            if (!setFrontend(switches, FRONTEND_HEADLESS, name, error)) return false;
+        } else if (name == "--window") {
+            if (!setFrontend(switches, FRONTEND_WINDOW, name, error)) return false;
+        } else if (name == "--terminal") {
+            if (!setFrontend(switches, FRONTEND_TERMINAL, name, error)) return false;
+        } else if (name == "--version") {
+            switches.showVersion = true;
+        } else if (name == "--help") {
+            switches.showHelp = true;
+        } else if (name == "--keys") {
+            if (!needsValue()) return false;
+            switches.keyScript = value;
+            keysGiven = true;
+        } else if (name == "--keys-file") {
+            if (!needsValue()) return false;
+            switches.keysFile = value;
+            keysFileGiven = true;
+        } else if (name == "--final-shot") {
+            if (!needsValue()) return false;
+            if (value.empty()) {
+                error = "option '--final-shot' needs a name";
+                return false;
+            }
+            switches.finalShot = value;
+            finalShotGiven = true;
+        } else if (name == "--start-mode") {
+            if (!needsValue()) return false;
+            int mode = 0;
+            if (!parseNumber(value, mode) ||
+                (mode != 2 && mode != 3 && mode != 7 && mode != 15 && mode != 16)) {
+                error = "invalid start mode '" + value + "' (2, 3, 7, 15 or 16)";
+                return false;
+            }
+            switches.start.videoMode = static_cast<uint8_t>(mode);
+        } else if (name == "--start-page") {
+            if (!needsValue()) return false;
+            int page = 0;
+            if (!parseNumber(value, page) || page > 7) {
+                error = "invalid start page '" + value + "' (0 to 7)";
+                return false;
+            }
+            switches.start.displayedPage = static_cast<uint8_t>(page);
+        } else if (name == "--lpt1" || name == "--lpt2" || name == "--lpt3") {
+            if (!needsValue()) return false;
+            lptSpecs[name[5] - '1'] = value;
+            lptGiven[name[5] - '1'] = true;
+        } else {
+            error = (arg.rfind("-", 0) == 0 ? "unrecognized option '" : "unexpected argument '") +
+                    arg + "'";
+            return false;
+        }
+    }
+    // Graphics modes have two pages; the start page must be one the start mode has.
+    if (switches.start.displayedPage > 1 &&
+        (switches.start.videoMode == 15 || switches.start.videoMode == 16)) {
+        error = "start page " + std::to_string(switches.start.displayedPage) +
+                " does not exist in mode " + std::to_string(switches.start.videoMode) +
+                " (pages 0 and 1)";
+        return false;
+    }
+    if (keysGiven && keysFileGiven) {
+        error = "options '--keys' and '--keys-file' cannot both be given";
+        return false;
+    }
+    if ((keysGiven || keysFileGiven || finalShotGiven) && switches.frontend != FRONTEND_HEADLESS) {
+        error = std::string("option '") +
+                (keysGiven       ? "--keys"
+                 : keysFileGiven ? "--keys-file"
+                                 : "--final-shot") +
+                "' needs '--headless'";
+        return false;
+    }
+    if (keysFileGiven && !readKeyFile(switches.keysFile, switches.keyScript, error)) return false;
+    if (!parseKeyScript(switches.keyScript, switches.keySteps, error)) return false;
+    // The sinks are made last, so that a file sink is not opened for a command line that fails.
+    for (int port = 0; port < PC_PRINTER_PORTS; port++) {
+        if (!lptGiven[port]) continue;
+        std::string sinkError;
+        switches.printers[port] = pcMakePrinterSink(lptSpecs[port], port, sinkError);
+        if (switches.printers[port] == nullptr) {
+            error = "option '--lpt" + std::to_string(port + 1) + "': " + sinkError;
+            return false;
+        }
+    }
+    return true;
+}
+
+const PcFrontend* chooseFrontend(const MachineSwitches& switches) {
+    FrontendChoice choice = switches.frontend;
+    if (choice == FRONTEND_DEFAULT) choice = displayNamed() ? FRONTEND_WINDOW : FRONTEND_TERMINAL;
+    switch (choice) {
+    case FRONTEND_HEADLESS:
+        headlessSetScript(switches.keySteps);
+        headlessSetFinalShot(switches.finalShot);
+        return &headlessFrontend;
+    case FRONTEND_WINDOW: return &windowFrontend;
+    default: return &terminalFrontend;
+    }
+}
+
+const PcFrontend* openFrontend(const PcFrontend* frontend, std::string& error) {
+    if (frontend->open(error)) return frontend;
+    if (frontend != &windowFrontend) return nullptr;
+    // Without a display the terminal serves: the program runs the same on it.
+    std::string windowError = error;
+    if (!terminalFrontend.open(error)) {
+        error = windowError + "; " + error;
+        return nullptr;
+    }
+    return &terminalFrontend;
+}
+
+const char* machineUsage() {
+    return "Usage: kalvo [FRONT-END] [OPTION]...\n"
+           "Draws a three-dimensional bar chart of a data file; the program asks for the file.\n"
+           "\n"
+           "Front-ends (without one: the window where a display exists, else the terminal):\n"
+           "  --window            a window on the display\n"
+           "  --terminal          the terminal the program runs in\n"
+           "  --headless          no screen: keys from a script, shots on request\n"
+           "\n"
+           "Headless runs:\n"
+           "  --keys SCRIPT       the keys to type; <Enter> <Esc> <Tab> <Bksp> <Up> <Down>\n"
+           "                      <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del>\n"
+           "                      <F1>..<F10> name keys, << is '<', and <shot NAME> writes\n"
+           "                      NAME.png and NAME.txt of the screen before the next key\n"
+           "  --keys-file FILE    the script, read from FILE (its line ends are not keys)\n"
+           "  --final-shot NAME   writes NAME.png and NAME.txt when the run ends\n"
+           "\n"
+           "The machine:\n"
+           "  --start-mode N      the video mode found at start: 2, 3, 7, 15 or 16 (default 3)\n"
+           "  --start-page N      the display page shown at start: 0 to 7 (default 0)\n"
+           "  --lpt1 SINK         where printer port LPT1 prints (also --lpt2, --lpt3):\n"
+           "                      file:PATH (raw bytes to a file or device), or none\n"
+           "  --version           prints the version and exits\n"
+           "  --help              prints this text and exits\n"
+           "\n"
+           "Exit status: 0 normal end, 55 data file error or no memory, 3 the key script ran\n"
+           "out, 2 the machine could not start.\n";
+}

@@ -1,0 +1,44 @@
+// The switches of the machine and the choice of a front-end. The switches belong to the machine,
+// not to the program: they choose how the PC is shown and fed, its start state and its printer
+// ports, and the program runs on it exactly as it always did.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontends/headless/keyscript.h"
+#include "pc/machine.h"
+#include "pc/printer.h"
+
+enum FrontendChoice { FRONTEND_DEFAULT, FRONTEND_WINDOW, FRONTEND_TERMINAL, FRONTEND_HEADLESS };
+
+struct MachineSwitches {
+    FrontendChoice frontend = FRONTEND_DEFAULT;
+    bool showVersion = false;
+    bool showHelp = false;
+    // The key script's text (from --keys, or read from --keys-file) and its steps.
+    std::string keyScript;
+    std::string keysFile;
+    std::vector<ScriptStep> keySteps;
+    std::string finalShot;
+    PcStartState start;
+    // The sinks named by --lpt1..--lpt3, nullptr where no switch names one.
+    std::unique_ptr<PrinterSink> printers[PC_PRINTER_PORTS];
+};
+
+// Parses the command line (argv[0] is skipped), reads a key file and parses the script. Returns
+// false with a one-line reason (without the program's name) for a bad switch or value.
+bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std::string& error);
+
+// The front-end the switches choose: without a front-end switch the window where a display is
+// named (DISPLAY or WAYLAND_DISPLAY), else the terminal. The headless front-end gets its script
+// here.
+const PcFrontend* chooseFrontend(const MachineSwitches& switches);
+
+// Opens the front-end; a window that cannot be opened (no display) gives way to the terminal.
+// Returns the front-end that opened, or nullptr with a one-line reason.
+const PcFrontend* openFrontend(const PcFrontend* frontend, std::string& error);
+
+// The text of --help.
+const char* machineUsage();

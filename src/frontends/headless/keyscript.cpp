@@ -1,0 +1,102 @@
+// The key script parser of the headless front-end. Names are matched as written (the names are
+// part of the script language, like the keys' captions); everything else in a script is typed
+// byte for byte.
+#include "frontends/headless/keyscript.h"
+
+#include "pc/keyboard.h"
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    ScriptStep::Kind kind;
+    uint8_t code;
+};
+
+// clang-format off
+const NamedKey namedKeys[] = {
+    {"Enter", ScriptStep::KEY, 13},
+    {"Esc",   ScriptStep::KEY, 27},
+    {"Tab",   ScriptStep::KEY, 9},
+    {"Bksp",  ScriptStep::KEY, 8},
+    {"Up",    ScriptStep::EXTENDED_KEY, SCAN_UP},
+    {"Down",  ScriptStep::EXTENDED_KEY, SCAN_DOWN},
+    {"Left",  ScriptStep::EXTENDED_KEY, SCAN_LEFT},
+    {"Right", ScriptStep::EXTENDED_KEY, SCAN_RIGHT},
+    {"Home",  ScriptStep::EXTENDED_KEY, SCAN_HOME},
+    {"End",   ScriptStep::EXTENDED_KEY, SCAN_END},
+    {"PgUp",  ScriptStep::EXTENDED_KEY, SCAN_PAGE_UP},
+    {"PgDn",  ScriptStep::EXTENDED_KEY, SCAN_PAGE_DOWN},
+    {"Ins",   ScriptStep::EXTENDED_KEY, SCAN_INSERT},
+    {"Del",   ScriptStep::EXTENDED_KEY, SCAN_DELETE},
+};
+// clang-format on
+
+// F1..F10 have the scan codes 0x3B..0x44 in a row.
+bool functionKey(const std::string& name, uint8_t& scanCode) {
+    if (name.size() < 2 || name.size() > 3 || name[0] != 'F') return false;
+    int number = 0;
+    for (size_t i = 1; i < name.size(); i++) {
+        if (name[i] < '0' || name[i] > '9') return false;
+        number = number * 10 + (name[i] - '0');
+    }
+    if (name[1] == '0' || number < 1 || number > 10) return false;
+    scanCode = static_cast<uint8_t>(SCAN_F1 + number - 1);
+    return true;
+}
+
+} // namespace
+
+bool parseKeyScript(const std::string& script, std::vector<ScriptStep>& steps, std::string& error) {
+    steps.clear();
+    size_t at = 0;
+    while (at < script.size()) {
+        char ch = script[at];
+        if (ch != '<') {
+            steps.push_back({ScriptStep::KEY, static_cast<uint8_t>(ch), {}});
+            at++;
+            continue;
+        }
+        if (at + 1 < script.size() && script[at + 1] == '<') {
+            steps.push_back({ScriptStep::KEY, '<', {}});
+            at += 2;
+            continue;
+        }
+        size_t close = script.find('>', at + 1);
+        if (close == std::string::npos) {
+            error = "key script: '<' at character " + std::to_string(at + 1) +
+                    " is not closed by '>' (write << for the key '<')";
+            return false;
+        }
+        std::string name = script.substr(at + 1, close - at - 1);
+        if (name.rfind("shot ", 0) == 0 || name == "shot") {
+            std::string shotName = name.size() > 5 ? name.substr(5) : "";
+            if (shotName.empty() || shotName.find_first_of(" \t\n") != std::string::npos) {
+                error = "key script: <" + name + "> needs one NAME without blanks: <shot NAME>";
+                return false;
+            }
+            steps.push_back({ScriptStep::SHOT, 0, shotName});
+            at = close + 1;
+            continue;
+        }
+        bool known = false;
+        for (const NamedKey& key : namedKeys) {
+            if (name == key.name) {
+                steps.push_back({key.kind, key.code, {}});
+                known = true;
+                break;
+            }
+        }
+        uint8_t scanCode = 0;
+        if (!known && functionKey(name, scanCode)) {
+            steps.push_back({ScriptStep::EXTENDED_KEY, scanCode, {}});
+            known = true;
+        }
+        if (!known) {
+            error = "key script: unknown key <" + name + "> at character " + std::to_string(at + 1);
+            return false;
+        }
+        at = close + 1;
+    }
+    return true;
+}

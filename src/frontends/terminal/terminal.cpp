@@ -1,0 +1,311 @@
+// The terminal front-end over ncursesw. Text modes map cell by cell onto an 80x25 area centred in
+// the terminal; the graphics page is reduced to half-block characters at the largest size that
+// keeps the monitor's shape, with text row 24 shown as text. The terminal is restored on every way
+// out, since the machine's exit hook calls close.
+#define NCURSES_WIDECHAR 1
+#include "frontends/terminal/terminal.h"
+
+#include <curses.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontends/common/cp437.h"
+#include "pc/keyboard.h"
+#include "pc/video.h"
+
+namespace {
+
+constexpr int DRAWING_ROWS = 336; // pixel rows 0-335: the drawing area and the gap above row 24
+// The monitor shows 640x350 pixels on a 4:3 tube, so the drawing area is 4 wide by 3 * 336 / 350
+// high. A half-block cell is about as wide as it is high.
+constexpr double DRAWING_SHAPE = 4.0 / (3.0 * DRAWING_ROWS / PC_PIXEL_HEIGHT);
+constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
+
+bool opened = false;
+
+// The code page 437 byte that shows a code point, or -1.
+int terminalCp437Of(char32_t codePoint) {
+    for (int ch = 0x80; ch < 256; ++ch)
+        if (cp437ToUnicode[ch] == codePoint) return ch;
+    return -1;
+}
+bool sixteenColours = false;
+short pairOf[16][16];
+short nextPair = 1;
+std::vector<uint8_t> pagePixels(static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT);
+std::chrono::steady_clock::time_point lastPresent;
+
+// The EGA's colour order (blue first) against the terminal's (red first).
+const short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// A colour pair for EGA colours fg on bg, made when first needed. With only eight colours the
+// bright half of the palette falls back to the normal half (the caller adds bold for text).
+short colourPair(int fg, int bg) {
+    if (!sixteenColours) {
+        fg &= 7;
+        bg &= 7;
+    }
+    if (fg == 7 && bg == 0) return 0;
+    short& pair = pairOf[fg][bg];
+    if (pair == 0) {
+        if (nextPair >= COLOR_PAIRS) return 0;
+        short terminalFg = static_cast<short>(TERMINAL_COLOUR[fg & 7] + (fg & 8));
+        short terminalBg = static_cast<short>(TERMINAL_COLOUR[bg & 7] + (bg & 8));
+        init_pair(nextPair, terminalFg, terminalBg);
+        pair = nextPair++;
+    }
+    return pair;
+}
+
+void putCell(int line, int column, char32_t character, attr_t attributes, short pair) {
+    wchar_t text[2] = {static_cast<wchar_t>(character), L'\0'};
+    cchar_t cell;
+    setcchar(&cell, text, attributes, pair, nullptr);
+    mvadd_wch(line, column, &cell);
+}
+
+// One text cell, in colour or as a monochrome monitor shows its attributes.
+void putTextCell(int line, int column, uint8_t character, uint8_t attribute, bool monochrome) {
+    char32_t shown = cp437ToUnicode[character];
+    if (monochrome) {
+        attr_t attributes = A_NORMAL;
+        if ((attribute & 0x77) == 0x70) attributes |= A_REVERSE;
+        if ((attribute & 0x07) == 0x01) attributes |= A_UNDERLINE;
+        if (attribute & 0x08) attributes |= A_BOLD;
+        if ((attribute & 0x77) == 0x00) shown = U' ';
+        putCell(line, column, shown, attributes, 0);
+        return;
+    }
+    int fg = attribute & 0x0F;
+    int bg = (attribute >> 4) & 0x07;
+    attr_t attributes = (!sixteenColours && (fg & 8)) ? A_BOLD : A_NORMAL;
+    putCell(line, column, shown, attributes, colourPair(fg, bg));
+}
+
+void drawTooSmall(int columns, int lines) {
+    erase();
+    std::string message = "KALVO needs a terminal of at least 80x25; this one is " +
+                          std::to_string(columns) + "x" + std::to_string(lines) + ".";
+    std::string hint = "Please make it larger.";
+    mvaddnstr(0, 0, message.c_str(), columns);
+    if (lines > 1) mvaddnstr(1, 0, hint.c_str(), columns);
+    curs_set(0);
+}
+
+void drawTextPage(int columns, int lines) {
+    uint8_t page = pcDisplayedPage();
+    int top = (lines - PC_TEXT_ROWS) / 2;
+    int left = (columns - PC_TEXT_COLUMNS) / 2;
+    bool monochrome = pcVideoMode() == 7;
+    for (int row = 0; row < PC_TEXT_ROWS; ++row)
+        for (int column = 0; column < PC_TEXT_COLUMNS; ++column)
+            putTextCell(top + row, left + column, pcCellChar(page, row, column),
+                        pcCellAttr(page, row, column), monochrome);
+    int cursorRow, cursorColumn;
+    pcCursorPosition(page, &cursorRow, &cursorColumn);
+    if (pcCursorHidden() || cursorRow >= PC_TEXT_ROWS || cursorColumn >= PC_TEXT_COLUMNS) {
+        curs_set(0);
+    } else {
+        curs_set(1);
+        move(top + cursorRow, left + cursorColumn);
+    }
+}
+
+void drawGraphicsPage(int columns, int lines) {
+    uint8_t page = pcDisplayedPage();
+    pcRenderPage(page, pagePixels.data());
+    TerminalPictureLayout layout = terminalPictureLayout(columns, lines);
+    for (int cellRow = 0; cellRow < layout.halfRows / 2; ++cellRow) {
+        for (int cellColumn = 0; cellColumn < layout.columns; ++cellColumn) {
+            int x0 = cellColumn * PC_PIXEL_WIDTH / layout.columns;
+            int x1 = (cellColumn + 1) * PC_PIXEL_WIDTH / layout.columns;
+            int half = 2 * cellRow;
+            int yTop0 = half * DRAWING_ROWS / layout.halfRows;
+            int yTop1 = (half + 1) * DRAWING_ROWS / layout.halfRows;
+            int yBottom1 = (half + 2) * DRAWING_ROWS / layout.halfRows;
+            uint8_t upper = terminalBlockColour(pagePixels.data(), x0, yTop0, x1, yTop1);
+            uint8_t lower = terminalBlockColour(pagePixels.data(), x0, yTop1, x1, yBottom1);
+            // The upper half block in the upper colour on the lower colour.
+            putCell(layout.top + cellRow, layout.left + cellColumn, U'\u2580', A_NORMAL,
+                    colourPair(upper, lower));
+        }
+    }
+    // Text row 24, the command line, as real text under the picture.
+    int textLine = layout.top + layout.halfRows / 2;
+    int textLeft = (columns - PC_TEXT_COLUMNS) / 2;
+    for (int column = 0; column < PC_TEXT_COLUMNS; ++column) {
+        uint8_t character = pcCellChar(page, 24, column);
+        uint8_t colour = pcCellAttr(page, 24, column) & 0x0F;
+        if (character == 0) character = ' ';
+        attr_t attributes = (!sixteenColours && (colour & 8)) ? A_BOLD : A_NORMAL;
+        putCell(textLine, textLeft + column, cp437ToUnicode[character], attributes,
+                colourPair(colour, 0));
+    }
+    curs_set(0);
+}
+
+void present() {
+    if (!opened) return;
+    int lines, columns;
+    getmaxyx(stdscr, lines, columns);
+    if (columns < PC_TEXT_COLUMNS || lines < PC_TEXT_ROWS) {
+        drawTooSmall(columns, lines);
+    } else {
+        erase();
+        if (pcGraphicsMode())
+            drawGraphicsPage(columns, lines);
+        else
+            drawTextPage(columns, lines);
+    }
+    refresh();
+    lastPresent = std::chrono::steady_clock::now();
+}
+
+bool terminalTooSmall() {
+    int lines, columns;
+    getmaxyx(stdscr, lines, columns);
+    return columns < PC_TEXT_COLUMNS || lines < PC_TEXT_ROWS;
+}
+
+// Turns what the terminal gives into the PC's key codes and queues them. Returns false for
+// input that is no key of the PC (a resize, an unknown sequence).
+bool queueKey(int status, wint_t key) {
+    if (status == KEY_CODE_YES) {
+        switch (key) {
+        case KEY_UP:
+            return pcPushExtendedKey(SCAN_UP);
+        case KEY_DOWN:
+            return pcPushExtendedKey(SCAN_DOWN);
+        case KEY_LEFT:
+            return pcPushExtendedKey(SCAN_LEFT);
+        case KEY_RIGHT:
+            return pcPushExtendedKey(SCAN_RIGHT);
+        case KEY_HOME:
+            return pcPushExtendedKey(SCAN_HOME);
+        case KEY_END:
+            return pcPushExtendedKey(SCAN_END);
+        case KEY_PPAGE:
+            return pcPushExtendedKey(SCAN_PAGE_UP);
+        case KEY_NPAGE:
+            return pcPushExtendedKey(SCAN_PAGE_DOWN);
+        case KEY_IC:
+            return pcPushExtendedKey(SCAN_INSERT);
+        case KEY_DC:
+            return pcPushExtendedKey(SCAN_DELETE);
+        case KEY_BACKSPACE:
+            return pcPushKey(8);
+        case KEY_ENTER:
+            return pcPushKey(13);
+        default:
+            if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10)))
+                return pcPushExtendedKey(static_cast<uint8_t>(SCAN_F1 + (key - KEY_F(1))));
+            return false;
+        }
+    }
+    if (key == L'\n' || key == L'\r') return pcPushKey(13);
+    if (key == 127 || key == 8) return pcPushKey(8);
+    if (key < 0x80) return pcPushKey(static_cast<uint8_t>(key));
+    int character = terminalCp437Of(static_cast<char32_t>(key));
+    return character > 0 && pcPushKey(static_cast<uint8_t>(character));
+}
+
+bool terminalOpen(std::string& error) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        error = "the terminal front-end needs a terminal on standard input and output "
+                "(use --headless with --keys to run from a script)";
+        return false;
+    }
+    std::setlocale(LC_ALL, "");
+    if (initscr() == nullptr) {
+        error = "the terminal could not be set up";
+        return false;
+    }
+    opened = true;
+    cbreak(); // not raw: Ctrl+C still interrupts, and the exit hook restores the terminal
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+    std::memset(pairOf, 0, sizeof pairOf);
+    nextPair = 1;
+    if (has_colors()) {
+        start_color();
+        sixteenColours = COLORS >= 16;
+    }
+    return true;
+}
+
+void terminalWaitInput() {
+    present();
+    while (pcKeysQueued() == 0) {
+        wint_t key;
+        int status = get_wch(&key);
+        if (status == ERR) continue;
+        if (status == KEY_CODE_YES && key == KEY_RESIZE) {
+            present();
+            continue;
+        }
+        if (terminalTooSmall()) continue; // nothing the user cannot see is answered
+        queueKey(status, key);
+    }
+}
+
+// While the program works without reading keys: show the drawing as it builds up, and take
+// keys typed meanwhile into the queue, where the program's flushes find them as DOS's would.
+void terminalPoll() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastPresent < POLL_INTERVAL) return;
+    nodelay(stdscr, TRUE);
+    wint_t key;
+    int status;
+    while ((status = get_wch(&key)) != ERR) {
+        if (!(status == KEY_CODE_YES && key == KEY_RESIZE)) queueKey(status, key);
+    }
+    nodelay(stdscr, FALSE);
+    present();
+}
+
+void terminalClose() {
+    if (!opened) return;
+    opened = false;
+    curs_set(1);
+    endwin();
+}
+
+} // namespace
+
+const PcFrontend terminalFrontend = {"terminal",        terminalOpen,  present,
+                                     terminalWaitInput, terminalClose, terminalPoll};
+
+TerminalPictureLayout terminalPictureLayout(int columns, int lines) {
+    int halfRows = 2 * (lines - 1);
+    int widest = static_cast<int>(halfRows * DRAWING_SHAPE + 0.5);
+    if (widest > columns) halfRows = static_cast<int>(columns / DRAWING_SHAPE) & ~1;
+    int pictureColumns = std::min(columns, static_cast<int>(halfRows * DRAWING_SHAPE + 0.5));
+    TerminalPictureLayout layout;
+    layout.columns = pictureColumns;
+    layout.halfRows = halfRows;
+    layout.left = (columns - pictureColumns) / 2;
+    layout.top = (lines - 1 - halfRows / 2) / 2;
+    return layout;
+}
+
+uint8_t terminalBlockColour(const uint8_t* pixels, int x0, int y0, int x1, int y1) {
+    int counts[16] = {};
+    if (x1 <= x0) x1 = x0 + 1;
+    if (y1 <= y0) y1 = y0 + 1;
+    for (int y = y0; y < y1 && y < PC_PIXEL_HEIGHT; ++y)
+        for (int x = x0; x < x1 && x < PC_PIXEL_WIDTH; ++x)
+            ++counts[pixels[y * PC_PIXEL_WIDTH + x] & 15];
+    int best = 0;
+    for (int colour = 1; colour < 16; ++colour)
+        if (counts[colour] > 0 && (best == 0 || counts[colour] > counts[best])) best = colour;
+    return static_cast<uint8_t>(best);
+}

@@ -1,0 +1,48 @@
+// The entry: reads the machine's switches, chooses the front-end, builds the PC in its start
+// state with its printers, and runs the program on it. The program itself looks at no switch.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "frontends/common/printout_files.h"
+#include "frontends/frontend.h"
+#include "pc/machine.h"
+#include "pc/printer.h"
+#include "shell/startup.h"
+
+// A start-up failure of the machine is one line on standard error and its own status, before the
+// program runs.
+[[noreturn]] static void machineFails(const std::string& message, bool suggestHelp) {
+    std::fprintf(stderr, "kalvo: %s\n", message.c_str());
+    if (suggestHelp) std::fputs("Try 'kalvo --help'.\n", stderr);
+    std::exit(PC_EXIT_MACHINE_ERROR);
+}
+
+int main(int argc, char** argv) {
+    // The virtual printer is the default sink of every port, and pipe: a kind of its own.
+    installVirtualPrinter();
+    MachineSwitches switches;
+    std::string error;
+    if (!parseMachineSwitches(argc, argv, switches, error)) machineFails(error, true);
+    if (switches.showHelp) {
+        std::fputs(machineUsage(), stdout);
+        return 0;
+    }
+    if (switches.showVersion) {
+        std::printf("kalvo %s\n", KALVO_VERSION);
+        return 0;
+    }
+    const PcFrontend* frontend = chooseFrontend(switches);
+
+    pcReset(switches.start);
+    for (int port = 0; port < PC_PRINTER_PORTS; port++) {
+        std::unique_ptr<PrinterSink> sink = std::move(switches.printers[port]);
+        if (sink == nullptr) sink = pcMakeDefaultPrinterSink(port);
+        pcAttachPrinter(port, std::move(sink));
+    }
+    frontend = openFrontend(frontend, error);
+    if (frontend == nullptr) machineFails(error, false);
+    pcSetFrontend(frontend);
+    pcInstallExitHook();
+    kalvoMain();
+}

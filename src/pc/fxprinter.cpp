@@ -1,0 +1,430 @@
+// The virtual dot-matrix printer: interprets the bytes an FX-class printer would get and lays the
+// dots and characters on continuous paper, page by page; the sink around it keeps the raw bytes
+// and has every finished page written as a PNG and a PDF under a counting name.
+#include "pc/fxprinter.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "pc/font8x14.h"
+
+// Rows below the page's bottom edge that a line or a graphics pass started on it can reach.
+static constexpr int OVERFLOW_ROWS = 32;
+static constexpr int DEFAULT_LINE_SPACING = 36; // 1/6 inch
+static constexpr int CHARACTER_UNITS = 24;      // 10 characters per inch
+static constexpr int TAB_UNITS = 8 * CHARACTER_UNITS;
+// Each row of the 8x14 glyph takes two dot rows, each of its columns 3/240 inch.
+static constexpr int GLYPH_ROW_PX = 2;
+static constexpr int GLYPH_COLUMN_UNITS = 3;
+static constexpr int PIN_PITCH_ROWS = 3; // 1/72 inch
+
+int fxPixelColumn(int units) {
+    return FX_LEFT_MARGIN_PX + units * FX_PAGE_DPI / FX_UNITS_PER_INCH;
+}
+
+FxInterpreter::FxInterpreter(std::function<void(const FxPage&)> pageDone)
+    : pageDone_(std::move(pageDone)) {
+    page_.ink.assign(static_cast<size_t>(FX_PAGE_WIDTH) * FX_PAGE_HEIGHT, 0);
+    overflow_.assign(static_cast<size_t>(FX_PAGE_WIDTH) * OVERFLOW_ROWS, 0);
+}
+
+void FxInterpreter::inkRect(int x0, int x1, int y0, int y1) {
+    if (x0 < 0) x0 = 0;
+    if (x1 > FX_PAGE_WIDTH) x1 = FX_PAGE_WIDTH;
+    if (y0 < 0) y0 = 0;
+    if (y1 > FX_PAGE_HEIGHT + OVERFLOW_ROWS) y1 = FX_PAGE_HEIGHT + OVERFLOW_ROWS;
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* row = y < FX_PAGE_HEIGHT
+                           ? &page_.ink[static_cast<size_t>(y) * FX_PAGE_WIDTH]
+                           : &overflow_[static_cast<size_t>(y - FX_PAGE_HEIGHT) * FX_PAGE_WIDTH];
+        for (int x = x0; x < x1; ++x) row[x] = 1;
+    }
+    if (x0 < x1 && y0 < y1) pageBegun_ = true;
+}
+
+void FxInterpreter::endPage() {
+    if (pageBegun_ && pageDone_) pageDone_(page_);
+    if (pageBegun_) ++pagesDone_;
+    // What was printed below the bottom edge lies at the top of the next sheet.
+    std::fill(page_.ink.begin(), page_.ink.end(), 0);
+    bool carried = false;
+    for (uint8_t v : overflow_) carried = carried || v != 0;
+    std::copy(overflow_.begin(), overflow_.end(), page_.ink.begin());
+    std::fill(overflow_.begin(), overflow_.end(), 0);
+    pageBegun_ = carried;
+}
+
+void FxInterpreter::feed(int rows) {
+    paperRow_ += rows;
+    while (paperRow_ >= FX_PAGE_HEIGHT) {
+        endPage();
+        paperRow_ -= FX_PAGE_HEIGHT;
+    }
+}
+
+void FxInterpreter::finish() {
+    if (pageBegun_) {
+        endPage();
+        paperRow_ = 0;
+        headUnits_ = 0;
+    }
+}
+
+void FxInterpreter::printCharacter(uint8_t byte) {
+    // A full line is printed and the head starts a new one, as the printer does at 80 characters.
+    if (headUnits_ + CHARACTER_UNITS > FX_LINE_UNITS) {
+        headUnits_ = 0;
+        feed(lineSpacing_);
+    }
+    const uint8_t* glyph = font8x14[byte];
+    for (int row = 0; row < 14; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            if (!(glyph[row] & (0x80 >> column))) continue;
+            int units = headUnits_ + column * GLYPH_COLUMN_UNITS;
+            inkRect(fxPixelColumn(units), fxPixelColumn(units + GLYPH_COLUMN_UNITS),
+                    paperRow_ + row * GLYPH_ROW_PX, paperRow_ + (row + 1) * GLYPH_ROW_PX);
+        }
+    }
+    headUnits_ += CHARACTER_UNITS;
+}
+
+void FxInterpreter::printColumn(uint8_t pins) {
+    // Columns beyond the 8-inch line are dropped, as the printer drops them.
+    if (columnUnits_ > 0 && headUnits_ + columnUnits_ <= FX_LINE_UNITS) {
+        int x0 = fxPixelColumn(headUnits_);
+        int x1 = fxPixelColumn(headUnits_ + columnUnits_);
+        if (x1 <= x0) x1 = x0 + 1;
+        for (int pin = 0; pin < 8; ++pin) {
+            if (!(pins & (0x80 >> pin))) continue;
+            int y = paperRow_ + pin * PIN_PITCH_ROWS;
+            inkRect(x0, x1, y, y + 1);
+        }
+    }
+    headUnits_ += columnUnits_;
+}
+
+// Units of 1/240 inch per graphics column by density: 60, 120, 120, 240 and 80 per inch; 0 for a
+// density this printer does not have (its data is consumed and nothing printed).
+static int columnUnitsOfMode(uint8_t mode) {
+    switch (mode) {
+    case 0:
+        return 4;
+    case 1:
+        return 2;
+    case 2:
+        return 2;
+    case 3:
+        return 1;
+    case 4:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+// How many parameter bytes follow ESC and the command byte (graphics data not counted).
+static int parameterCountOf(uint8_t code) {
+    switch (code) {
+    case '*':
+        return 3;
+    case 'K':
+    case 'L':
+    case 'Y':
+    case 'Z':
+    case 'e':
+    case 'f':
+    case '$':
+    case '\\':
+    case '%':
+    case '?':
+        return 2;
+    case ':':
+        return 3;
+    case '&':
+        return 3;
+    case '^':
+        return 3;
+    case '3':
+    case 'A':
+    case 'J':
+    case 'j':
+    case 'C':
+    case '-':
+    case 'W':
+    case 'S':
+    case 'U':
+    case '!':
+    case 'l':
+    case 'Q':
+    case 'N':
+    case 'R':
+    case '/':
+    case 's':
+    case 'p':
+    case 'x':
+    case 'k':
+    case 'I':
+    case 'm':
+    case 'i':
+    case 'a':
+    case 'w':
+    case 't':
+    case 0x19:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void FxInterpreter::command(uint8_t code, const uint8_t* p) {
+    switch (code) {
+    case '@':
+        lineSpacing_ = DEFAULT_LINE_SPACING;
+        break;
+    case '0':
+        lineSpacing_ = 27;
+        break;
+    case '1':
+        lineSpacing_ = 21;
+        break;
+    case '2':
+        lineSpacing_ = DEFAULT_LINE_SPACING;
+        break;
+    case '3':
+        lineSpacing_ = p[0];
+        break;
+    case 'A':
+        lineSpacing_ = 3 * p[0];
+        break;
+    case 'J':
+        feed(p[0]);
+        break;
+    case 'C':
+        // ESC C 0 n gives the form length in inches: one more byte.
+        if (p[0] == 0) {
+            state_ = State::SkipData;
+            dataLeft_ = 1;
+        }
+        break;
+    case '*':
+    case 'K':
+    case 'L':
+    case 'Y':
+    case 'Z': {
+        uint8_t mode = p[0];
+        const uint8_t* count = p + 1;
+        if (code != '*') {
+            mode = code == 'K' ? 0 : code == 'L' ? 1 : code == 'Y' ? 2 : 3;
+            count = p;
+        }
+        dataLeft_ = count[0] + 256L * count[1];
+        columnUnits_ = columnUnitsOfMode(mode);
+        if (dataLeft_ > 0) state_ = State::Graphics;
+        break;
+    }
+    case '^':
+        // Nine-pin graphics: two bytes per column, not printed here.
+        dataLeft_ = 2L * (p[1] + 256L * p[2]);
+        if (dataLeft_ > 0) state_ = State::SkipData;
+        break;
+    case '&':
+        // Characters to download, 12 bytes each from p[1] to p[2].
+        dataLeft_ = p[2] >= p[1] ? 12L * (p[2] - p[1] + 1) : 0;
+        if (dataLeft_ > 0) state_ = State::SkipData;
+        break;
+    case 'B':
+    case 'D':
+    case 'b':
+        // Tab stops: a list ended by NUL (after a channel number for ESC b).
+        dataLeft_ = code == 'b' ? 1 : 0;
+        state_ = State::SkipToNul;
+        break;
+    default:
+        break;
+    }
+}
+
+void FxInterpreter::control(uint8_t byte) {
+    switch (byte) {
+    case 0x0D:
+        headUnits_ = 0;
+        break;
+    case 0x0A:
+    case 0x0B:
+        headUnits_ = 0;
+        feed(lineSpacing_);
+        break;
+    case 0x0C:
+        endPage();
+        paperRow_ = 0;
+        headUnits_ = 0;
+        break;
+    case 0x09:
+        headUnits_ = (headUnits_ / TAB_UNITS + 1) * TAB_UNITS;
+        break;
+    case 0x08:
+        if (headUnits_ >= CHARACTER_UNITS) headUnits_ -= CHARACTER_UNITS;
+        break;
+    case 0x1B:
+        state_ = State::Escape;
+        break;
+    default:
+        break;
+    }
+}
+
+void FxInterpreter::put(uint8_t byte) {
+    switch (state_) {
+    case State::Text:
+        if ((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0) {
+            // The upper half prints as the lower half (in italics on the printer, upright here).
+            printCharacter(byte >= 0xA0 ? static_cast<uint8_t>(byte & 0x7F) : byte);
+        } else {
+            control(byte & 0x7F);
+        }
+        return;
+    case State::Escape:
+        command_ = byte;
+        parameterCount_ = 0;
+        parametersNeeded_ = parameterCountOf(byte);
+        state_ = State::Text;
+        if (parametersNeeded_ > 0)
+            state_ = State::Parameters;
+        else
+            command(command_, parameters_);
+        return;
+    case State::Parameters:
+        parameters_[parameterCount_++] = byte;
+        if (parameterCount_ == parametersNeeded_) {
+            state_ = State::Text;
+            command(command_, parameters_);
+        }
+        return;
+    case State::Graphics:
+        printColumn(byte);
+        if (--dataLeft_ == 0) state_ = State::Text;
+        return;
+    case State::SkipData:
+        if (--dataLeft_ <= 0) state_ = State::Text;
+        return;
+    case State::SkipToNul:
+        if (dataLeft_ > 0)
+            --dataLeft_;
+        else if (byte == 0)
+            state_ = State::Text;
+        return;
+    }
+}
+
+// The sink: the capture file, the interpreter and the page files.
+
+static FxPageWriter pageWriter = nullptr;
+// Page numbers count up across the ports and the run; names that exist are skipped as well.
+static int nextPageNumber = 1;
+
+void fxSetPageWriter(FxPageWriter writer) {
+    pageWriter = writer;
+}
+
+static bool pathExists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+class FxPrinterSink : public PrinterSink {
+  public:
+    FxPrinterSink(std::string directory, int port)
+        : directory_(std::move(directory)), port_(port),
+          interpreter_([this](const FxPage& page) { writePage(page); }) {}
+    ~FxPrinterSink() override {
+        if (capture_ != nullptr) std::fclose(capture_);
+    }
+
+    uint8_t status() override { return PRINTER_STATUS_READY; }
+
+    uint8_t put(uint8_t byte) override {
+        failed_ = false;
+        capture(byte);
+        interpreter_.put(byte);
+        // The bytes of a page are on the disk when the page is: a full disk shows at the page.
+        if (byte == 0x0C && capture_ != nullptr && std::fflush(capture_) != 0) failed_ = true;
+        return failed_ ? PRINTER_STATUS_READY | PRINTER_STATUS_IO_ERROR : PRINTER_STATUS_READY;
+    }
+
+    void finish() override {
+        interpreter_.finish();
+        if (capture_ != nullptr) {
+            std::fclose(capture_);
+            capture_ = nullptr;
+        }
+    }
+
+    std::vector<std::string> filesWritten() const override {
+        std::vector<std::string> files;
+        if (!capturePath_.empty()) files.push_back(capturePath_);
+        files.insert(files.end(), pages_.begin(), pages_.end());
+        return files;
+    }
+
+  private:
+    std::string inDirectory(const std::string& name) const {
+        return directory_.empty() ? name : directory_ + "/" + name;
+    }
+
+    void capture(uint8_t byte) {
+        if (capture_ == nullptr && capturePath_.empty()) {
+            capturePath_ = inDirectory("kalvo-lpt" + std::to_string(port_ + 1) + ".prn");
+            // Appended, so that the printouts of earlier runs stay in it.
+            capture_ = std::fopen(capturePath_.c_str(), "ab");
+            if (capture_ == nullptr) {
+                capturePath_.clear();
+                failed_ = true;
+                return;
+            }
+        }
+        if (capture_ == nullptr || std::fputc(byte, capture_) == EOF) failed_ = true;
+    }
+
+    void writePage(const FxPage& page) {
+        if (pageWriter == nullptr) return;
+        std::string base;
+        for (;; ++nextPageNumber) {
+            char name[32];
+            std::snprintf(name, sizeof name, "kalvo-print-%03d", nextPageNumber);
+            base = inDirectory(name);
+            if (!pathExists(base + ".png") && !pathExists(base + ".pdf")) break;
+        }
+        ++nextPageNumber;
+        std::string error;
+        if (!pageWriter(page, base, pages_, error)) failed_ = true;
+    }
+
+    std::string directory_;
+    int port_;
+    FxInterpreter interpreter_;
+    FILE* capture_ = nullptr;
+    std::string capturePath_;
+    std::vector<std::string> pages_;
+    bool failed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<PrinterSink> fxMakePrinterSink(const std::string& argument, int port,
+                                               std::string& error) {
+    if (!argument.empty()) {
+        struct stat info;
+        if (stat(argument.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            error = "printer:" + argument + ": not a directory";
+            return nullptr;
+        }
+    }
+    return std::make_unique<FxPrinterSink>(argument, port);
+}

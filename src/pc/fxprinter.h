@@ -1,0 +1,105 @@
+// The virtual dot-matrix printer behind LPT1-LPT3: an interpreter of what a program sends to an
+// FX-class printer (text, line spacing, paper feed, bit-image graphics) onto continuous 8.5 by 11
+// inch paper, handing every finished page to a page writer, and a sink that also keeps the raw
+// bytes in a capture file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/printer.h"
+
+// A page as ink on paper, square pixels of 1/216 inch (the printer's paper feed step).
+constexpr int FX_PAGE_DPI = 216;
+constexpr int FX_PAGE_WIDTH = 1836;  // 8.5 inches
+constexpr int FX_PAGE_HEIGHT = 2376; // 11 inches
+// The print line starts this far in from the paper's left edge and is 8 inches long.
+constexpr int FX_LEFT_MARGIN_PX = 54;
+// Horizontal positions are kept in 1/240 inch: every graphics density and the 10 characters per
+// inch of text are whole numbers of it.
+constexpr int FX_UNITS_PER_INCH = 240;
+constexpr int FX_LINE_UNITS = 8 * FX_UNITS_PER_INCH;
+
+struct FxPage {
+    int width = FX_PAGE_WIDTH;
+    int height = FX_PAGE_HEIGHT;
+    // width * height bytes, row by row: 1 ink, 0 paper.
+    std::vector<uint8_t> ink;
+    bool inkAt(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height && ink[y * width + x] != 0;
+    }
+};
+
+// The page pixel column where horizontal position `units` (1/240 inch from the start of the line)
+// begins.
+int fxPixelColumn(int units);
+
+// The printer's mechanism and command interpreter. Text is 10 characters per inch, drawn with the
+// machine's 8x14 font scaled to 24/240 by 28/216 inch from the top of the line; lines are 1/6 inch
+// apart until ESC 0, 1, 2, 3 n or A n changes it. ESC * m (and ESC K, L, Y, Z) print columns of 8
+// pins 3/216 inch apart, 60, 120, 120, 240 or 80 columns per inch for modes 0-4; each dot covers
+// its column's width and 1/216 inch. ESC J n feeds n/216 inch. CR returns the head, LF returns it
+// and feeds a line, FF ends the page, ESC @ restores the settings. Other commands are consumed by
+// their lengths and ignored. The paper is continuous: what lies below the bottom edge continues
+// on the next page.
+class FxInterpreter {
+  public:
+    // pageDone gets every page that has something printed on it, when it is ended.
+    explicit FxInterpreter(std::function<void(const FxPage&)> pageDone);
+    void put(uint8_t byte);
+    // Ends the page in progress if something is printed on it (the end of the run).
+    void finish();
+    // Eyes for tests: the page in progress, the head's position in 1/240 inch from the start of
+    // the line, the paper's position in 1/216 inch from the top of the page, the line spacing.
+    const FxPage& currentPage() const { return page_; }
+    int headUnits() const { return headUnits_; }
+    int paperRow() const { return paperRow_; }
+    int lineSpacing() const { return lineSpacing_; }
+    int pagesDone() const { return pagesDone_; }
+
+  private:
+    enum class State { Text, Escape, Parameters, Graphics, SkipData, SkipToNul };
+    void control(uint8_t byte);
+    void command(uint8_t code, const uint8_t* parameters);
+    void printCharacter(uint8_t byte);
+    void printColumn(uint8_t pins);
+    void feed(int rows);
+    void endPage();
+    void inkRect(int x0, int x1, int y0, int y1);
+
+    std::function<void(const FxPage&)> pageDone_;
+    // The page being printed, with room below its bottom edge for what runs onto the next one.
+    FxPage page_;
+    std::vector<uint8_t> overflow_;
+    bool pageBegun_ = false;
+    int pagesDone_ = 0;
+    int headUnits_ = 0;
+    int paperRow_ = 0;
+    int lineSpacing_ = 36;
+    State state_ = State::Text;
+    uint8_t command_ = 0;
+    uint8_t parameters_[4] = {};
+    int parameterCount_ = 0;
+    int parametersNeeded_ = 0;
+    long dataLeft_ = 0;
+    int columnUnits_ = 0;
+};
+
+// Writes one page as basePath + ".png" and + ".pdf" (true paper size), adding the paths written to
+// `written`. Returns false with a one-line reason when a file cannot be written.
+using FxPageWriter = bool (*)(const FxPage& page, const std::string& basePath,
+                              std::vector<std::string>& written, std::string& error);
+// The front-end side installs the writer (the machine has no picture formats of its own). Without
+// one the virtual printer keeps only its capture file.
+void fxSetPageWriter(FxPageWriter writer);
+
+// The virtual printer sink for a port: every byte appended to "kalvo-lptN.prn" and interpreted;
+// every page written as "kalvo-print-NNN" (.png and .pdf), numbered upwards from 001 and skipping
+// names that exist, so that no earlier printout is overwritten. argument: the directory to write
+// into (empty: the current directory). Always ready; a byte whose file cannot be written reports
+// an I/O error.
+std::unique_ptr<PrinterSink> fxMakePrinterSink(const std::string& argument, int port,
+                                               std::string& error);

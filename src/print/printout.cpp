@@ -1,0 +1,210 @@
+// The print command: obtains the page image once, has the current drawing painted into it and
+// sends it to the printer the set-up chose as FX bit-image graphics, byte by byte through the
+// printer service, waiting while the printer is busy and telling the user when it fails.
+#include "print/printout.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <thread>
+
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/printer.h"
+#include "print/rasterize.h"
+#include "shell/screen.h"
+#include "shell/setup.h"
+
+int32_t printerNotReadyDelayMs = 1000;
+int32_t printerTimeoutMs = 30000;
+void* (*printBitmapAllocate)(size_t count, size_t size) = std::calloc;
+
+// A print in progress (sendBitmap) is dropped as a whole once the printer has failed or the user
+// has given up on it; a byte sent on its own (the form feed of the registration form) stands alone.
+static bool printJobActive = false;
+static bool printJobAbandoned = false;
+// The text the print command keeps on row 24 while it sends, put back after a "not ready" wait.
+static const char* printStatusText = nullptr;
+
+static constexpr uint8_t PRINTER_ERROR_BITS =
+    PRINTER_STATUS_OUT_OF_PAPER | PRINTER_STATUS_IO_ERROR | PRINTER_STATUS_TIMEOUT;
+static constexpr int32_t BUSY_POLL_MS = 10;
+
+void printoutStartValues() {
+    printerNotReadyDelayMs = 1000;
+    printerTimeoutMs = 30000;
+    printBitmapAllocate = std::calloc;
+    printJobActive = false;
+    printJobAbandoned = false;
+    printStatusText = nullptr;
+}
+
+static void blankStatusLine() {
+    repeatChar(currentPage, 24, 0, ' ', 80);
+}
+
+static void showStatusLine(const char* text) {
+    blankStatusLine();
+    if (text != nullptr) writeTextAttr(24, 0, text, 4);
+}
+
+// A failure line: the message and the key prompt on row 24, a flush and a wait for one key.
+static void showFailure(const char* message) {
+    std::snprintf(textBuffer, TEXT_BUFFER_SIZE, "%s%s", message, PRINT_PRESS_KEY_TEXT);
+    showStatusLine(textBuffer);
+    flushKeys();
+    getKey();
+}
+
+static const char* printerErrorText(uint8_t status) {
+    if (status & PRINTER_STATUS_OUT_OF_PAPER) return PRINTER_NO_PAPER_TEXT;
+    if (status & PRINTER_STATUS_IO_ERROR) return PRINTER_IO_ERROR_TEXT;
+    return PRINTER_NOT_RESPONDING_TEXT;
+}
+
+// Whether the user pressed Escape; other keys pressed while the printer is busy are dropped.
+static bool escapePressed() {
+    bool escape = false;
+    while (dosKeyReady()) {
+        uint8_t key = dosReadKey();
+        if (key == 0)
+            dosReadKey();
+        else if (key == KEY_ESCAPE)
+            escape = true;
+    }
+    return escape;
+}
+
+static constexpr int WAIT_GAVE_UP = -1;
+static constexpr int WAIT_TIMED_OUT = -2;
+
+// Polls the status of a busy printer until it reports not busy or an error (that status is
+// returned), the user presses Escape, or the time-out passes. A printer busy for longer than a
+// moment gets the "not ready" line; the line of the print is put back when it recovers.
+static int waitWhileBusy(uint16_t port) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+    bool notReadyShown = false;
+    for (;;) {
+        uint8_t status = biosPrinterStatus(port);
+        if ((status & PRINTER_ERROR_BITS) || (status & PRINTER_STATUS_NOT_BUSY)) {
+            if (notReadyShown) showStatusLine(printStatusText);
+            return status;
+        }
+        pcPoll();
+        if (escapePressed()) return WAIT_GAVE_UP;
+        auto waitedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (waitedMs >= printerTimeoutMs) return WAIT_TIMED_OUT;
+        if (!notReadyShown && waitedMs >= printerNotReadyDelayMs) {
+            showStatusLine(PRINTER_NOT_READY_TEXT);
+            notReadyShown = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(BUSY_POLL_MS));
+    }
+}
+
+// One byte to the printer. Returns false when it was not printed: the user gave up (no message
+// beyond what the wait showed) or the printer failed (its message shown, a key read).
+static bool sendToPrinter(uint8_t byte) {
+    uint16_t port = static_cast<uint16_t>(hardwareConfig.printerPort);
+    int status = biosPrinterStatus(port);
+    if (!(status & PRINTER_ERROR_BITS) && !(status & PRINTER_STATUS_NOT_BUSY))
+        status = waitWhileBusy(port);
+    if (status == WAIT_GAVE_UP) return false;
+    if (status == WAIT_TIMED_OUT) {
+        showFailure(PRINTER_NOT_RESPONDING_TEXT);
+        return false;
+    }
+    if (status & PRINTER_ERROR_BITS) {
+        showFailure(printerErrorText(static_cast<uint8_t>(status)));
+        return false;
+    }
+    uint8_t after = biosPrintChar(port, byte);
+    if (after & PRINTER_ERROR_BITS) {
+        showFailure(printerErrorText(after));
+        return false;
+    }
+    return true;
+}
+
+void printerPutByte(int16_t value) {
+    if (printJobActive && printJobAbandoned) return;
+    if (!sendToPrinter(static_cast<uint8_t>(value & 0xFF))) {
+        if (printJobActive)
+            printJobAbandoned = true;
+        else
+            blankStatusLine();
+    }
+}
+
+uint8_t pinByte(int16_t byteColumn, int16_t row, int16_t pass) {
+    const uint8_t* band = printBitmap + row * PRINT_ROW_BYTES + byteColumn;
+    uint8_t pins = 0;
+    for (int pin = 0; pin < 8; ++pin) {
+        int bandBit = 3 * pin + pass;
+        if (band[bandBit / 8] & (0x80 >> (bandBit % 8))) pins |= static_cast<uint8_t>(0x80 >> pin);
+    }
+    return pins;
+}
+
+static void putBytes(std::initializer_list<int16_t> bytes) {
+    for (int16_t b : bytes) printerPutByte(b);
+}
+
+void sendBitmap() {
+    printJobActive = true;
+    printJobAbandoned = false;
+    // ESC A 8, then ESC 3 1: no line feed is ever sent, so neither spacing moves the paper.
+    putBytes({0x1B, 0x41, 0x08, 0x1B, 0x33, 0x01});
+    for (int16_t band = 0; band < 72 && !printJobAbandoned; ++band) {
+        int16_t column = static_cast<int16_t>(3 * band);
+        for (int16_t pass = 0; pass < 3 && !printJobAbandoned; ++pass) {
+            // ESC * mode 1 (120 dots per inch), 960 columns.
+            putBytes({0x1B, 0x2A, 0x01, 0xC0, 0x03});
+            for (int16_t row = 0; row < PRINT_ROWS && !printJobAbandoned; ++row)
+                printerPutByte(pinByte(column, row, pass));
+            // ESC J 1 and CR after each pass, and 21 more after the last: 24/216 inch per band.
+            int feeds = pass < 2 ? 1 : 22;
+            for (int f = 0; f < feeds; ++f) putBytes({0x1B, 0x4A, 0x01, 0x0D});
+            pcPoll();
+        }
+    }
+    // Form feed, then ESC @: the printer's settings back to their defaults.
+    putBytes({0x0C, 0x1B, 0x40});
+    printJobActive = false;
+    printJobAbandoned = false;
+}
+
+int16_t printPage() {
+    if (printBitmapReady == 0) {
+        printBitmap = static_cast<uint8_t*>(printBitmapAllocate(PRINT_BITMAP_BYTES, 1));
+        if (printBitmap == nullptr) {
+            std::snprintf(textBuffer, TEXT_BUFFER_SIZE, "%s%s", PRINT_NO_MEMORY_TEXT,
+                          PRINT_PRESS_KEY_TEXT);
+            writeTextAttr(24, 0, textBuffer, 4);
+            flushKeys();
+            getKey();
+            return PRINT_NO_MEMORY;
+        }
+        // The block is kept to the end of the run; later prints clear it.
+        printBitmapReady = 1;
+    } else {
+        clearPrintBitmap();
+    }
+    rasterizeForPrint();
+    blankStatusLine();
+    writeTextAttr(24, 0, PRINT_SENDING_TEXT, 4);
+    printStatusText = PRINT_SENDING_TEXT;
+    sendBitmap();
+    printStatusText = nullptr;
+    blankStatusLine();
+    return 0;
+}
+
+void printChart() {
+    writeTextAttr(24, 0, PRINT_CALCULATING_TEXT, 4);
+    printPage();
+    blankStatusLine();
+}

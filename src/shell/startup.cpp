@@ -1,0 +1,117 @@
+// The program's spine: the start-up lines and the video start-up with its attribute sets, every
+// module's start values, the set-up when the setup file is missing, the main menu loop, and the
+// chart phase that hands the program to the chart screen for good.
+#include "shell/startup.h"
+
+#include "lettering/labels.h"
+#include "lettering/strokefont.h"
+#include "model/chart.h"
+#include "model/vertexlist.h"
+#include "pc/files.h"
+#include "pc/machine.h"
+#include "print/rasterize.h"
+#include "shell/header.h"
+#include "shell/mainmenu.h"
+#include "shell/screen.h"
+#include "shell/setup.h"
+#include "view/chartscreen.h"
+#include "view/projection.h"
+#include "view/render.h"
+#include "view/rotate.h"
+
+int16_t videoMode = 0;
+int16_t messageAttr = 0x17;
+int16_t normalAttr = 0x07;
+int16_t highlightAttr = 0x47;
+
+static void useColourAttributes() {
+    messageAttr = 0x17;
+    normalAttr = 0x07;
+    highlightAttr = 0x47;
+}
+
+// The monochrome screen found at start shows the header, the help lines and the highlight in
+// reverse video.
+static void useMonochromeStartAttributes() {
+    messageAttr = 0x70;
+    normalAttr = 0x07;
+    highlightAttr = 0x70;
+}
+
+void initVideo() {
+    if (getActivePage() != 0) setActivePage(0);
+    currentPage = 0;
+    videoMode = getVideoMode();
+    if (videoMode == 7 || videoMode == 15) {
+        useMonochromeStartAttributes();
+        return;
+    }
+    // A 40-column or graphics screen is replaced by 80-column text; mode 3 is kept as it is.
+    if (videoMode != 3) {
+        setVideoMode(2);
+        videoMode = 2;
+    }
+    useColourAttributes();
+}
+
+void giveStartValues() {
+    initViewSettings();
+    strokeFontStartValues();
+    labelStartValues();
+    chartStartValues();
+    printStartValues();
+    vertexListStartValues();
+    chartScreenStartValues();
+    rotateStartValues();
+    mainMenuStartValues();
+}
+
+void quitProgram() {
+    clearScreen(0x07);
+    pcExit(0);
+}
+
+// Written before the video start-up, on page 0, characters only: they stay on the screen until a
+// mode set clears it or the first header covers rows 0-2.
+void showStartupLines() {
+    writeText(0, 0, 0, "                ");
+    writeText(0, 1, 0, "Please Wait...  ");
+    writeText(0, 2, 0, "                ");
+}
+
+void kalvoMain() {
+    showStartupLines();
+    initVideo();
+    giveStartValues();
+    if (!dosFileExists(SETUP_FILE_NAME)) hardwareSetup();
+    loadSetup();
+
+    for (bool fileRead = false; !fileRead;) {
+        switch (mainMenu()) {
+        case MENU_QUIT:
+            quitProgram();
+        case MENU_HARDWARE:
+            // The new printer choice is already in hardwareConfig; the file is not read again,
+            // so the video mode and the attributes stay until the next start.
+            hardwareSetup();
+            break;
+        case MENU_SOFTWARE:
+            softwareDefaultsNotice();
+            break;
+        case MENU_FILE_READ:
+            fileRead = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+    showTitleScreen();
+    allocateVertexList();
+    buildChart();
+    projectVertexList();
+    cursorOn();
+    setVideoMode(16);
+    drawVertexList();
+    runChartScreen();
+}

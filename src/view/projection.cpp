@@ -1,0 +1,126 @@
+// The view settings (two whole-degree angles, a perspective number and the texts the chart screen
+// shows) and the projection: every vertex turned about the pivot, tilted, and divided by its depth
+// in front of the eye plane, with the extremes collected for the renderers' mappings.
+#include "view/projection.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "model/chart.h"
+#include "model/vertexlist.h"
+
+ViewSettings viewSettings;
+ProjectionBounds projectionBounds;
+
+// Degrees to radians with the program's own value of pi.
+static constexpr double PI_VALUE = 3.1415926535;
+
+static void copyAngleText(char* target, const char* source) {
+    int k = 0;
+    for (; k < ANGLE_TEXT_SIZE - 1 && source[k] != '\0'; ++k) target[k] = source[k];
+    target[k] = '\0';
+}
+
+// The angles are 0 to 90, so the text has one or two digits; anything longer is cut to fit.
+static void setAngleText(char* text, int16_t degrees) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(degrees));
+    copyAngleText(text, digits);
+}
+
+void initViewSettings() {
+    viewSettings = ViewSettings{};
+    viewSettings.horizontalSin = 0.0f;
+    viewSettings.horizontalCos = 0.0f;
+    viewSettings.verticalSin = 0.0f;
+    viewSettings.verticalCos = 0.0f;
+    copyAngleText(viewSettings.horizontalText, "30");
+    copyAngleText(viewSettings.verticalText, "18");
+    viewSettings.previousHorizontalText[0] = '\0';
+    viewSettings.savedHorizontalText[0] = '\0';
+    viewSettings.previousVerticalText[0] = '\0';
+    viewSettings.perspectiveNumber = 0;
+    viewSettings.previousPerspectiveNumber = 0;
+    viewSettings.perspectiveOffset = 0.0f;
+    viewSettings.startHorizontalAngle = 30.0f;
+    viewSettings.startVerticalAngle = 18.0f;
+    projectionBounds = ProjectionBounds{29000.0f, -29000.0f, 29000.0f, -29000.0f};
+}
+
+void setHorizontalAngle(int16_t degrees) {
+    // The turn is by minus the angle, so a positive angle brings the right-hand side nearer.
+    double r = -static_cast<double>(degrees) * PI_VALUE / 180.0;
+    viewSettings.horizontalSin = static_cast<float>(std::sin(r));
+    viewSettings.horizontalCos = static_cast<float>(std::cos(r));
+    copyAngleText(viewSettings.savedHorizontalText, viewSettings.previousHorizontalText);
+    copyAngleText(viewSettings.previousHorizontalText, viewSettings.horizontalText);
+    setAngleText(viewSettings.horizontalText, degrees);
+}
+
+void setVerticalAngle(int16_t degrees) {
+    double r = static_cast<double>(degrees) * PI_VALUE / 180.0;
+    viewSettings.verticalSin = static_cast<float>(std::sin(r));
+    viewSettings.verticalCos = static_cast<float>(std::cos(r));
+    copyAngleText(viewSettings.previousVerticalText, viewSettings.verticalText);
+    setAngleText(viewSettings.verticalText, degrees);
+}
+
+void setPerspectiveNumber(int16_t n) {
+    copyAngleText(viewSettings.previousHorizontalText, viewSettings.horizontalText);
+    copyAngleText(viewSettings.previousVerticalText, viewSettings.verticalText);
+    viewSettings.previousPerspectiveNumber = viewSettings.perspectiveNumber;
+    viewSettings.perspectiveNumber = n;
+    viewSettings.perspectiveOffset =
+        static_cast<float>((n / 10.0) * (1000.0 - static_cast<double>(chartDepth)));
+}
+
+void projectPoint(float x, float y, float z, float* screenX, float* screenY) {
+    // A point at or behind the eye plane has no proper picture (the division would fault or
+    // mirror it through the eye). It is drawn as if it lay MIN_PROJECTION_DEPTH in front of the
+    // plane: the picture stays defined, and since the divisor is at least 1 a finite coordinate
+    // stays finite. A depth that is not a number is treated the same way.
+    double depth = static_cast<double>(z) - static_cast<double>(viewSettings.perspectiveOffset);
+    if (!(depth >= MIN_PROJECTION_DEPTH)) depth = MIN_PROJECTION_DEPTH;
+    *screenX = static_cast<float>(static_cast<double>(x) / depth);
+    *screenY = static_cast<float>(static_cast<double>(y) / depth);
+}
+
+void projectVertexList() {
+    projectionBounds.minX = 29000.0f;
+    projectionBounds.minY = 29000.0f;
+    projectionBounds.maxX = -29000.0f;
+    projectionBounds.maxY = -29000.0f;
+    if (vertexList.code == nullptr) return;
+
+    const double cx = vertexList.pivot[0];
+    const double cy = vertexList.pivot[1];
+    const double cz = vertexList.pivot[2];
+    const double hs = viewSettings.horizontalSin;
+    const double hc = viewSettings.horizontalCos;
+    const double vs = viewSettings.verticalSin;
+    const double vc = viewSettings.verticalCos;
+
+    // Each named quantity is a float: the products and sums of one formula are taken in double
+    // and rounded once, on storing.
+    for (int i = 1; i < VERTEX_CAPACITY && vertexList.code[i] != CODE_END; ++i) {
+        float dx = static_cast<float>(static_cast<double>(vertexList.x[i]) - cx);
+        float dz = static_cast<float>(static_cast<double>(vertexList.z[i]) - cz);
+        float x1 = static_cast<float>(dx * hc - dz * hs + cx);
+        float z1 = static_cast<float>(dx * hs + dz * hc + cz);
+
+        float dz1 = static_cast<float>(z1 - cz);
+        float dy = static_cast<float>(static_cast<double>(vertexList.y[i]) - cy);
+        float z2 = static_cast<float>(dz1 * vc - dy * vs + cz);
+        float y2 = static_cast<float>(dz1 * vs + dy * vc + cy);
+
+        float sx, sy;
+        projectPoint(x1, y2, z2, &sx, &sy);
+        vertexList.screenX[i] = sx;
+        vertexList.screenY[i] = sy;
+
+        if (sx > projectionBounds.maxX) projectionBounds.maxX = sx;
+        if (sy > projectionBounds.maxY) projectionBounds.maxY = sy;
+        if (sx < projectionBounds.minX) projectionBounds.minX = sx;
+        if (sy < projectionBounds.minY) projectionBounds.minY = sy;
+    }
+}

@@ -1,0 +1,165 @@
+// Host processes and X screenshots for the end-to-end tests of the window and terminal
+// front-ends.
+#include "e2e/e2e.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+pid_t startProcess(const std::string& dir, const std::vector<std::string>& args,
+                   const std::vector<std::pair<std::string, std::string>>& environment,
+                   const std::string& logName) {
+    std::string logPath = dir + "/" + logName;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        int in = open("/dev/null", O_RDONLY);
+        int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(log, 1);
+        dup2(log, 2);
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int waitForExit(pid_t pid, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        sleepMs(20);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::string runCommand(const std::string& commandLine, int* status) {
+    std::string output;
+    FILE* pipe = popen(commandLine.c_str(), "r");
+    if (pipe == nullptr) {
+        if (status != nullptr) *status = -1;
+        return output;
+    }
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    int result = pclose(pipe);
+    if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    return output;
+}
+
+bool haveProgram(const std::string& name) {
+    int status;
+    runCommand("command -v " + name + " >/dev/null 2>&1", &status);
+    return status == 0;
+}
+
+long processCpuMs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) user = std::stol(field);
+        if (index == 15) {
+            system = std::stol(field);
+            break;
+        }
+    }
+    return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+namespace {
+
+uint32_t bigEndian32(const unsigned char* bytes) {
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
+           uint32_t(bytes[3]);
+}
+
+} // namespace
+
+RgbImage readXwd(const std::string& path) {
+    RgbImage image;
+    std::ifstream in(path, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.size() < 100) return image;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    // The header is 25 big-endian words, then the window name, then the colour map.
+    auto word = [&](int index) { return bigEndian32(bytes + 4 * index); };
+    uint32_t headerSize = word(0), format = word(2), width = word(4), height = word(5);
+    uint32_t byteOrder = word(7), bitsPerPixel = word(11), bytesPerLine = word(12);
+    uint32_t redMask = word(14), greenMask = word(15), blueMask = word(16), colours = word(19);
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24)) return image;
+    size_t offset = headerSize + static_cast<size_t>(colours) * 12;
+    if (data.size() < offset + static_cast<size_t>(bytesPerLine) * height) return image;
+    auto shiftOf = [](uint32_t mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0) {
+            mask >>= 1;
+            ++shift;
+        }
+        return shift;
+    };
+    int redShift = shiftOf(redMask), greenShift = shiftOf(greenMask), blueShift = shiftOf(blueMask);
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.pixels.resize(static_cast<size_t>(width) * height);
+    int pixelBytes = static_cast<int>(bitsPerPixel / 8);
+    for (uint32_t y = 0; y < height; ++y) {
+        const unsigned char* row = bytes + offset + static_cast<size_t>(y) * bytesPerLine;
+        for (uint32_t x = 0; x < width; ++x) {
+            const unsigned char* p = row + static_cast<size_t>(x) * pixelBytes;
+            uint32_t value = 0;
+            for (int i = 0; i < pixelBytes; ++i) {
+                int shift = byteOrder == 0 ? 8 * i : 8 * (pixelBytes - 1 - i);
+                value |= uint32_t(p[i]) << shift;
+            }
+            uint32_t red = (value & redMask) >> redShift;
+            uint32_t green = (value & greenMask) >> greenShift;
+            uint32_t blue = (value & blueMask) >> blueShift;
+            image.pixels[static_cast<size_t>(y) * width + x] = (red << 16) | (green << 8) | blue;
+        }
+    }
+    return image;
+}
+
+bool askWindowToClose(const std::string& display, unsigned long window) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return false;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    bool sent = XSendEvent(connection, window, False, NoEventMask, &event) != 0;
+    XCloseDisplay(connection);
+    return sent;
+}

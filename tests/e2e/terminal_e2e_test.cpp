@@ -1,0 +1,173 @@
+// The terminal front-end end to end: the real binary in a real terminal (tmux), keys sent with
+// send-keys through the set-up, the menus and the file dialog to a chart, a rotation and a quit;
+// the pane's text compared with the headless shots of the same keys, and the terminal's state
+// compared before and after the program.
+#include <gtest/gtest.h>
+
+#include "e2e/e2e.h"
+#include "support/picture.h"
+#include "support/run.h"
+
+namespace {
+
+constexpr int PANE_COLUMNS = 120;
+constexpr int PANE_LINES = 40;
+
+std::string rightTrimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        result.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+class TerminalEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(haveProgram("tmux")) << "tmux is missing: run scripts/install-deps.sh";
+        socket = "kalvo-e2e-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+    void TearDown() override { tmux("kill-server"); }
+
+    std::string tmux(const std::string& arguments) {
+        return runCommand("tmux -L " + socket + " " + arguments + " 2>/dev/null");
+    }
+
+    // Runs the program in a 120x40 pane inside a shell that keeps the terminal's settings before
+    // and after it, and its exit status.
+    void start() {
+        std::string command = "cd " + dir.path() + " && stty -g > stty.before; " + KALVO_BINARY +
+                              " --terminal 2> kalvo.err; echo \\$? > status; stty -g > stty.after;"
+                              " sleep 600";
+        tmux("new-session -d -s kalvo -x " + std::to_string(PANE_COLUMNS) + " -y " +
+             std::to_string(PANE_LINES) + " \"" + command + "\"");
+    }
+
+    void keys(const std::string& keys) {
+        tmux("send-keys -t kalvo " + keys);
+        sleepMs(150);
+    }
+    void text(const std::string& text) {
+        tmux("send-keys -t kalvo -l '" + text + "'");
+        sleepMs(150);
+    }
+
+    std::vector<std::string> pane() { return lines(tmux("capture-pane -p -t kalvo")); }
+
+    // The 80x25 area, centred in the pane, as trimmed lines.
+    std::vector<std::string> textArea() {
+        std::vector<std::string> shown = pane();
+        std::vector<std::string> area;
+        int top = (PANE_LINES - 25) / 2, left = (PANE_COLUMNS - 80) / 2;
+        for (int row = 0; row < 25; ++row) {
+            std::string line = top + row < static_cast<int>(shown.size()) ? shown[top + row] : "";
+            area.push_back(
+                rightTrimmed(textColumns(line + std::string(PANE_COLUMNS, ' '), left, 80)));
+        }
+        return area;
+    }
+
+    void expectScreen(const std::string& shot) {
+        std::vector<std::string> expected = readShotText(reference.file(shot + ".txt"));
+        for (std::string& line : expected) line = rightTrimmed(line);
+        std::vector<std::string> shown;
+        for (int waited = 0; waited < 10000; waited += 100) {
+            shown = textArea();
+            if (shown == expected) return;
+            sleepMs(100);
+        }
+        std::string both;
+        for (int row = 0; row < 25; ++row)
+            if (shown[row] != expected[row])
+                both += "row " + std::to_string(row) + "\n  pane: " + shown[row] +
+                        "\n  shot: " + expected[row] + "\n";
+        ADD_FAILURE() << shot << " differs:\n" << both;
+    }
+
+    // The chart screen's command line: the last line of the pane that holds text under the
+    // picture, compared with row 24 of the shot.
+    void expectCommandLine(const std::string& shot) {
+        std::string expected = rightTrimmed(readShotText(reference.file(shot + ".txt"))[24]);
+        size_t start = expected.find_first_not_of(' ');
+        expected = start == std::string::npos ? "" : expected.substr(start);
+        std::string found;
+        for (int waited = 0; waited < 10000; waited += 100) {
+            for (const std::string& line : pane())
+                if (line.find(expected) != std::string::npos) return;
+            sleepMs(100);
+        }
+        ADD_FAILURE() << "the pane shows no line '" << expected << "'";
+    }
+
+    std::string waitForStatus() {
+        for (int waited = 0; waited < 10000; waited += 100) {
+            std::string status = runCommand("cat " + dir.file("status") + " 2>/dev/null");
+            if (!status.empty()) return status.substr(0, status.find('\n'));
+            sleepMs(100);
+        }
+        return "";
+    }
+
+    TempDir dir;
+    TempDir reference;
+    std::string socket;
+};
+
+TEST_F(TerminalEndToEnd, SetUpMenusChartRotationAndQuit) {
+    copyExample(dir, "SALES.DAT");
+    copyExample(reference, "SALES.DAT");
+    RunResult headless = runKalvo(
+        reference, {"--headless", "--keys",
+                    "<shot video><Enter><shot printer><Enter><shot menu><Enter><shot retrieve>"
+                    "<Enter><shot dialog>sales<Enter>dat<shot chart>2<shot rotate>160<Enter>"
+                    "<shot rotated>5"});
+    ASSERT_EQ(headless.status, 0) << headless.stderrText;
+
+    start();
+    expectScreen("video");
+    keys("Enter");
+    expectScreen("printer");
+    keys("Enter");
+    expectScreen("menu");
+    keys("Enter");
+    expectScreen("retrieve");
+    keys("Enter");
+    expectScreen("dialog");
+    text("sales");
+    keys("Enter");
+    text("dat");
+    expectCommandLine("chart");
+    text("2");
+    expectCommandLine("rotate");
+    text("160");
+    keys("Enter");
+    expectCommandLine("rotated");
+    text("5");
+    EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
+    EXPECT_EQ(readFile(dir.file("stty.after")), readFile(dir.file("stty.before")));
+}
+
+TEST_F(TerminalEndToEnd, CtrlCEndsTheProgramAndRestoresTheTerminal) {
+    writeSetupFile(dir, 0, 0);
+    writeSetupFile(reference, 0, 0);
+    RunResult headless = runKalvo(reference, {"--headless", "--keys", "<shot menu>"});
+    ASSERT_EQ(headless.status, 3);
+
+    start();
+    expectScreen("menu");
+    keys("C-c");
+    EXPECT_EQ(waitForStatus(), "130");
+    EXPECT_EQ(readFile(dir.file("stty.after")), readFile(dir.file("stty.before")));
+}
+
+} // namespace

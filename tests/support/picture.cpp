@@ -1,0 +1,186 @@
+// Decoding the shots for the tests: the PNG through cairo with every pixel matched exactly to a
+// palette colour (a shot with any other colour is a fault, not something to round), the text by
+// UTF-8 characters, and the golden comparison.
+#include "support/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frontends/common/screenshot.h"
+#include "pc/video.h"
+
+uint8_t Picture::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF;
+    return pixels[static_cast<size_t>(y) * width + x];
+}
+
+int Picture::count(uint8_t colour) const {
+    return static_cast<int>(std::count(pixels.begin(), pixels.end(), colour));
+}
+
+namespace {
+
+// Reads any PNG into colour numbers; false with a reason on failure.
+bool decodePng(const std::string& path, Picture& picture, std::string& error) {
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        error =
+            "cannot read " + path + ": " + cairo_status_to_string(cairo_surface_status(surface));
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_format_t format = cairo_image_surface_get_format(surface);
+    int width = cairo_image_surface_get_width(surface);
+    int height = cairo_image_surface_get_height(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int strideBytes = cairo_image_surface_get_stride(surface);
+    bool good = format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32;
+    if (!good) error = path + ": not an RGB picture";
+    Picture decoded;
+    decoded.width = width;
+    decoded.height = height;
+    decoded.pixels.assign(static_cast<size_t>(width) * height, 0);
+    for (int y = 0; good && y < height; y++) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + y * strideBytes);
+        for (int x = 0; x < width; x++) {
+            uint32_t pixel = row[x];
+            bool opaque = format == CAIRO_FORMAT_RGB24 || (pixel >> 24) == 0xFF;
+            const uint32_t* match = std::find(egaPalette, egaPalette + 16, pixel & 0xFFFFFF);
+            if (!opaque || match == egaPalette + 16) {
+                std::ostringstream reason;
+                reason << path << ": pixel (" << x << ", " << y << ") is " << std::hex << pixel
+                       << ", not a colour of the EGA palette";
+                error = reason.str();
+                good = false;
+                break;
+            }
+            decoded.pixels[static_cast<size_t>(y) * width + x] =
+                static_cast<uint8_t>(match - egaPalette);
+        }
+    }
+    cairo_surface_destroy(surface);
+    if (good) picture = std::move(decoded);
+    return good;
+}
+
+// The number of UTF-8 characters in text (bytes that do not continue a sequence).
+size_t utf8Length(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }));
+}
+
+} // namespace
+
+Picture readShotPng(const std::string& path) {
+    Picture picture;
+    std::string error;
+    if (!decodePng(path, picture, error)) {
+        ADD_FAILURE() << error;
+        return Picture{};
+    }
+    if (picture.width != PC_PIXEL_WIDTH || picture.height != PC_PIXEL_HEIGHT)
+        ADD_FAILURE() << path << " is " << picture.width << "x" << picture.height
+                      << ", not 640x350";
+    return picture;
+}
+
+std::vector<std::string> readShotText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << path;
+        return std::vector<std::string>(PC_TEXT_ROWS);
+    }
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    EXPECT_EQ(lines.size(), static_cast<size_t>(PC_TEXT_ROWS)) << path;
+    for (size_t i = 0; i < lines.size(); i++)
+        EXPECT_EQ(utf8Length(lines[i]), static_cast<size_t>(PC_TEXT_COLUMNS))
+            << path << " line " << i;
+    lines.resize(PC_TEXT_ROWS);
+    return lines;
+}
+
+std::string textColumns(const std::string& line, int column, int count) {
+    size_t begin = line.size();
+    size_t end = line.size();
+    int character = -1;
+    for (size_t i = 0; i <= line.size(); i++) {
+        bool startsCharacter =
+            i == line.size() || (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+        if (!startsCharacter) continue;
+        character++;
+        if (character == column) begin = i;
+        if (character == column + count) {
+            end = i;
+            break;
+        }
+    }
+    return begin >= end ? std::string() : line.substr(begin, end - begin);
+}
+
+void expectMatchesGolden(const Picture& picture, const std::string& goldenName) {
+    std::filesystem::path goldenPath =
+        std::filesystem::path(KALVO_SOURCE_DIR) / "tests" / "golden" / (goldenName + ".png");
+    if (picture.pixels.empty()) {
+        ADD_FAILURE() << "no picture to compare with golden " << goldenName;
+        return;
+    }
+    if (!std::filesystem::exists(goldenPath)) {
+        std::error_code ignored;
+        std::filesystem::create_directories(goldenPath.parent_path(), ignored);
+        std::string error;
+        if (writeColourPng(picture.pixels.data(), picture.width, picture.height,
+                           goldenPath.string(), error))
+            ADD_FAILURE() << "golden written; look at it, then commit it: " << goldenPath.string();
+        else
+            ADD_FAILURE() << "golden " << goldenName << " missing and not written: " << error;
+        return;
+    }
+    Picture golden;
+    std::string error;
+    if (!decodePng(goldenPath.string(), golden, error)) {
+        ADD_FAILURE() << error;
+        return;
+    }
+    if (golden.width != picture.width || golden.height != picture.height) {
+        ADD_FAILURE() << "golden " << goldenName << " is " << golden.width << "x" << golden.height
+                      << ", the picture " << picture.width << "x" << picture.height;
+        return;
+    }
+    int differing = 0;
+    int left = picture.width, top = picture.height, right = -1, bottom = -1;
+    std::ostringstream first;
+    for (int y = 0; y < picture.height; y++) {
+        for (int x = 0; x < picture.width; x++) {
+            if (picture.at(x, y) == golden.at(x, y)) continue;
+            if (differing < 10)
+                first << "\n  (" << x << ", " << y << "): " << int(picture.at(x, y)) << ", golden "
+                      << int(golden.at(x, y));
+            differing++;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (differing == 0) return;
+    std::filesystem::path actualPath =
+        std::filesystem::temp_directory_path() / "kalvo-golden-actual" / (goldenName + ".png");
+    std::error_code ignored;
+    std::filesystem::create_directories(actualPath.parent_path(), ignored);
+    std::string actualNote;
+    if (writeColourPng(picture.pixels.data(), picture.width, picture.height, actualPath.string(),
+                       error))
+        actualNote = "\nthis picture: " + actualPath.string();
+    ADD_FAILURE() << differing << " pixels differ from golden " << goldenName << ", in the box ("
+                  << left << ", " << top << ")-(" << right << ", " << bottom
+                  << "); the first:" << first.str() << actualNote;
+}

@@ -1,0 +1,39 @@
+// Reading a run's shots back: NAME.png as the 640x350 colour numbers of the EGA palette, NAME.txt
+// as its 25 lines, and the comparison of a picture with a committed golden picture.
+//
+//   Picture chart = readShotPng(dir.file("chart.png"));
+//   EXPECT_EQ(chart.at(320, 100), 4);
+//   expectMatchesGolden(chart, "sales_first_drawing");   // tests/golden/sales_first_drawing.png
+//   std::vector<std::string> lines = readShotText(dir.file("chart.txt"));
+//   EXPECT_EQ(textColumns(lines[24], 0, 10), "Command...");
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    // Colour numbers 0-15, row by row.
+    std::vector<uint8_t> pixels;
+    // The colour number at (x, y); 0xFF outside the picture (or for a picture that failed to
+    // load), which no test expects.
+    uint8_t at(int x, int y) const;
+    // How many pixels have this colour.
+    int count(uint8_t colour) const;
+};
+
+// Reads a shot PNG: every pixel must be exactly one of the 16 palette colours and the picture
+// 640x350; otherwise the test fails (and a picture of 0x0 is returned when it cannot be read).
+Picture readShotPng(const std::string& path);
+// Reads a shot's text: the test fails unless it is 25 lines of 80 UTF-8 characters each.
+std::vector<std::string> readShotText(const std::string& path);
+// Characters column .. column + count - 1 of a line of UTF-8 text (by characters, not bytes).
+std::string textColumns(const std::string& line, int column, int count);
+
+// Compares a picture pixel for pixel with KALVO_SOURCE_DIR/tests/golden/<goldenName>.png. When
+// that file is missing it is written from the picture and the test fails: look at it, then commit
+// it. On a mismatch the message gives the count, the box and the first differing pixels, and the
+// picture is written beside the test's temporary files for a look.
+void expectMatchesGolden(const Picture& picture, const std::string& goldenName);

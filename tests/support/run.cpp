@@ -1,0 +1,199 @@
+// Runs the kalvo binary as a child process for the scenario tests: fork and exec in the test's
+// temporary directory, both output streams read through pipes while it runs, and a time-out so
+// that a run that waits for a key it never gets fails instead of hanging the suite.
+#include "support/run.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr int RUN_TIMEOUT_MS = 60000;
+
+std::string describeArgs(const std::vector<std::string>& args) {
+    std::string text = "kalvo";
+    for (const std::string& arg : args) text += " '" + arg + "'";
+    return text;
+}
+
+} // namespace
+
+TempDir::TempDir() {
+    char pattern[] = "/tmp/kalvo-test-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+        return;
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    if (path_.empty()) return;
+    if (std::getenv("KALVO_KEEP_TEST_DIRS") != nullptr) {
+        std::fprintf(stderr, "kept test directory %s\n", path_.c_str());
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::file(const std::string& name) const {
+    return path_ + "/" + name;
+}
+
+RunResult runKalvo(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::vector<std::pair<std::string, std::string>>& environment) {
+    RunResult result;
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return result;
+    }
+    std::vector<std::string> argvText{"kalvo"};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argvText) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return result;
+    }
+    if (pid == 0) {
+        // The child: only async-signal-safe work apart from setenv, then exec.
+        setpgid(0, 0);
+        int nullInput = open("/dev/null", O_RDONLY);
+        if (nullInput >= 0) dup2(nullInput, 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (const auto& [name, value] : environment) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        execv(KALVO_BINARY, argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+
+    // Both streams are read while the child runs, so that a full pipe never stalls it. The
+    // child's exit is checked as well, in case a command it started still holds the pipes.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RUN_TIMEOUT_MS);
+    pollfd streams[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* texts[2] = {&result.stdoutText, &result.stderrText};
+    int openStreams = 2;
+    int waitStatus = 0;
+    bool reaped = false;
+    while (openStreams > 0 && !reaped) {
+        auto leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+        if (leftMs <= 0) {
+            result.timedOut = true;
+            break;
+        }
+        int ready = poll(streams, 2, static_cast<int>(std::min<long long>(leftMs, 100)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready == 0 && waitpid(pid, &waitStatus, WNOHANG) == pid) {
+            reaped = true;
+            for (pollfd& stream : streams)
+                if (stream.fd >= 0) fcntl(stream.fd, F_SETFL, O_NONBLOCK);
+        }
+        for (int i = 0; i < 2; i++) {
+            if (streams[i].fd < 0 || (!reaped && streams[i].revents == 0)) continue;
+            char buffer[4096];
+            ssize_t got;
+            while ((got = read(streams[i].fd, buffer, sizeof buffer)) > 0) {
+                texts[i]->append(buffer, static_cast<size_t>(got));
+                if (!reaped) break;
+            }
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+                close(streams[i].fd);
+                streams[i].fd = -1;
+                openStreams--;
+            }
+        }
+    }
+    if (result.timedOut) kill(-pid, SIGKILL);
+    for (pollfd& stream : streams)
+        if (stream.fd >= 0) close(stream.fd);
+    if (!reaped)
+        while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+        }
+    // Whatever the run started and left behind goes with it.
+    kill(-pid, SIGKILL);
+    if (WIFEXITED(waitStatus)) {
+        result.status = WEXITSTATUS(waitStatus);
+    } else if (WIFSIGNALED(waitStatus)) {
+        result.signal = WTERMSIG(waitStatus);
+    }
+    if (result.timedOut)
+        ADD_FAILURE() << describeArgs(args) << " did not end within " << RUN_TIMEOUT_MS / 1000
+                      << " s and was killed; its standard error:\n"
+                      << result.stderrText;
+    else if (result.signal != 0)
+        ADD_FAILURE() << describeArgs(args) << " was ended by signal " << result.signal << " ("
+                      << strsignal(result.signal) << "); its standard error:\n"
+                      << result.stderrText;
+    else if (result.status == 127 || result.status == 126)
+        ADD_FAILURE() << "could not run " << KALVO_BINARY << " in " << dir.path();
+    return result;
+}
+
+void writeFile(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    std::ofstream out(dir.file(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) ADD_FAILURE() << "cannot write " << dir.file(name);
+}
+
+void writeSetupFile(const TempDir& dir, uint8_t videoConfig, uint8_t printerPort) {
+    std::string notice = "Set-up file written by the KALVO scenario tests.";
+    notice.resize(79, ' ');
+    std::string bytes = notice;
+    bytes += static_cast<char>(videoConfig);
+    bytes += static_cast<char>(printerPort);
+    bytes += '\0';
+    writeFile(dir, "kalvo.sys", bytes);
+}
+
+void copyExample(const TempDir& dir, const std::string& name) {
+    std::error_code error;
+    std::filesystem::copy_file(std::string(KALVO_SOURCE_DIR) + "/examples/" + name, dir.file(name),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) ADD_FAILURE() << "cannot copy example " << name << ": " << error.message();
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << path;
+        return "";
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool fileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}

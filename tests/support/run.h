@@ -1,0 +1,59 @@
+// Running the real kalvo binary for a scenario test: a temporary working directory, the files a
+// run needs in it (kalvo.sys, example data files), and one process per run with its exit status
+// and its standard error.
+//
+//   TempDir dir;
+//   writeSetupFile(dir, 0, 0);                 // EGA, LPT1: the main menu comes first
+//   copyExample(dir, "SALES.DAT");
+//   RunResult run = runKalvo(dir, {"--headless", "--keys", "<shot menu><Esc>"});
+//   EXPECT_EQ(run.status, 0);
+//   Picture menu = readShotPng(dir.file("menu.png"));      // see picture.h
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A fresh directory under /tmp (mkdtemp), removed with everything in it when the object goes,
+// unless the environment variable KALVO_KEEP_TEST_DIRS is set (its path is then printed).
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // path() + "/" + name.
+    std::string file(const std::string& name) const;
+
+  private:
+    std::string path_;
+};
+
+struct RunResult {
+    // The exit status, or -1 when the process did not exit by itself (signal or time-out).
+    int status = -1;
+    // The signal that ended the process, or 0.
+    int signal = 0;
+    bool timedOut = false;
+    std::string stdoutText;
+    std::string stderrText;
+};
+
+// Runs KALVO_BINARY with args (argv[0] is "kalvo") in dir, standard input from /dev/null, and
+// waits for it. environment: "NAME", "VALUE" pairs set for the run; an empty VALUE unsets NAME.
+// A run still going after 60 s is killed; that, and a death by a signal, fails the test (with the
+// arguments and standard error in the message).
+RunResult runKalvo(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+// Writes dir/kalvo.sys: 82 bytes, a 79-byte notice, then videoConfig, printerPort and a spare 0.
+void writeSetupFile(const TempDir& dir, uint8_t videoConfig, uint8_t printerPort);
+// Copies KALVO_SOURCE_DIR/examples/<name> into dir under the same name.
+void copyExample(const TempDir& dir, const std::string& name);
+// Writes bytes into dir/<name> (a hand-made data or setup file).
+void writeFile(const TempDir& dir, const std::string& name, const std::string& bytes);
+// The whole content of a file; fails the test and returns "" when it cannot be read.
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);

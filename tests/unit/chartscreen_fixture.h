@@ -1,0 +1,145 @@
+// A chart screen on the machine for the view tests: mode 16, a small chart in the vertex list drawn
+// on page 0, and a typist who hands the program one key each time it waits with an empty queue
+// (so the chart screen's flushes of type-ahead lose nothing) and notes row 24 as it was seen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "model/chart.h"
+#include "model/vertexlist.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/video.h"
+#include "shell/screen.h"
+#include "shell/setup.h"
+#include "view/chartscreen.h"
+#include "view/projection.h"
+#include "view/render.h"
+#include "view/rotate.h"
+
+namespace chartscreen_test {
+
+constexpr int16_t KEY_ESC = 27;
+
+// What the person saw when the program asked for a key: the page on display and its row 24.
+struct Look {
+    int page;
+    std::string row24;
+};
+
+inline std::deque<int16_t> script;
+inline std::vector<Look> looks;
+// Set in death tests: each look is also written on standard error, so the parent can match it.
+inline bool echoLooks = false;
+
+inline std::string rowText(int page, int row = 24) {
+    std::string text;
+    for (int column = 0; column < 80; ++column) {
+        uint8_t ch = pcCellChar(static_cast<uint8_t>(page), row, column);
+        text += ch == 0 ? ' ' : static_cast<char>(ch);
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+inline void typistWait() {
+    int page = pcDisplayedPage();
+    looks.push_back({page, rowText(page)});
+    if (echoLooks) std::fprintf(stderr, "[%d:%s]", page, looks.back().row24.c_str());
+    if (script.empty()) {
+        std::fprintf(stderr, "[keys used up]\n");
+        pcExit(PC_EXIT_SCRIPT_DONE);
+    }
+    int16_t key = script.front();
+    script.pop_front();
+    if (key >= 256)
+        pcPushExtendedKey(static_cast<uint8_t>(key - 256));
+    else
+        pcPushKey(static_cast<uint8_t>(key));
+}
+
+inline bool typistOpen(std::string&) {
+    return true;
+}
+inline void typistNothing() {}
+
+inline const PcFrontend typist = {"typist",   typistOpen,    typistNothing,
+                                  typistWait, typistNothing, nullptr};
+
+// Keys as text: each character is its key, '\r' Enter, '\t' TAB, '\b' Backspace, '\x1b' Escape.
+inline void type(const std::string& keys) {
+    for (char c : keys) script.push_back(static_cast<uint8_t>(c));
+}
+
+using PagePixels = std::vector<uint8_t>;
+
+inline PagePixels pagePixels(int page) {
+    PagePixels pixels;
+    for (int y = 0; y < PC_PIXEL_HEIGHT; ++y)
+        for (int x = 0; x < PC_PIXEL_WIDTH; ++x)
+            pixels.push_back(pcPixel(static_cast<uint8_t>(page), x, y));
+    return pixels;
+}
+
+inline int paintedPixels(int page) {
+    int painted = 0;
+    for (int y = 0; y < 335; ++y)
+        for (int x = 0; x < PC_PIXEL_WIDTH; ++x)
+            painted += pcPixel(static_cast<uint8_t>(page), x, y) != 0;
+    return painted;
+}
+
+inline void putVertex(int16_t i, int16_t code, float x, float y, float z, int16_t pen) {
+    vertexList.code[i] = code;
+    vertexList.x[i] = x;
+    vertexList.y[i] = y;
+    vertexList.z[i] = z;
+    vertexList.pen[i] = pen;
+}
+
+// The pivot, a green face across the front, a yellow line going back in depth, the end marker;
+// the view as a newly built chart has it, projected and drawn on page 0.
+class ChartScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pcReset({16, 0});
+        pcSetFrontend(&typist);
+        screenStartValues();
+        setupStartValues();
+        initViewSettings();
+        vertexListStartValues();
+        chartStartValues();
+        chartScreenStartValues();
+        rotateStartValues();
+        script.clear();
+        looks.clear();
+        echoLooks = false;
+
+        allocateVertexList();
+        putVertex(0, CODE_PIVOT, 0, 0, 1000, PEN_UP);
+        putVertex(1, CODE_FACE, -100, -50, 1000, PEN_UP);
+        putVertex(2, CODE_FACE, 100, -50, 1000, 2);
+        putVertex(3, CODE_FACE, 100, 50, 1000, 2);
+        putVertex(4, CODE_FACE, -100, 50, 1000, 2);
+        putVertex(5, CODE_LINE, -100, 50, 950, PEN_UP);
+        putVertex(6, CODE_LINE, 100, 50, 1050, 14);
+        putVertex(7, CODE_END, 0, 0, 0, PEN_UP);
+        vertexList.count = 7;
+        chartDepth = 100;
+        vertexList.pivot[0] = 0;
+        vertexList.pivot[1] = 0;
+        vertexList.pivot[2] = 1000;
+        setHorizontalAngle(static_cast<int16_t>(viewSettings.startHorizontalAngle));
+        setVerticalAngle(static_cast<int16_t>(viewSettings.startVerticalAngle));
+        projectVertexList();
+        drawVertexList();
+    }
+};
+
+} // namespace chartscreen_test

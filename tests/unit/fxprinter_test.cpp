@@ -1,0 +1,234 @@
+// The virtual dot-matrix printer: where graphics columns and characters land on the page, line
+// spacing and paper feed, pages ended by form feed and by the end of the run, continuous paper,
+// the sink's capture file and counting page files, and the pipe sink.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontends/common/printout_files.h"
+#include "pc/fxprinter.h"
+#include "pc/pipesink.h"
+#include "support/run.h"
+
+namespace {
+
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    int count = 0;
+};
+
+Box inkBox(const FxPage& page) {
+    Box b;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.inkAt(x, y)) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+                ++b.count;
+            }
+    return b;
+}
+
+struct Printer {
+    std::vector<FxPage> pages;
+    FxInterpreter fx{[this](const FxPage& page) { pages.push_back(page); }};
+    void send(const std::vector<uint8_t>& bytes) {
+        for (uint8_t b : bytes) fx.put(b);
+    }
+    void text(const std::string& characters) {
+        for (char c : characters) fx.put(static_cast<uint8_t>(c));
+    }
+};
+
+TEST(FxPrinterTest, GraphicsColumnsLandOnTheirDots) {
+    Printer p;
+    // Mode 1, 12 columns: the top pin in column 0, the bottom pin in column 11.
+    std::vector<uint8_t> bytes = {0x1B, '*', 1, 12, 0};
+    for (int c = 0; c < 12; ++c) bytes.push_back(c == 0 ? 0x80 : c == 11 ? 0x01 : 0);
+    p.send(bytes);
+    EXPECT_EQ(p.fx.headUnits(), 24); // 12 columns at 120 per inch: a tenth of an inch
+    const FxPage& page = p.fx.currentPage();
+    // Column c begins at 54 + 216 * c / 120 pixels; pins are 3/216 inch apart.
+    Box b = inkBox(page);
+    EXPECT_EQ(b.count, 1 + 2);
+    EXPECT_TRUE(page.inkAt(54, 0));
+    EXPECT_TRUE(page.inkAt(73, 21) && page.inkAt(74, 21)); // 54 + 19.8 up to 54 + 21.6
+    EXPECT_EQ(b.right, 74);
+    EXPECT_EQ(b.bottom, 21);
+
+    // Mode 0 (60 per inch) after a carriage return, 1/216 inch lower: column 5 is 1/12 inch in.
+    p.send({0x0D, 0x1B, 'J', 1, 0x1B, '*', 0, 6, 0, 0, 0, 0, 0, 0, 0x80});
+    EXPECT_EQ(p.fx.paperRow(), 1);
+    EXPECT_EQ(p.fx.headUnits(), 24);
+    EXPECT_TRUE(page.inkAt(54 + 18, 1) && page.inkAt(54 + 20, 1));
+    EXPECT_FALSE(page.inkAt(54 + 17, 1) || page.inkAt(54 + 21, 1));
+    // Mode 3 (240 per inch) and 4 (80 per inch) advance by their pitch.
+    p.send({0x0D, 0x1B, '*', 3, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(p.fx.headUnits(), 10);
+    p.send({0x1B, '*', 4, 2, 0, 0, 0});
+    EXPECT_EQ(p.fx.headUnits(), 16);
+    // Columns past the 8-inch line are consumed and not printed.
+    p.send({0x0D, 0x1B, '*', 1, 0xC2, 0x03}); // 962 columns
+    for (int c = 0; c < 962; ++c) p.fx.put(0xFF);
+    EXPECT_EQ(inkBox(page).right, 54 + 8 * 216 - 1);
+    p.fx.put('A');
+    EXPECT_EQ(p.fx.paperRow(), 1 + 36); // the full line was ended before the character
+}
+
+TEST(FxPrinterTest, TextIsTenCharactersAndSixLinesToTheInch) {
+    Printer a, b;
+    a.text("H");
+    b.text(std::string(10, ' ') + "H\n\nH");
+    Box first = inkBox(a.fx.currentPage());
+    ASSERT_GT(first.count, 0);
+    EXPECT_LT(first.bottom, 28);
+    EXPECT_LT(first.right - 54, 22);
+    // The same glyph an inch to the right, and two lines (1/3 inch) down at the line's start.
+    for (int y = 0; y < 28; ++y)
+        for (int x = 54; x < 54 + 22; ++x) {
+            bool ink = a.fx.currentPage().inkAt(x, y);
+            ASSERT_EQ(b.fx.currentPage().inkAt(x + 216, y), ink) << x << "," << y;
+            ASSERT_EQ(b.fx.currentPage().inkAt(x, y + 72), ink) << x << "," << y;
+        }
+    EXPECT_EQ(inkBox(b.fx.currentPage()).count, 2 * first.count);
+}
+
+TEST(FxPrinterTest, LineSpacingCommandsAndOthersConsumed) {
+    Printer p;
+    p.send({0x1B, 'A', 8, '\n'});
+    EXPECT_EQ(p.fx.paperRow(), 24);
+    p.send({0x1B, '3', 1, '\n'});
+    EXPECT_EQ(p.fx.paperRow(), 25);
+    p.send({0x1B, '@', '\n'});
+    EXPECT_EQ(p.fx.paperRow(), 25 + 36);
+    // Commands with parameters this printer ignores print none of them.
+    p.send({0x1B, 'W', 1, 0x1B, 'C', 0, 11, 0x1B, 'E', 0x1B, 'B', 8, 16, 0, 0x1B, 'K', 2, 0, 0, 0});
+    EXPECT_EQ(inkBox(p.fx.currentPage()).count, 0);
+    p.text("x");
+    EXPECT_GT(inkBox(p.fx.currentPage()).count, 0);
+}
+
+TEST(FxPrinterTest, PagesEndAtFormFeedAndAtTheEndButNotWhenBlank) {
+    Printer p;
+    p.send({0x0C, 0x1B, '@'});
+    EXPECT_TRUE(p.pages.empty());
+    p.text("one\x0c");
+    ASSERT_EQ(p.pages.size(), 1u);
+    EXPECT_EQ(p.fx.paperRow(), 0);
+    EXPECT_EQ(p.pages[0].width, 1836);
+    EXPECT_EQ(p.pages[0].height, 2376);
+    EXPECT_EQ(inkBox(p.fx.currentPage()).count, 0);
+    p.text("two");
+    p.fx.finish();
+    ASSERT_EQ(p.pages.size(), 2u);
+    p.fx.finish();
+    EXPECT_EQ(p.pages.size(), 2u);
+}
+
+TEST(FxPrinterTest, PaperIsContinuous) {
+    Printer p;
+    // 65 lines down and 1/216 inch less than a line more: 5/216 inch above the bottom edge, a
+    // graphics column of all pins reaches 16 dot rows onto the next sheet.
+    for (int i = 0; i < 65; ++i) p.fx.put('\n');
+    p.send({0x1B, 'J', 31, 0x1B, '*', 1, 1, 0, 0xFF});
+    EXPECT_TRUE(p.pages.empty());
+    p.fx.put('\n');
+    ASSERT_EQ(p.pages.size(), 1u);
+    Box onFirst = inkBox(p.pages[0]);
+    EXPECT_EQ(onFirst.top, 2371);
+    EXPECT_EQ(onFirst.bottom, 2371 + 3);
+    Box onNext = inkBox(p.fx.currentPage());
+    EXPECT_EQ(onNext.top, 2371 + 6 - 2376);
+    EXPECT_EQ(onNext.bottom, 2371 + 21 - 2376);
+    EXPECT_EQ(p.fx.paperRow(), 2371 + 36 - 2376);
+}
+
+class FxSinkTest : public ::testing::Test {
+  protected:
+    void SetUp() override { fxSetPageWriter(writePrintoutFiles); }
+    void TearDown() override { fxSetPageWriter(nullptr); }
+    TempDir dir;
+};
+
+TEST_F(FxSinkTest, CapturesEveryByteAndWritesCountingPagesBesideEarlierOnes) {
+    writeFile(dir, "kalvo-lpt2.prn", "old");
+    writeFile(dir, "kalvo-print-001.pdf", "an earlier printout");
+    std::string error;
+    std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(dir.path(), 1, error);
+    ASSERT_NE(sink, nullptr) << error;
+    std::string bytes = "page one\r\n\x0c\x1b@page two";
+    bytes += std::string(1, '\0') + "\xff";
+    for (char c : bytes) EXPECT_EQ(sink->put(static_cast<uint8_t>(c)), PRINTER_STATUS_READY);
+    EXPECT_EQ(sink->status(), PRINTER_STATUS_READY);
+    sink->finish();
+
+    EXPECT_EQ(readFile(dir.file("kalvo-lpt2.prn")), "old" + bytes);
+    EXPECT_EQ(readFile(dir.file("kalvo-print-001.pdf")), "an earlier printout");
+    std::vector<std::string> expected = {
+        dir.file("kalvo-lpt2.prn"), dir.file("kalvo-print-002.png"),
+        dir.file("kalvo-print-002.pdf"), dir.file("kalvo-print-003.png"),
+        dir.file("kalvo-print-003.pdf")};
+    EXPECT_EQ(sink->filesWritten(), expected);
+
+    cairo_surface_t* png =
+        cairo_image_surface_create_from_png(dir.file("kalvo-print-002.png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), 1836);
+    EXPECT_EQ(cairo_image_surface_get_height(png), 2376);
+    cairo_surface_destroy(png);
+    std::string pdf = readFile(dir.file("kalvo-print-003.pdf"));
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_NE(pdf.find("/MediaBox [ 0 0 612 792 ]"), std::string::npos);
+}
+
+TEST_F(FxSinkTest, MissingDirectoryIsAnIoErrorNotAnEnd) {
+    std::string error;
+    EXPECT_EQ(fxMakePrinterSink(dir.file("missing"), 0, error), nullptr);
+    EXPECT_NE(error.find("missing"), std::string::npos);
+
+    // The directory goes away after the sink was made: the byte reports an I/O error.
+    std::string sub = dir.file("gone");
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(sub, 0, error);
+    ASSERT_NE(sink, nullptr);
+    ASSERT_EQ(rmdir(sub.c_str()), 0);
+    EXPECT_TRUE(sink->put('x') & PRINTER_STATUS_IO_ERROR);
+    sink->finish();
+    EXPECT_TRUE(sink->filesWritten().empty());
+}
+
+TEST(PipeSinkTest, CommandGetsTheBytesAndAnEndedCommandIsAnError) {
+    TempDir dir;
+    std::string error;
+    std::unique_ptr<PrinterSink> sink =
+        pcMakePipePrinterSink("cat > '" + dir.file("out") + "'", 0, error);
+    ASSERT_NE(sink, nullptr) << error;
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) bytes += static_cast<char>(i * 7);
+    for (char c : bytes) ASSERT_EQ(sink->put(static_cast<uint8_t>(c)), PRINTER_STATUS_READY);
+    sink->finish();
+    EXPECT_EQ(readFile(dir.file("out")), bytes);
+
+    EXPECT_EQ(pcMakePipePrinterSink("", 0, error), nullptr);
+
+    // A command that takes nothing: the writes fail with the port's error bits, and this process
+    // is still here to see them.
+    sink = pcMakePipePrinterSink("exit 3", 0, error);
+    uint8_t status = 0;
+    for (int i = 0; i < 300000 && !(status & PRINTER_STATUS_IO_ERROR); ++i) status = sink->put('z');
+    EXPECT_TRUE(status & PRINTER_STATUS_IO_ERROR);
+    EXPECT_TRUE(sink->status() & PRINTER_STATUS_IO_ERROR);
+    sink->finish();
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+// The machine's way out: the exit hook runs the end-of-run actions, finishes the printers, closes
+// the front-end and then prints the messages, on std::exit and on a signal.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "pc/machine.h"
+#include "pc/printer.h"
+#include "pc/video.h"
+
+namespace {
+
+void sayAction() {
+    std::fputs("[action]", stderr);
+}
+void sayClosed() {
+    std::fputs("[closed]", stderr);
+}
+const PcFrontend closing = {"closing", nullptr, nullptr, nullptr, sayClosed, nullptr};
+
+class MachineTest : public ::testing::Test {
+  protected:
+    void SetUp() override { pcReset(); }
+    // A run with a printed byte on LPT1 that ends through the hook.
+    static void runAndEnd(const std::string& path, bool bySignal) {
+        std::string error;
+        pcAttachPrinter(0, pcMakePrinterSink("file:" + path, 0, error));
+        biosPrintChar(0, 'x');
+        pcSetFrontend(&closing);
+        pcAtExit(sayAction);
+        pcAddExitMessage("[message]");
+        pcInstallExitHook();
+        pcInstallExitHook();
+        if (bySignal) std::raise(SIGTERM);
+        pcExit(55);
+    }
+};
+
+TEST_F(MachineTest, TheExitHookRunsOnceInItsOrder) {
+    std::string path = "/tmp/pc_machine_test_" + std::to_string(getpid()) + ".prn";
+    EXPECT_EXIT(runAndEnd(path, false), testing::ExitedWithCode(55),
+                "^\\[action\\]\\[closed\\]\\[message\\]\nkalvo: printer output written to "
+                "/tmp/pc_machine_test_[0-9]+\\.prn\n$");
+    EXPECT_EXIT(runAndEnd(path, true), testing::ExitedWithCode(128 + SIGTERM),
+                "^\\[action\\]\\[closed\\]\\[message\\]\nkalvo: printer output written to ");
+    std::remove(path.c_str());
+}
+
+TEST_F(MachineTest, ResetLeavesTheNullFrontendAndNoPrinters) {
+    pcSetFrontend(&closing);
+    std::string error;
+    pcAttachPrinter(2, pcMakePrinterSink("none", 2, error));
+    pcReset();
+    EXPECT_STRNE(pcFrontend()->name, "closing");
+    EXPECT_EQ(pcPrinter(2), nullptr);
+    EXPECT_EXIT(pcFrontend()->waitInput(), testing::ExitedWithCode(PC_EXIT_SCRIPT_DONE), "");
+}
+
+int polls = 0;
+void countPoll() {
+    ++polls;
+}
+const PcFrontend polled = {"polled", nullptr, nullptr, nullptr, nullptr, countPoll};
+
+TEST_F(MachineTest, ALongDrawingLetsTheFrontendPollNowAndThen) {
+    pcReset({16, 0});
+    pcSetFrontend(&polled);
+    polls = 0;
+    auto start = std::chrono::steady_clock::now();
+    long pixels = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
+        for (int i = 0; i < 1000; ++i, ++pixels) biosWritePixel(0, i % 640, 10, 3);
+    }
+    // About every 30 ms, never for each pixel.
+    EXPECT_GE(polls, 1);
+    EXPECT_LE(polls, 8);
+    EXPECT_GT(pixels, 1000 * polls);
+}
+
+} // namespace

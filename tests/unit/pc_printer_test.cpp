@@ -1,0 +1,136 @@
+// The printer ports: a capture file gets the bytes exactly, a failing device sets the error bits
+// without ending the program, the empty sink, bad switch texts, and ports that do not exist.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pc/machine.h"
+#include "pc/printer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrinterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pcReset();
+        directory = fs::temp_directory_path() / ("pc_printer_test_" + std::to_string(getpid()));
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+    }
+    void TearDown() override {
+        pcReset();
+        fs::remove_all(directory);
+    }
+    static std::string contents(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void attach(int port, const std::string& spec) {
+        std::string error;
+        auto sink = pcMakePrinterSink(spec, port, error);
+        ASSERT_NE(sink, nullptr) << error;
+        pcAttachPrinter(port, std::move(sink));
+    }
+    fs::path directory;
+};
+
+TEST_F(PrinterTest, AFileSinkGetsEveryByteAndIsReportedOnce) {
+    fs::path path = directory / "out.prn";
+    { std::ofstream(path, std::ios::binary) << "old"; }
+    attach(1, "file:" + path.string());
+    EXPECT_EQ(biosPrinterStatus(1), PRINTER_STATUS_READY);
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    bytes += "\x1b*\x04\x00\x03\r\n\f";
+    for (char b : bytes) ASSERT_EQ(biosPrintChar(1, static_cast<uint8_t>(b)), PRINTER_STATUS_READY);
+    EXPECT_TRUE(dosPrinterWrite(1, "tail\f", 5));
+    EXPECT_EQ(pcFinishPrinters(), std::vector<std::string>{path.string()});
+    EXPECT_EQ(contents(path), "old" + bytes + "tail\f");
+}
+
+TEST_F(PrinterTest, TheDefaultCaptureIsNumberedByPort) {
+    fs::path here = fs::current_path();
+    fs::current_path(directory);
+    pcAttachPrinter(2, pcMakeDefaultPrinterSink(2));
+    biosPrintChar(2, 'x');
+    std::vector<std::string> files = pcFinishPrinters();
+    fs::current_path(here);
+    EXPECT_EQ(files, std::vector<std::string>{"kalvo-lpt3.prn"});
+    EXPECT_EQ(contents(directory / "kalvo-lpt3.prn"), "x");
+}
+
+TEST_F(PrinterTest, AFailingDeviceSetsTheErrorBitsAndTheProgramGoesOn) {
+    attach(0, "file:/dev/full");
+    uint8_t status = biosPrintChar(0, 'a');
+    EXPECT_TRUE(status & PRINTER_STATUS_IO_ERROR);
+    EXPECT_TRUE(status & PRINTER_STATUS_NOT_BUSY);
+    EXPECT_EQ(biosPrinterStatus(0), status);
+    EXPECT_FALSE(dosPrinterWrite(0, "text", 4));
+
+    attach(1, "file:" + (directory / "no" / "such" / "dir").string());
+    EXPECT_TRUE(biosPrintChar(1, 'a') & PRINTER_STATUS_IO_ERROR);
+    // The open is tried again at the next byte: a directory made meanwhile is taken up.
+    fs::create_directories(directory / "no" / "such");
+    EXPECT_EQ(biosPrintChar(1, 'b'), PRINTER_STATUS_READY);
+    EXPECT_EQ(biosPrinterStatus(1), PRINTER_STATUS_READY);
+    pcFinishPrinters();
+    EXPECT_EQ(contents(directory / "no" / "such" / "dir"), "b");
+}
+
+TEST_F(PrinterTest, NoneTakesEverythingAndAnUnattachedPortTimesOut) {
+    attach(0, "none");
+    EXPECT_EQ(biosPrinterStatus(0), PRINTER_STATUS_READY);
+    EXPECT_EQ(biosPrintChar(0, 'z'), PRINTER_STATUS_READY);
+    EXPECT_TRUE(dosPrinterWrite(0, "abc", 3));
+    EXPECT_TRUE(pcFinishPrinters().empty());
+
+    const uint8_t timeOut = PRINTER_STATUS_TIMEOUT | PRINTER_STATUS_NOT_BUSY;
+    for (uint16_t port : {1, 2, 3, 200}) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(biosPrinterStatus(port), timeOut);
+        EXPECT_EQ(biosPrintChar(port, 'z'), timeOut);
+        EXPECT_FALSE(dosPrinterWrite(port, "abc", 3));
+    }
+}
+
+TEST_F(PrinterTest, BadSwitchTextsAreRefusedWithAReason) {
+    for (const char* spec : {"", "file:", "none:x", "lpt", "pipe-cmd:lp"}) {
+        SCOPED_TRACE(spec);
+        std::string error;
+        EXPECT_EQ(pcMakePrinterSink(spec, 0, error), nullptr);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+int made = 0;
+std::unique_ptr<PrinterSink> countingKind(const std::string& argument, int port,
+                                          std::string& error) {
+    ++made;
+    if (argument != "ok") {
+        error = "no";
+        return nullptr;
+    }
+    return pcMakePrinterSink("file:" + std::to_string(port), port, error);
+}
+
+TEST_F(PrinterTest, RegisteredKindsAndTheDefaultKind) {
+    pcRegisterPrinterKind("counting", countingKind);
+    std::string error;
+    EXPECT_NE(pcMakePrinterSink("counting:ok", 0, error), nullptr);
+    EXPECT_EQ(pcMakePrinterSink("counting:bad", 0, error), nullptr);
+    EXPECT_EQ(error, "no");
+    pcSetDefaultPrinterKind("counting:ok");
+    EXPECT_NE(pcMakeDefaultPrinterSink(1), nullptr);
+    EXPECT_EQ(made, 3);
+    pcSetDefaultPrinterKind("file:kalvo-lpt{n}.prn");
+}
+
+} // namespace
