@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FirstPicture{"SALES.DAT", "SALES<Enter>DAT", "first_picture_sales"},
                       FirstPicture{"DECIMAL.DAT", "DECIMAL<Enter>DAT", "first_picture_decimal"},
                       FirstPicture{"SINGLE.DAT", "SINGLE<Enter>DAT", "first_picture_single"},
-                      FirstPicture{"BUDGET.DAT", "BUDGET<Enter>DAT", "first_picture_budget"}),
+                      FirstPicture{"BUDGET.DAT", "BUDGET<Enter>DAT", "first_picture_budget"},
+                      FirstPicture{"GRID14.DAT", "GRID14<Enter>DAT", "first_picture_grid14"}),
     [](const ::testing::TestParamInfo<FirstPicture>& info) {
         return std::string(info.param.golden).substr(sizeof "first_picture_" - 1);
     });
