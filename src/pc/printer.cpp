@@ -99,8 +99,8 @@ std::map<std::string, PrinterSinkFactory>& kinds() {
 }
 
 std::string& defaultKind() {
-    static std::string spec = "file:kalvo-lpt{n}.prn";
-    return spec;
+    static std::string kind = "file:kalvo-lpt{n}.prn";
+    return kind;
 }
 
 constexpr uint8_t NO_PORT = PRINTER_STATUS_TIMEOUT | PRINTER_STATUS_NOT_BUSY;
@@ -146,10 +146,10 @@ PrinterSink* pcPrinter(int port) {
     return port >= 0 && port < PC_PRINTER_PORTS ? ports[port].get() : nullptr;
 }
 
-std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& spec, int port,
+std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& switchText, int port,
                                                std::string& error) {
     // "{n}" stands for the port's number as the user knows it, 1 for LPT1.
-    std::string text = spec;
+    std::string text = switchText;
     for (size_t at = text.find("{n}"); at != std::string::npos; at = text.find("{n}", at))
         text.replace(at, 3, std::to_string(port + 1));
     size_t colon = text.find(':');
@@ -159,7 +159,7 @@ std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& spec, int port
     if (kind == kinds().end()) {
         std::string known;
         for (const auto& entry : kinds()) known += (known.empty() ? "" : ", ") + entry.first;
-        error = "unknown printer \"" + spec + "\" (kinds: " + known + ")";
+        error = "unknown printer \"" + switchText + "\" (kinds: " + known + ")";
         return nullptr;
     }
     return kind->second(argument, port, error);
@@ -169,8 +169,8 @@ void pcRegisterPrinterKind(const char* name, PrinterSinkFactory factory) {
     kinds()[name] = factory;
 }
 
-void pcSetDefaultPrinterKind(const char* spec) {
-    defaultKind() = spec;
+void pcSetDefaultPrinterKind(const char* kindText) {
+    defaultKind() = kindText;
 }
 
 std::unique_ptr<PrinterSink> pcMakeDefaultPrinterSink(int port) {

@@ -33,9 +33,9 @@ class PrinterTest : public ::testing::Test {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    void attach(int port, const std::string& spec) {
+    void attach(int port, const std::string& text) {
         std::string error;
-        auto sink = pcMakePrinterSink(spec, port, error);
+        auto sink = pcMakePrinterSink(text, port, error);
         ASSERT_NE(sink, nullptr) << error;
         pcAttachPrinter(port, std::move(sink));
     }
@@ -102,10 +102,10 @@ TEST_F(PrinterTest, NoneTakesEverythingAndAnUnattachedPortTimesOut) {
 }
 
 TEST_F(PrinterTest, BadSwitchTextsAreRefusedWithAReason) {
-    for (const char* spec : {"", "file:", "none:x", "lpt", "pipe-cmd:lp"}) {
-        SCOPED_TRACE(spec);
+    for (const char* text : {"", "file:", "none:x", "lpt", "pipe-cmd:lp"}) {
+        SCOPED_TRACE(text);
         std::string error;
-        EXPECT_EQ(pcMakePrinterSink(spec, 0, error), nullptr);
+        EXPECT_EQ(pcMakePrinterSink(text, 0, error), nullptr);
         EXPECT_FALSE(error.empty());
     }
 }
