@@ -53,7 +53,10 @@ class WindowEndToEnd : public ::testing::Test {
     }
 
     void startWindow() {
-        program = startProcess(dir.path(), {KALVO_BINARY, "--window"}, {{"DISPLAY", displayName}},
+        // The display's own libraries (D-Bus, the GL driver) keep memory to the end of the
+        // process; a sanitizer build must not count that against the program.
+        program = startProcess(dir.path(), {KALVO_BINARY, "--window"},
+                               {{"DISPLAY", displayName}, {"ASAN_OPTIONS", "detect_leaks=0"}},
                                "kalvo.log");
         std::string found = x("timeout 10 xdotool search --sync --name '^KALVO'");
         window = found.substr(0, found.find('\n'));
