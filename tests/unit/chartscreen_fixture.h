@@ -18,6 +18,7 @@
 #include "pc/video.h"
 #include "shell/screen.h"
 #include "shell/setup.h"
+#include "support/typist.h"
 #include "view/chartscreen.h"
 #include "view/projection.h"
 #include "view/render.h"
@@ -33,7 +34,9 @@ struct Look {
     std::string row24;
 };
 
-inline std::deque<int16_t> script;
+using typing::script;
+using typing::type;
+using typing::typist;
 inline std::vector<Look> looks;
 // Set in death tests: each look is also written on standard error, so the parent can match it.
 inline bool echoLooks = false;
@@ -48,33 +51,12 @@ inline std::string rowText(int page, int row = 24) {
     return text;
 }
 
-inline void typistWait() {
+// What the typist does at each wait: note the page on display and its row 24.
+inline void noteLook() {
     int page = pcDisplayedPage();
     looks.push_back({page, rowText(page)});
     if (echoLooks) std::fprintf(stderr, "[%d:%s]", page, looks.back().row24.c_str());
-    if (script.empty()) {
-        std::fprintf(stderr, "[keys used up]\n");
-        pcExit(PC_EXIT_SCRIPT_DONE);
-    }
-    int16_t key = script.front();
-    script.pop_front();
-    if (key >= 256)
-        pcPushExtendedKey(static_cast<uint8_t>(key - 256));
-    else
-        pcPushKey(static_cast<uint8_t>(key));
-}
-
-inline bool typistOpen(std::string&) {
-    return true;
-}
-inline void typistNothing() {}
-
-inline const PcFrontend typist = {"typist",   typistOpen,    typistNothing,
-                                  typistWait, typistNothing, nullptr};
-
-// Keys as text: each character is its key, '\r' Enter, '\t' TAB, '\b' Backspace, '\x1b' Escape.
-inline void type(const std::string& keys) {
-    for (char c : keys) script.push_back(static_cast<uint8_t>(c));
+    if (script.empty()) std::fprintf(stderr, "[keys used up]\n");
 }
 
 using PagePixels = std::vector<uint8_t>;
@@ -117,7 +99,8 @@ class ChartScreenTest : public ::testing::Test {
         chartStartValues();
         chartScreenStartValues();
         rotateStartValues();
-        script.clear();
+        typing::resetTypist();
+        typing::onWait = noteLook;
         looks.clear();
         echoLooks = false;
 
@@ -140,6 +123,7 @@ class ChartScreenTest : public ::testing::Test {
         projectVertexList();
         drawVertexList();
     }
+    void TearDown() override { typing::resetTypist(); }
 };
 
 } // namespace chartscreen_test

@@ -21,6 +21,7 @@
 #include "shell/screen.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "support/typist.h"
 
 namespace shell_test {
 
@@ -30,34 +31,11 @@ constexpr int16_t BKSP = 8;
 constexpr int16_t UP = 256 + SCAN_UP;
 constexpr int16_t DOWN = 256 + SCAN_DOWN;
 
-inline std::deque<int16_t> script;
-// Called at every wait for a key, before the next key is handed over.
-inline std::function<void()> onWait;
-
-inline void typistWait() {
-    if (onWait) onWait();
-    if (script.empty()) pcExit(PC_EXIT_SCRIPT_DONE);
-    int16_t key = script.front();
-    script.pop_front();
-    if (key >= 256)
-        pcPushExtendedKey(static_cast<uint8_t>(key - 256));
-    else
-        pcPushKey(static_cast<uint8_t>(key));
-}
-inline bool typistOpen(std::string&) {
-    return true;
-}
-inline void typistNothing() {}
-inline const PcFrontend typist = {"typist",   typistOpen,    typistNothing,
-                                  typistWait, typistNothing, nullptr};
-
-// Keys as text, each character its key ('\r' Enter, '\x1b' Escape, '\b' Backspace).
-inline void type(const std::string& keys) {
-    for (char c : keys) script.push_back(static_cast<uint8_t>(c));
-}
-inline void press(int16_t key) {
-    script.push_back(key);
-}
+using typing::onWait;
+using typing::press;
+using typing::script;
+using typing::type;
+using typing::typist;
 
 // Row of a page as text, blanks at the end removed.
 inline std::string rowText(int row, int page = 0) {
@@ -88,7 +66,7 @@ class ShellTest : public ::testing::Test {
   protected:
     void SetUp() override { start(PcStartState{}); }
     void TearDown() override {
-        onWait = nullptr;
+        typing::resetTypist();
         std::filesystem::current_path(home);
         std::filesystem::remove_all(dir);
     }
@@ -101,8 +79,7 @@ class ShellTest : public ::testing::Test {
         screenStartValues();
         setupStartValues();
         mainMenuStartValues();
-        script.clear();
-        onWait = nullptr;
+        typing::resetTypist();
         if (dir.empty()) {
             home = std::filesystem::current_path();
             char name[] = "/tmp/kalvo-shell-XXXXXX";
