@@ -115,6 +115,10 @@ struct HandMade {
     std::set<int> item;
 };
 
+void PrintTo(const HandMade& c, std::ostream* out) {
+    *out << "videoConfig " << int(c.videoConfig) << " from mode " << c.startMode;
+}
+
 class HandMadeSetupTest : public ::testing::TestWithParam<HandMade> {};
 
 TEST_P(HandMadeSetupTest, TheMenuTakesTheFilesVideoConfiguration) {
@@ -142,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
         // An unknown value keeps what the start-up chose: reverse header on a monochrome screen,
         HandMade{"7", 9, {7}, {7}, {0}},
         // and the colour set on a colour one.
-        HandMade{"3", 9, {1}, {4}, {0}}));
+        HandMade{"3", 9, {1}, {4}, {0}}),
+    [](const ::testing::TestParamInfo<HandMade>& info) {
+        return "config" + std::to_string(info.param.videoConfig) + "_startMode" +
+               info.param.startMode;
+    });
 
 } // namespace
