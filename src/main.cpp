@@ -1,9 +1,11 @@
 // The entry: reads the machine's switches, chooses the front-end, builds the PC in its start
-// state with its printers, and runs the program on it. The program itself looks at no switch.
+// state with its printers, and runs the program on it (or, for --render, its chart phase alone).
+// The program itself looks at no switch.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "frontends/batch/batch.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/frontend.h"
 #include "pc/machine.h"
@@ -37,12 +39,15 @@ int main(int argc, char** argv) {
     pcReset(switches.start);
     for (int port = 0; port < PC_PRINTER_PORTS; port++) {
         std::unique_ptr<PrinterSink> sink = std::move(switches.printers[port]);
-        if (sink == nullptr) sink = pcMakeDefaultPrinterSink(port);
+        // A batch run prints only where --print sends it.
+        if (sink == nullptr && switches.frontend != FRONTEND_BATCH)
+            sink = pcMakeDefaultPrinterSink(port);
         pcAttachPrinter(port, std::move(sink));
     }
     frontend = openFrontend(frontend, error);
     if (frontend == nullptr) machineFails(error, false);
     pcSetFrontend(frontend);
     pcInstallExitHook();
+    if (switches.frontend == FRONTEND_BATCH) runBatchChart();
     kalvoMain();
 }

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
+#include "frontends/batch/batch.h"
 #include "frontends/headless/headless.h"
 #include "frontends/sdl/window.h"
 #include "frontends/terminal/terminal.h"
+#include "pc/fxprinter.h"
 
 namespace {
 
@@ -67,6 +70,21 @@ bool readKeyFile(const std::string& path, std::string& text, std::string& error)
     return true;
 }
 
+// --print's directory: made when missing (one level, as mkdir does), refused when it is something
+// else.
+bool makePrintDirectory(const std::string& path, std::string& error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 && mkdir(path.c_str(), 0777) != 0) {
+        error = "option '--print': cannot make directory '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = "option '--print': '" + path + "' is not a directory";
+        return false;
+    }
+    return true;
+}
+
 bool displayNamed() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -81,6 +99,14 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
     bool finalShotGiven = false;
     std::string lptSpecs[PC_PRINTER_PORTS];
     bool lptGiven[PC_PRINTER_PORTS] = {};
+    bool renderGiven = false;
+    bool pngGiven = false;
+    bool printGiven = false;
+    // The first switch given that belongs to the other front-ends: a batch run has no screen,
+    // keys, start state or printer ports to choose.
+    std::string notForBatch;
+    // The first batch switch given, for the message when --render is missing.
+    std::string batchOnly;
     for (int index = 1; index < argc; index++) {
         std::string arg = argv[index];
         std::string name = arg;
@@ -98,12 +124,50 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         };
         bool takesValue = name == "--keys" || name == "--keys-file" || name == "--final-shot" ||
                           name == "--start-mode" || name == "--start-page" || name == "--lpt1" ||
-                          name == "--lpt2" || name == "--lpt3";
+                          name == "--lpt2" || name == "--lpt3" || name == "--render" ||
+                          name == "--png" || name == "--view" || name == "--print";
         if (!takesValue && hasInline) {
             error = "option '" + name + "' takes no value";
             return false;
         }
-        if (name == "--headless") {
+        bool batchSwitch =
+            name == "--render" || name == "--png" || name == "--view" || name == "--print";
+        if (batchSwitch && batchOnly.empty() && name != "--render") batchOnly = name;
+        bool otherSwitch = !batchSwitch && name != "--version" && name != "--help";
+        if (otherSwitch && notForBatch.empty()) notForBatch = name;
+        // A batch switch given twice would leave one of the two values unused.
+        auto once = [&](bool& given) {
+            if (given) {
+                error = "option '" + name + "' given twice";
+                return false;
+            }
+            given = true;
+            if (value.empty()) {
+                error = "option '" + name + "' needs a name";
+                return false;
+            }
+            return true;
+        };
+        if (name == "--render") {
+            if (!needsValue() || !once(renderGiven)) return false;
+            switches.batch.dataFile = value;
+        } else if (name == "--png") {
+            if (!needsValue() || !once(pngGiven)) return false;
+            switches.batch.picturePath = value;
+        } else if (name == "--print") {
+            if (!needsValue() || !once(printGiven)) return false;
+            switches.printDirectory = value;
+            switches.batch.print = true;
+        } else if (name == "--view") {
+            if (!needsValue()) return false;
+            BatchView view;
+            if (!parseBatchView(value, view)) {
+                error = "invalid view '" + value +
+                        "' (H,V,P: angles 0 to 90, perspective number 0 to 9)";
+                return false;
+            }
+            switches.batch.views.push_back(view);
+        } else if (name == "--headless") {
             if (!setFrontend(switches, FRONTEND_HEADLESS, name, error)) return false;
         } else if (name == "--window") {
             if (!setFrontend(switches, FRONTEND_WINDOW, name, error)) return false;
@@ -164,6 +228,20 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
                 " (pages 0 and 1)";
         return false;
     }
+    if (renderGiven) {
+        if (!notForBatch.empty()) {
+            error = "option '" + notForBatch + "' cannot be used with '--render'";
+            return false;
+        }
+        if (!pngGiven) {
+            error = "option '--render' needs '--png FILE'";
+            return false;
+        }
+        switches.frontend = FRONTEND_BATCH;
+    } else if (!batchOnly.empty()) {
+        error = "option '" + batchOnly + "' needs '--render'";
+        return false;
+    }
     if (keysGiven && keysFileGiven) {
         error = "options '--keys' and '--keys-file' cannot both be given";
         return false;
@@ -179,6 +257,11 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
     if (keysFileGiven && !readKeyFile(switches.keysFile, switches.keyScript, error)) return false;
     if (!parseKeyScript(switches.keyScript, switches.keySteps, error)) return false;
     // The sinks are made last, so that a file sink is not opened for a command line that fails.
+    if (printGiven) {
+        if (!makePrintDirectory(switches.printDirectory, error)) return false;
+        switches.printers[0] = fxMakePrinterSink(switches.printDirectory, 0, error);
+        if (switches.printers[0] == nullptr) return false;
+    }
     for (int port = 0; port < PC_PRINTER_PORTS; port++) {
         if (!lptGiven[port]) continue;
         std::string sinkError;
@@ -199,8 +282,13 @@ const PcFrontend* chooseFrontend(const MachineSwitches& switches) {
         headlessSetScript(switches.keySteps);
         headlessSetFinalShot(switches.finalShot);
         return &headlessFrontend;
-    case FRONTEND_WINDOW: return &windowFrontend;
-    default: return &terminalFrontend;
+    case FRONTEND_BATCH:
+        batchSetJob(switches.batch);
+        return &batchFrontend;
+    case FRONTEND_WINDOW:
+        return &windowFrontend;
+    default:
+        return &terminalFrontend;
     }
 }
 
@@ -218,6 +306,7 @@ const PcFrontend* openFrontend(const PcFrontend* frontend, std::string& error) {
 
 const char* machineUsage() {
     return "Usage: kalvo [FRONT-END] [OPTION]...\n"
+           "  or:  kalvo --render DATAFILE --png OUT.png [--view H,V,P]... [--print DIR]\n"
            "Draws a three-dimensional bar chart of a data file; the program asks for the file.\n"
            "\n"
            "Front-ends (without one: the window where a display exists, else the terminal):\n"
@@ -233,6 +322,16 @@ const char* machineUsage() {
            "  --keys-file FILE    the script, read from FILE (its line ends are not keys)\n"
            "  --final-shot NAME   writes NAME.png and NAME.txt when the run ends\n"
            "\n"
+           "Batch charts (no screen, no keys, no kalvo.sys):\n"
+           "  --render DATAFILE   draws the chart of DATAFILE as the program first shows it\n"
+           "  --png OUT.png       the picture: the chart screen, 640x350 in EGA colours\n"
+           "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"
+           "                      angle V (0 to 90) and perspective number P (0 to 9); each\n"
+           "                      further --view writes OUT-2.png, OUT-3.png ...\n"
+           "  --print DIR         prints each picture's chart too, on the virtual printer,\n"
+           "                      into DIR (made if missing): kalvo-print-NNN.png and .pdf\n"
+           "                      pages, and the raw stream appended to kalvo-lpt1.prn\n"
+           "\n"
            "The machine:\n"
            "  --start-mode N      the video mode found at start: 2, 3, 7, 15 or 16 (default 3)\n"
            "  --start-page N      the display page shown at start: 0 to 7 (default 0)\n"
@@ -242,5 +341,5 @@ const char* machineUsage() {
            "  --help              prints this text and exits\n"
            "\n"
            "Exit status: 0 normal end, 55 data file error or no memory, 3 the key script ran\n"
-           "out, 2 the machine could not start.\n";
+           "out, 2 the machine could not start, 4 a batch picture or printout failed.\n";
 }

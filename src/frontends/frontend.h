@@ -7,11 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "frontends/batch/batch.h"
 #include "frontends/headless/keyscript.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
 
-enum FrontendChoice { FRONTEND_DEFAULT, FRONTEND_WINDOW, FRONTEND_TERMINAL, FRONTEND_HEADLESS };
+enum FrontendChoice {
+    FRONTEND_DEFAULT,
+    FRONTEND_WINDOW,
+    FRONTEND_TERMINAL,
+    FRONTEND_HEADLESS,
+    FRONTEND_BATCH
+};
 
 struct MachineSwitches {
     FrontendChoice frontend = FRONTEND_DEFAULT;
@@ -23,17 +30,24 @@ struct MachineSwitches {
     std::vector<ScriptStep> keySteps;
     std::string finalShot;
     PcStartState start;
-    // The sinks named by --lpt1..--lpt3, nullptr where no switch names one.
+    // The sinks named by --lpt1..--lpt3 (or, for --render --print, the virtual printer on LPT1),
+    // nullptr where no switch names one.
     std::unique_ptr<PrinterSink> printers[PC_PRINTER_PORTS];
+    // --render (frontend FRONTEND_BATCH): the data file, --png, the --view switches in order, and
+    // --print's directory.
+    BatchJob batch;
+    std::string printDirectory;
 };
 
 // Parses the command line (argv[0] is skipped), reads a key file and parses the script. Returns
-// false with a one-line reason (without the program's name) for a bad switch or value.
+// false with a one-line reason (without the program's name) for a bad switch or value. For
+// --render --print DIR it makes DIR (one level) when it does not exist and puts the virtual
+// printer writing into it on LPT1, so installVirtualPrinter must have run.
 bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std::string& error);
 
 // The front-end the switches choose: without a front-end switch the window where a display is
 // named (DISPLAY or WAYLAND_DISPLAY), else the terminal. The headless front-end gets its script
-// here.
+// here, the batch front-end its job.
 const PcFrontend* chooseFrontend(const MachineSwitches& switches);
 
 // Opens the front-end; a window that cannot be opened (no display) gives way to the terminal.

@@ -106,6 +106,11 @@ void kalvoMain() {
         }
     }
 
+    drawFirstChart();
+    runChartScreen();
+}
+
+void drawFirstChart() {
     showTitleScreen();
     allocateVertexList();
     buildChart();
@@ -113,5 +118,4 @@ void kalvoMain() {
     cursorOn();
     setVideoMode(16);
     drawVertexList();
-    runChartScreen();
 }

@@ -12,6 +12,10 @@ extern int16_t highlightAttr;
 
 // The program as it always ran, on the machine built by main(). Never returns.
 [[noreturn]] void kalvoMain();
+// The chart phase up to the first drawing, for the chart of the data file just read: the title
+// screen while the chart is built and projected, then mode 16 and the drawing on page 0. Also the
+// batch chart's way to its first picture.
+void drawFirstChart();
 // The three start-up lines on page 0, characters only: blanks, "Please Wait...  ", blanks.
 void showStartupLines();
 // Shows page 0 and takes the current mode: 7 and 15 keep it with the reverse-video set, 3 keeps it

@@ -38,7 +38,7 @@ static void eraseCommandLineAttr() {
     repeatCharAttr(COMMAND_ROW, 0, ' ', 80, 7);
 }
 
-static void showCommandLine() {
+void showCommandLine() {
     std::snprintf(textBuffer, sizeof textBuffer, "%s%s", "1=Print  2=Rotate  3=Perspective  4=Save",
                   hasPreviousDrawing == 1 ? "  5=Quit  S=stats TAB=Previous Drawing"
                                           : "  5=Quit  S=Current Drawing Statistics");

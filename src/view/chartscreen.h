@@ -15,6 +15,8 @@ extern int16_t previousOnPageOne;
 void chartScreenStartValues();
 // The command loop: one key per command, for good. Ends the program through quitChartScreen.
 [[noreturn]] void runChartScreen();
+// The commands on row 24 of currentPage, with TAB among them once there is a previous drawing.
+void showCommandLine();
 // Shows the view values of the current drawing on row 24 until a key is pressed.
 void showStatistics();
 // Text mode 3, the screen cleared with attribute 7, exit status 0.

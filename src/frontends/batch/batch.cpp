@@ -1,0 +1,166 @@
+// The batch chart: the program's chart phase run straight from the data file to its pictures. The
+// views are reached with the same procedures the chart screen's commands call, so every picture is
+// the screen a person would see after typing those commands.
+#include "frontends/batch/batch.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "datafile/datafile.h"
+#include "frontends/common/screenshot.h"
+#include "pc/console.h"
+#include "pc/files.h"
+#include "pc/keyboard.h"
+#include "pc/video.h"
+#include "print/printout.h"
+#include "shell/screen.h"
+#include "shell/setup.h"
+#include "shell/startup.h"
+#include "view/chartscreen.h"
+#include "view/projection.h"
+
+static BatchJob batchJob;
+static int keysAsked = 0;
+static int exitStatus = 0;
+// Row 24 of the screen when a key was last asked for: the failure screens put their message there.
+static std::string lastPrompt;
+
+// The reader's refusal and every other console line are the batch run's messages.
+static void copyConsoleToStderr(const char* bytes, size_t length) {
+    std::fwrite(bytes, 1, length, stderr);
+}
+
+static bool batchOpen(std::string&) {
+    pcSetConsoleCopy(copyConsoleToStderr);
+    return true;
+}
+
+static void batchPresent() {}
+
+// Only a failure screen asks for a key ("Press Any Key..."): Escape answers it, and cancels
+// wherever it would be read as a choice.
+static void batchWaitInput() {
+    if (++keysAsked > BATCH_MAX_KEYS) {
+        std::fprintf(stderr, "kalvo: the program kept asking for keys\n");
+        pcExit(PC_EXIT_SCRIPT_DONE);
+    }
+    lastPrompt.clear();
+    for (int column = 0; column < PC_TEXT_COLUMNS; column++) {
+        uint8_t ch = pcCellChar(pcDisplayedPage(), COMMAND_ROW, column);
+        lastPrompt += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : ' ';
+    }
+    pcPushKey(static_cast<uint8_t>(KEY_ESCAPE));
+}
+
+static void batchClose() {
+    pcSetConsoleCopy(nullptr);
+}
+
+const PcFrontend batchFrontend = {
+    "batch", batchOpen, batchPresent, batchWaitInput, batchClose, nullptr,
+};
+
+static bool parseViewNumber(const std::string& text, int16_t maximum, int16_t& number) {
+    if (text.empty() || text.size() > 3) return false;
+    int value = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return false;
+        value = value * 10 + (ch - '0');
+    }
+    if (value > maximum) return false;
+    number = static_cast<int16_t>(value);
+    return true;
+}
+
+bool parseBatchView(const std::string& text, BatchView& view) {
+    size_t first = text.find(',');
+    if (first == std::string::npos) return false;
+    size_t second = text.find(',', first + 1);
+    if (second == std::string::npos) return false;
+    return parseViewNumber(text.substr(0, first), 90, view.horizontal) &&
+           parseViewNumber(text.substr(first + 1, second - first - 1), 90, view.vertical) &&
+           parseViewNumber(text.substr(second + 1), 9, view.perspective);
+}
+
+std::string batchPicturePath(const std::string& picturePath, size_t index) {
+    if (index == 0) return picturePath;
+    std::string suffix = "-" + std::to_string(index + 1);
+    size_t length = picturePath.size();
+    if (length >= 4) {
+        std::string ending = picturePath.substr(length - 4);
+        for (char& ch : ending)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        if (ending == ".png")
+            return picturePath.substr(0, length - 4) + suffix + picturePath.substr(length - 4);
+    }
+    return picturePath + suffix;
+}
+
+void batchSetJob(const BatchJob& job) {
+    batchJob = job;
+}
+
+// The picture a shot takes: the displayed page as the monitor shows it.
+static void writePicture(size_t index) {
+    std::string path = batchPicturePath(batchJob.picturePath, index);
+    std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
+    pcRenderPage(pcDisplayedPage(), pixels.data());
+    std::string error;
+    if (!writeColourPng(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, path, error)) {
+        std::fprintf(stderr, "kalvo: %s\n", error.c_str());
+        pcExit(BATCH_EXIT_OUTPUT_FAILED);
+    }
+}
+
+// The print command as the chart screen runs it. A failure shows its message on row 24 and asks
+// for a key, which is how the batch run learns of it; the message is passed on, and the next
+// picture is still drawn and printed.
+static void printDrawing() {
+    int keysBefore = keysAsked;
+    printChart();
+    if (keysAsked == keysBefore) return;
+    std::string row = lastPrompt;
+    size_t prompt = row.find(PRINT_PRESS_KEY_TEXT);
+    if (prompt != std::string::npos) row.erase(prompt);
+    size_t end = row.find_last_not_of(' ');
+    row.erase(end == std::string::npos ? 0 : end + 1);
+    std::fprintf(stderr, "kalvo: printing failed: %s\n", row.c_str());
+    exitStatus = BATCH_EXIT_OUTPUT_FAILED;
+}
+
+// The perspective command's change and the rotate command's two angles, then one redraw: the
+// drawing depends only on the view, and the old page's caption names the view it holds.
+static void turnTo(const BatchView& view) {
+    setPerspectiveNumber(view.perspective);
+    setHorizontalAngle(view.horizontal);
+    setVerticalAngle(view.vertical);
+    redrawChart();
+    hasPreviousDrawing = 1;
+}
+
+void runBatchChart() {
+    showStartupLines();
+    initVideo();
+    giveStartValues();
+    // No setup file is read: the chart is drawn in mode 16 whatever it says, and the printer is
+    // LPT1.
+    setupStartValues();
+    if (!dosFileExists(batchJob.dataFile.c_str())) {
+        std::fprintf(stderr, "kalvo: data file '%s' not found\n", batchJob.dataFile.c_str());
+        pcExit(DATA_FILE_EXIT_STATUS);
+    }
+    // The reader upper-cases the name in place.
+    std::vector<char> name(batchJob.dataFile.begin(), batchJob.dataFile.end());
+    name.push_back('\0');
+    readDataFile(name.data());
+    drawFirstChart();
+
+    size_t pictures = batchJob.views.empty() ? 1 : batchJob.views.size();
+    for (size_t index = 0; index < pictures; index++) {
+        if (!batchJob.views.empty()) turnTo(batchJob.views[index]);
+        showCommandLine();
+        writePicture(index);
+        if (batchJob.print) printDrawing();
+    }
+    pcExit(exitStatus);
+}

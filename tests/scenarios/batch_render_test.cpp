@@ -1,0 +1,193 @@
+// Batch charts: kalvo --render against the interactive program. Every picture must be the very
+// screen a person reaches through the menus and the chart screen's commands, and every printout
+// the stream the print command sends there; a refused file and bad switches end the run at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/picture.h"
+#include "support/run.h"
+
+namespace {
+
+const std::string EXAMPLES = std::string(KALVO_SOURCE_DIR) + "/examples";
+
+std::vector<std::string> exampleFiles() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES))
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+// The number of pixels in which two pictures differ (all of them when the sizes differ).
+int differences(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return 640 * 350;
+    int count = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) count += a.pixels[i] != b.pixels[i];
+    return count;
+}
+
+// The interactive run: the main menu, Retrieve a File, Retrieve a Data File, the name and its
+// extension typed in the dialog, then `keys` on the chart screen.
+RunResult runInteractive(const TempDir& dir, const std::string& file, const std::string& keys) {
+    writeSetupFile(dir, 0, 0);
+    copyExample(dir, file);
+    size_t dot = file.find('.');
+    std::string extension = dot == std::string::npos ? "" : file.substr(dot + 1);
+    // Three characters close the extension field by themselves.
+    std::string typed = "<Enter><Enter>" + file.substr(0, dot) + "<Enter>" + extension +
+                        (extension.size() < 3 ? "<Enter>" : "");
+    return runKalvo(dir, {"--headless", "--keys", typed + keys});
+}
+
+class RenderExample : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RenderExample, GivesTheInteractiveFirstDrawing) {
+    const std::string& file = GetParam();
+    TempDir shown;
+    RunResult interactive = runInteractive(shown, file, "<shot chart>");
+    ASSERT_EQ(interactive.status, 3) << interactive.stderrText;
+
+    // Named from another directory and in lower case: the lookup without case finds it. No
+    // setup file is there, and none is written.
+    TempDir batch;
+    std::filesystem::create_directory(batch.file("data"));
+    writeFile(batch, "data/" + file, readFile(EXAMPLES + "/" + file));
+    RunResult run = runKalvo(batch, {"--render", "data/" + lowerCase(file), "--png", "drawn.png"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText, "");
+    EXPECT_FALSE(fileExists(batch.file("kalvo.sys")));
+    EXPECT_EQ(
+        differences(readShotPng(batch.file("drawn.png")), readShotPng(shown.file("chart.png"))), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, RenderExample, ::testing::ValuesIn(exampleFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+// Rotate both ways to 60 and 40 and perspective 5; then both ways to 5 and 90 and perspective 0:
+// two views, two pictures, each the screen after those commands.
+TEST(Render, ViewsGiveTheScreensAfterTheSameCommands) {
+    TempDir shown;
+    RunResult interactive = runInteractive(
+        shown, "SALES.DAT", "2360<Enter>40<Enter>35<shot first>235<Enter>90<Enter>30<shot second>");
+    ASSERT_EQ(interactive.status, 3) << interactive.stderrText;
+
+    TempDir batch;
+    copyExample(batch, "SALES.DAT");
+    RunResult run = runKalvo(batch, {"--render", "SALES.DAT", "--png", "view.PNG", "--view",
+                                     "60,40,5", "--view", "5,90,0"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(
+        differences(readShotPng(batch.file("view.PNG")), readShotPng(shown.file("first.png"))), 0);
+    EXPECT_EQ(
+        differences(readShotPng(batch.file("view-2.PNG")), readShotPng(shown.file("second.png"))),
+        0);
+    EXPECT_FALSE(fileExists(batch.file("view-3.PNG")));
+}
+
+// The print command at the first drawing, then after turning to 60, 40 and 5: the same two
+// printouts, one page each, in the directory --print names.
+TEST(Render, PrintSendsWhatThePrintCommandSends) {
+    TempDir shown;
+    RunResult interactive =
+        runInteractive(shown, "SALES.DAT", "12360<Enter>40<Enter>351<shot end>");
+    ASSERT_EQ(interactive.status, 3) << interactive.stderrText;
+    std::string printed = readFile(shown.file("kalvo-lpt1.prn"));
+    ASSERT_EQ(printed.size(), 2u * 215361u);
+
+    TempDir batch;
+    copyExample(batch, "SALES.DAT");
+    RunResult run = runKalvo(batch, {"--render", "SALES.DAT", "--png", "p.png", "--print", "out",
+                                     "--view", "30,18,0", "--view", "60,40,5"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(readFile(batch.file("out/kalvo-lpt1.prn")) == printed);
+    for (const char* page : {"kalvo-print-001.png", "kalvo-print-001.pdf", "kalvo-print-002.png"}) {
+        EXPECT_TRUE(fileExists(batch.file(std::string("out/") + page))) << page;
+        EXPECT_NE(run.stderrText.find(page), std::string::npos) << page;
+    }
+    EXPECT_FALSE(fileExists(batch.file("out/kalvo-print-003.png")));
+    EXPECT_FALSE(fileExists(batch.file("kalvo-lpt1.prn")));
+}
+
+TEST(Render, FailingPrinterIsReportedAndEveryPictureIsStillWritten) {
+    // The capture file cannot be opened where a directory has its name: the printer reports an
+    // I/O error at the first byte.
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    std::filesystem::create_directories(dir.file("out/kalvo-lpt1.prn"));
+    RunResult run = runKalvo(dir, {"--render", "SALES.DAT", "--png", "p.png", "--print", "out",
+                                   "--view", "30,18,0", "--view", "60,40,5"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.stderrText, "kalvo: printing failed: Error:  Printer Reports an I/O Error.\n"
+                              "kalvo: printing failed: Error:  Printer Reports an I/O Error.\n");
+    EXPECT_EQ(readShotPng(dir.file("p-2.png")).width, 640);
+}
+
+TEST(Render, RefusedFileEndsWithTheReadersMessage) {
+    struct Case {
+        const char* content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"junk\n", "ERROR1 -- Input File has Improper Format."},
+        {"Heading\nCols  1  2  3  4  5  6  7  8  9  10  11  12  13  14  15  16\n",
+         "ERROR4 -- Input File has more than 15 Columns."},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir, "BAD.DAT", c.content);
+        RunResult run = runKalvo(dir, {"--render", "bad.dat", "--png", "bad.png"});
+        EXPECT_EQ(run.status, 55) << c.content;
+        EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+        EXPECT_FALSE(fileExists(dir.file("bad.png")));
+    }
+    TempDir empty;
+    RunResult missing = runKalvo(empty, {"--render", "none.dat", "--png", "none.png"});
+    EXPECT_EQ(missing.status, 55);
+    EXPECT_EQ(missing.stderrText, "kalvo: data file 'none.dat' not found\n");
+}
+
+TEST(Render, BadSwitchesStopBeforeAnythingIsDrawn) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--render", "SALES.DAT"},
+        {"--png", "x.png"},
+        {"--view", "1,2,3"},
+        {"--render", "SALES.DAT", "--png"},
+        {"--render", "SALES.DAT", "--render", "SALES.DAT", "--png", "x.png"},
+        {"--render", "", "--png", "x.png"},
+        {"--render", "SALES.DAT", "--png", "x.png", "--headless"},
+        {"--render", "SALES.DAT", "--png", "x.png", "--lpt1", "none"},
+        {"--render", "SALES.DAT", "--png", "x.png", "--print", "SALES.DAT"},
+    };
+    const char* const badViews[] = {"91,0,0", "0,91,0", "0,0,10", "1,2",  "1,2,3,4",
+                                    "a,b,c",  "",       "-1,0,0", "1,,2", "1000,0,0"};
+    std::vector<std::vector<std::string>> all = cases;
+    for (const char* view : badViews)
+        all.push_back(
+            {"--render", "SALES.DAT", "--png", "x.png", "--view", "30,18,0", "--view", view});
+    for (const auto& args : all) {
+        TempDir dir;
+        copyExample(dir, "SALES.DAT");
+        RunResult run = runKalvo(dir, args);
+        std::string shown = args.back();
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_EQ(run.stderrText.rfind("kalvo: ", 0), 0u) << shown << ": " << run.stderrText;
+        EXPECT_NE(run.stderrText.find("Try 'kalvo --help'."), std::string::npos) << shown;
+        EXPECT_FALSE(fileExists(dir.file("x.png"))) << shown;
+    }
+}
+
+} // namespace
