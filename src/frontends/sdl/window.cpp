@@ -28,7 +28,6 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 constexpr size_t PAGE_PIXELS = static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT;
 std::vector<uint8_t> pagePixels(PAGE_PIXELS);
-std::vector<uint32_t> basePixels(PAGE_PIXELS);
 std::vector<uint32_t> framePixels(PAGE_PIXELS);
 bool exposed = true;
 uint64_t shownChanges = ~0ull;
@@ -58,9 +57,10 @@ void updateTitle() {
     }
 }
 
-// The cursor as the adapter draws it: the scan lines of the shape, in the cell's colour.
+// The cursor as the adapter draws it: the scan lines of the shape, in the cell's colour, drawn
+// over the page in the window's logical 640x480 (the page's rows stretched by 480/350), so that a
+// blink costs one rectangle and not a new picture.
 void drawCursor(bool monochrome) {
-    if (pcGraphicsMode() || pcCursorHidden()) return;
     uint8_t page = pcDisplayedPage();
     int row, column;
     pcCursorPosition(page, &row, &column);
@@ -69,13 +69,15 @@ void drawCursor(bool monochrome) {
     pcCursorShape(&start, &end);
     start &= 0x1F;
     end &= 0x1F;
-    if (start > end) return;
+    if (start > end || start >= PC_CELL_HEIGHT) return;
+    if (end >= PC_CELL_HEIGHT) end = PC_CELL_HEIGHT - 1;
     uint8_t colour = pcCellAttr(page, row, column) & 0x0F;
     uint32_t rgb = monochrome ? monochromeColour(colour) : EGA_COLOURS[colour];
-    for (int line = start; line <= end && line < PC_CELL_HEIGHT; ++line)
-        for (int x = 0; x < PC_CELL_WIDTH; ++x)
-            framePixels[(row * PC_CELL_HEIGHT + line) * PC_PIXEL_WIDTH + column * PC_CELL_WIDTH +
-                        x] = rgb;
+    int top = (row * PC_CELL_HEIGHT + start) * LOGICAL_HEIGHT / PC_PIXEL_HEIGHT;
+    int bottom = (row * PC_CELL_HEIGHT + end + 1) * LOGICAL_HEIGHT / PC_PIXEL_HEIGHT;
+    SDL_Rect cursor = {column * PC_CELL_WIDTH, top, PC_CELL_WIDTH, std::max(1, bottom - top)};
+    SDL_SetRenderDrawColor(renderer, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255);
+    SDL_RenderFillRect(renderer, &cursor);
 }
 
 // The cursor blinks only where there is one to see; otherwise the window sleeps until an event.
@@ -92,12 +94,10 @@ void present() {
         bool monochrome = pcVideoMode() == 7;
         pcRenderPage(pcDisplayedPage(), pagePixels.data());
         for (size_t i = 0; i < pagePixels.size(); ++i)
-            basePixels[i] =
+            framePixels[i] =
                 monochrome ? monochromeColour(pagePixels[i]) : EGA_COLOURS[pagePixels[i] & 15];
+        SDL_UpdateTexture(texture, nullptr, framePixels.data(), PC_PIXEL_WIDTH * 4);
     }
-    framePixels = basePixels;
-    if (phase) drawCursor(pcVideoMode() == 7);
-    SDL_UpdateTexture(texture, nullptr, framePixels.data(), PC_PIXEL_WIDTH * 4);
     shownChanges = changes;
     shownCursorPhase = phase;
     exposed = false;
@@ -105,6 +105,7 @@ void present() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    if (phase) drawCursor(pcVideoMode() == 7);
     SDL_RenderPresent(renderer);
 }
 
