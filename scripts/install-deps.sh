@@ -8,6 +8,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libncurses-dev libcairo2-dev
     tmux xvfb xdotool x11-apps
+    dpkg-dev groff-base desktop-file-utils
 )
 
 missing=()

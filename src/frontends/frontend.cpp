@@ -335,11 +335,19 @@ const char* machineUsage() {
            "The machine:\n"
            "  --start-mode N      the video mode found at start: 2, 3, 7, 15 or 16 (default 3)\n"
            "  --start-page N      the display page shown at start: 0 to 7 (default 0)\n"
-           "  --lpt1 SINK         where printer port LPT1 prints (also --lpt2, --lpt3):\n"
-           "                      file:PATH (raw bytes to a file or device), or none\n"
+           "  --lpt1 SINK         where printer port LPT1 prints (also --lpt2, --lpt3);\n"
+           "                      {n} in SINK is the port's number:\n"
+           "                      printer       the default: a virtual dot-matrix printer,\n"
+           "                                    each page as kalvo-print-NNN.png and .pdf,\n"
+           "                                    the raw bytes appended to kalvo-lptN.prn\n"
+           "                      printer:DIR   the same, written into the directory DIR\n"
+           "                      file:PATH     raw bytes appended to a file or a device\n"
+           "                      pipe:COMMAND  raw bytes fed to a shell command, as pipe:lp\n"
+           "                      none          the bytes are dropped\n"
            "  --version           prints the version and exits\n"
            "  --help              prints this text and exits\n"
            "\n"
            "Exit status: 0 normal end, 55 data file error or no memory, 3 the key script ran\n"
-           "out, 2 the machine could not start, 4 a batch picture or printout failed.\n";
+           "out, 2 the machine could not start, 4 a batch picture or printout failed,\n"
+           "1 kalvo.sys could not be read or written.\n";
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "pc/font8x14.h"
@@ -341,8 +342,7 @@ namespace {
 class FxPrinterSink : public PrinterSink {
   public:
     FxPrinterSink(std::string directory, int port)
-        : directory_(std::move(directory)), port_(port),
-          interpreter_([this](const FxPage& page) { writePage(page); }) {}
+        : directory_(std::move(directory)), port_(port) {}
     ~FxPrinterSink() override {
         if (capture_ != nullptr) std::fclose(capture_);
     }
@@ -352,14 +352,14 @@ class FxPrinterSink : public PrinterSink {
     uint8_t put(uint8_t byte) override {
         failed_ = false;
         capture(byte);
-        interpreter_.put(byte);
+        interpreter().put(byte);
         // The bytes of a page are on the disk when the page is: a full disk shows at the page.
         if (byte == 0x0C && capture_ != nullptr && std::fflush(capture_) != 0) failed_ = true;
         return failed_ ? PRINTER_STATUS_READY | PRINTER_STATUS_IO_ERROR : PRINTER_STATUS_READY;
     }
 
     void finish() override {
-        interpreter_.finish();
+        if (interpreter_ != nullptr) interpreter_->finish();
         if (capture_ != nullptr) {
             std::fclose(capture_);
             capture_ = nullptr;
@@ -374,6 +374,15 @@ class FxPrinterSink : public PrinterSink {
     }
 
   private:
+    // The interpreter holds a whole sheet of paper (over 4 MB): it is made with the port's first
+    // byte, so that a run which prints nothing never pays for it.
+    FxInterpreter& interpreter() {
+        if (interpreter_ == nullptr)
+            interpreter_ =
+                std::make_unique<FxInterpreter>([this](const FxPage& page) { writePage(page); });
+        return *interpreter_;
+    }
+
     std::string inDirectory(const std::string& name) const {
         return directory_.empty() ? name : directory_ + "/" + name;
     }
@@ -408,7 +417,7 @@ class FxPrinterSink : public PrinterSink {
 
     std::string directory_;
     int port_;
-    FxInterpreter interpreter_;
+    std::unique_ptr<FxInterpreter> interpreter_;
     FILE* capture_ = nullptr;
     std::string capturePath_;
     std::vector<std::string> pages_;

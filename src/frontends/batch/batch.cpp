@@ -84,16 +84,23 @@ bool parseBatchView(const std::string& text, BatchView& view) {
 
 std::string batchPicturePath(const std::string& picturePath, size_t index) {
     if (index == 0) return picturePath;
-    std::string suffix = "-" + std::to_string(index + 1);
+    std::string suffix(1, '-');
+    suffix += std::to_string(index + 1);
     size_t length = picturePath.size();
     if (length >= 4) {
         std::string ending = picturePath.substr(length - 4);
         for (char& ch : ending)
             if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-        if (ending == ".png")
-            return picturePath.substr(0, length - 4) + suffix + picturePath.substr(length - 4);
+        if (ending == ".png") {
+            std::string path = picturePath.substr(0, length - 4);
+            path += suffix;
+            path += picturePath.substr(length - 4);
+            return path;
+        }
     }
-    return picturePath + suffix;
+    std::string path = picturePath;
+    path += suffix;
+    return path;
 }
 
 void batchSetJob(const BatchJob& job) {

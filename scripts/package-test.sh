@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack and tests it as a user would get it: its control fields
+# and its contents, then the files unpacked into a fresh root, where the installed binary must
+# start, chart an installed example headless and as a batch chart, and the desktop launcher must
+# run it in the documents folder. Exits 0 when every check passes; names the first failure
+# otherwise. Builds in build/package.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build/package"
+
+fail() {
+    echo "package-test: FAIL: $*" >&2
+    exit 1
+}
+passed=0
+check() {
+    echo "package-test: ok: $*"
+    passed=$((passed + 1))
+}
+
+"$top/scripts/install-deps.sh"
+
+# A release build of what the package holds; the tests and benchmarks are not part of it.
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKALVO_TESTS=OFF -DKALVO_BENCH=OFF \
+    -DKALVO_FUZZ=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+rm -f "$build"/kalvo_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+shopt -s nullglob
+debs=("$build"/kalvo_*.deb)
+shopt -u nullglob
+[[ ${#debs[@]} -eq 1 ]] || fail "expected one kalvo_*.deb in $build, found ${#debs[@]}"
+deb=${debs[0]}
+check "built $(basename "$deb")"
+
+# Control fields.
+version=$(sed -n 's/^project(kalvo VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+[[ -n "$version" ]] || fail "no project version in CMakeLists.txt"
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ "$(field Package)" == kalvo ]] || fail "Package is '$(field Package)'"
+[[ "$(field Version)" == "$version" ]] || fail "Version is '$(field Version)', not $version"
+[[ "$(field Architecture)" == "$(dpkg --print-architecture)" ]] ||
+    fail "Architecture is '$(field Architecture)'"
+[[ -n "$(field Maintainer)" ]] || fail "no Maintainer"
+[[ -n "$(field Description)" ]] || fail "no Description"
+depends=$(field Depends)
+# The names of the packages in Depends, without versions or alternatives' bars.
+depend_names=" $(echo "$depends" | sed 's/[,|]/\n/g' | sed 's/(.*)//; s/^ *//; s/ *$//' | tr '\n' ' ') "
+for package in libsdl2-2.0-0 libncursesw6 libcairo2; do
+    [[ "$depend_names" == *" $package "* ]] || fail "Depends lacks $package: $depends"
+done
+check "control fields: kalvo $version $(field Architecture); Depends: $depends"
+
+# Contents: exactly these files, the programs executable.
+expected=$(
+    {
+        echo ./usr/bin/kalvo
+        echo ./usr/bin/kalvo-desktop
+        echo ./usr/share/applications/kalvo.desktop
+        echo ./usr/share/doc/kalvo/README.md
+        echo ./usr/share/doc/kalvo/font8x14.LICENSE
+        for size in 32 48 64 128 256; do
+            echo "./usr/share/icons/hicolor/${size}x${size}/apps/kalvo.png"
+        done
+        for example in "$top"/examples/*.DAT; do
+            echo "./usr/share/kalvo/examples/$(basename "$example")"
+        done
+        echo ./usr/share/man/man1/kalvo.1.gz
+    } | sort
+)
+listing=$(dpkg-deb -c "$deb")
+actual=$(echo "$listing" | awk '$1 !~ /^d/ {print $6}' | sort)
+if [[ "$actual" != "$expected" ]]; then
+    diff <(echo "$expected") <(echo "$actual") >&2 || true
+    fail "the package's files differ from the expected ones (< expected, > in the package)"
+fi
+for program in ./usr/bin/kalvo ./usr/bin/kalvo-desktop; do
+    echo "$listing" | awk -v p="$program" '$6 == p {print $1}' | grep -q '^-rwxr-xr-x$' ||
+        fail "$program is not installed executable"
+done
+check "contents: $(echo "$actual" | wc -l) files, as expected"
+
+# A fresh root with the package's files in it.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+kalvo="$root/usr/bin/kalvo"
+
+# Every library the binary is linked with comes from a package that Depends names.
+missing=$(ldd "$kalvo" | grep 'not found' || true)
+[[ -z "$missing" ]] || fail "libraries not found: $missing"
+for needed in $(objdump -p "$kalvo" | awk '$1 == "NEEDED" {print $2}'); do
+    library=$(ldd "$kalvo" | awk -v n="$needed" '$1 == n && $2 == "=>" {print $3}')
+    [[ -n "$library" ]] || fail "ldd does not find $needed"
+    owner=$(dpkg -S "$library" 2>/dev/null | head -n1 | cut -d: -f1 || true)
+    [[ -n "$owner" ]] || owner=$(dpkg -S "$(readlink -f "$library")" 2>/dev/null |
+        head -n1 | cut -d: -f1 || true)
+    [[ -n "$owner" ]] || fail "no package owns $library"
+    [[ "$depend_names" == *" $owner "* ]] || fail "$needed comes from $owner, which Depends lacks"
+done
+check "every library of the binary is in Depends"
+
+if command -v apt-get >/dev/null; then
+    apt-get install --simulate -qq "$deb" >/dev/null || fail "apt-get cannot install $deb"
+    check "apt-get install --simulate accepts the package"
+fi
+
+[[ "$("$kalvo" --version)" == "kalvo $version" ]] || fail "kalvo --version says '$("$kalvo" --version)'"
+check "kalvo --version: kalvo $version"
+"$kalvo" --help | grep -q -- '--lpt1' || fail "kalvo --help lists no --lpt1"
+status=0
+"$kalvo" --no-such-switch 2>"$work/bad.txt" || status=$?
+[[ $status -eq 2 ]] || fail "a bad switch exits with $status, not 2"
+check "kalvo --help, and a bad switch exits 2"
+
+# The manual page renders without warnings.
+man1="$root/usr/share/man/man1/kalvo.1.gz"
+if command -v groff >/dev/null; then
+    warnings=$(gzip -dc "$man1" | groff -ww -man -z 2>&1)
+    [[ -z "$warnings" ]] || fail "the manual page has warnings: $warnings"
+    gzip -dc "$man1" | groff -man -Tascii -P-bcou 2>/dev/null | grep -q '^EXIT STATUS' ||
+        fail "the manual page has no EXIT STATUS"
+    check "kalvo(1) renders without warnings"
+fi
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$root/usr/share/applications/kalvo.desktop" ||
+        fail "the desktop entry does not validate"
+    check "kalvo.desktop validates"
+fi
+
+# A chart of an installed example, headless: the set-up (EGA, LPT1), the file, a shot of the
+# chart screen, a print on the virtual printer, quit.
+chart="$work/chart"
+mkdir "$chart"
+cp "$root/usr/share/kalvo/examples/SALES.DAT" "$chart/"
+(cd "$chart" && "$kalvo" --headless \
+    --keys '<Enter><Enter><Enter><Enter>sales<Enter>dat<shot chart>15' 2>/dev/null) ||
+    fail "the headless chart ended with status $?"
+tail -n1 "$chart/chart.txt" | grep -q '^1=Print  2=Rotate  3=Perspective  4=Save  5=Quit' ||
+    fail "the shot shows no chart screen: $(tail -n1 "$chart/chart.txt")"
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3*256+$4 "x" $7*256+$8}'; }
+[[ "$(png_size "$chart/chart.png")" == 640x350 ]] ||
+    fail "chart.png is $(png_size "$chart/chart.png"), not 640x350"
+[[ -s "$chart/kalvo-print-001.png" && -s "$chart/kalvo-print-001.pdf" ]] ||
+    fail "the print left no kalvo-print-001.png and .pdf"
+check "headless chart of the installed SALES.DAT, shot and printout"
+
+# The batch chart of the same file: its first drawing is the picture the chart screen showed;
+# two views are drawn as the chart screen's commands turn the chart, and printed into a
+# directory of their own.
+batch() {
+    (cd "$chart" && "$kalvo" --render "$root/usr/share/kalvo/examples/SALES.DAT" "$@" \
+        2>/dev/null) || fail "the batch chart $* ended with status $?"
+}
+batch --png first.png
+cmp -s "$chart/first.png" "$chart/chart.png" ||
+    fail "the batch chart's first drawing differs from the chart screen's shot"
+batch --png views.png --view 30,18,0 --view 60,40,5 --print prints
+[[ "$(png_size "$chart/views-2.png")" == 640x350 ]] || fail "no 640x350 views-2.png"
+cmp -s "$chart/views-2.png" "$chart/views.png" && fail "the second view drew the first again"
+[[ -s "$chart/prints/kalvo-print-002.png" && -s "$chart/prints/kalvo-print-002.pdf" ]] ||
+    fail "the batch chart printed no second page into prints/"
+check "batch chart (--render) of the installed SALES.DAT, two views printed"
+
+# The desktop launcher: run in the documents folder, the examples copied there the first time
+# only (a folder that already holds a data file gets none).
+home="$work/home"
+mkdir -p "$home/Documents"
+launch() {
+    (cd "$work" && HOME="$home" XDG_CONFIG_HOME="$home/.config" "$root/usr/bin/kalvo-desktop" \
+        --headless --keys "$1" 2>/dev/null)
+}
+# The first start asks for the set-up; the second finds kalvo.sys.
+launch '<Enter><Enter><Enter><Enter>sales<Enter>dat<shot chart>5' || fail "the launcher's run ended with status $?"
+for example in "$top"/examples/*.DAT; do
+    [[ -f "$home/Documents/$(basename "$example")" ]] ||
+        fail "the launcher did not copy $(basename "$example") to the documents folder"
+done
+[[ -f "$home/Documents/kalvo.sys" && -f "$home/Documents/chart.png" ]] ||
+    fail "the launcher did not run kalvo in the documents folder"
+rm "$home/Documents/SALES.DAT" "$home/Documents/chart.png"
+launch '<Enter><Enter>budget<Enter>dat<shot chart>5' || fail "the launcher's second run ended with status $?"
+[[ ! -e "$home/Documents/SALES.DAT" && -f "$home/Documents/chart.png" ]] ||
+    fail "the launcher copied the examples again into a folder with data files"
+check "kalvo-desktop runs in ~/Documents and copies the examples on the first start"
+
+echo "package-test: all checks passed for $(basename "$deb")"
+echo "package-test: $passed passed, 0 failed"
