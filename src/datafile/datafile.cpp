@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "pc/console.h"
 #include "pc/files.h"
@@ -82,14 +84,28 @@ void failDataFile(const char* message) {
     std::exit(DATA_FILE_EXIT_STATUS);
 }
 
+// Copies at most capacity characters of text into a field of capacity + 1 bytes.
+static void copyCut(char* field, const char* text, size_t capacity) {
+    size_t length = std::strlen(text);
+    if (length > capacity) length = capacity;
+    std::memcpy(field, text, length);
+    field[length] = '\0';
+}
+
 // A refusal that quotes the offending text: "ERRORn ('text') -- what", in the form of the side
 // line's message. A long text, or one that went on beyond the line buffer, is quoted by its start
-// and "...".
+// and "...". Control characters are quoted as "?": the console would act on a carriage return or
+// a backspace of a binary file and write the rest of the message over its start.
 [[noreturn]] static void failQuoting(const char* code, const char* text, const char* what,
                                      bool goesOn = false) {
     bool cut = goesOn || std::strlen(text) > static_cast<size_t>(QUOTED_TEXT_SIZE);
-    std::snprintf(messageBuffer, sizeof messageBuffer, "%s ('%.*s%s') -- %s", code,
-                  QUOTED_TEXT_SIZE, text, cut ? "..." : "", what);
+    char quoted[QUOTED_TEXT_SIZE + 1];
+    copyCut(quoted, text, QUOTED_TEXT_SIZE);
+    for (char* c = quoted; *c != '\0'; ++c) {
+        if (static_cast<unsigned char>(*c) < 0x20) *c = '?';
+    }
+    std::snprintf(messageBuffer, sizeof messageBuffer, "%s ('%s%s') -- %s", code, quoted,
+                  cut ? "..." : "", what);
     failDataFile(messageBuffer);
 }
 
@@ -149,14 +165,6 @@ static bool fitsFloat(double value) {
 static float storeFloat(double value) {
     if (!fitsFloat(value)) return value > 0 ? FLT_MAX : -FLT_MAX;
     return static_cast<float>(value);
-}
-
-// Copies at most capacity characters of text into a field of capacity + 1 bytes.
-static void copyCut(char* field, const char* text, size_t capacity) {
-    size_t length = std::strlen(text);
-    if (length > capacity) length = capacity;
-    std::memcpy(field, text, length);
-    field[length] = '\0';
 }
 
 // One raw byte of the file, or END_OF_FILE. A NUL byte cannot be part of a text, and a read
@@ -298,7 +306,7 @@ static void storeAxisTitle(char* field, const char* text, bool tooLong) {
 static void readTitleLine() {
     if (!readNonBlankLine()) failDataFile("ERROR1 -- Input File has Improper Format.");
     if (lineTooLong) failDataFile("ERROR17 -- Title Line longer than 400 characters.");
-    char* fields[1 + MAX_COLUMNS];
+    char* fields[1 + MAX_COLUMNS] = {};
     int count = splitFields(lineBuffer, fields, 1 + MAX_COLUMNS);
     if (count == 1) {
         failQuoting("ERROR6", fields[0],
@@ -336,7 +344,7 @@ static void readDataRows() {
             continue;
         }
         if (row == MAX_ROWS) failDataFile("ERROR5 -- Input File has more than 15 Rows.");
-        char* fields[1 + MAX_COLUMNS];
+        char* fields[1 + MAX_COLUMNS] = {};
         int count = splitFields(lineBuffer, fields, 1 + MAX_COLUMNS);
         if (count == 1) {
             failQuoting("ERROR7", fields[0],
@@ -473,14 +481,28 @@ static void checkScaleLine() {
     }
 }
 
+// A named pipe or a device would keep the program waiting for ever on opening or reading it
+// when nothing writes to it: only an ordinary file, or a directory (refused when it is read), is
+// opened. A name that cannot be looked at is left to the open, which tells why.
+static bool isOrdinaryFile(const char* name) {
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(dosHostName(name), error);
+    return error || std::filesystem::is_regular_file(status) ||
+           std::filesystem::is_directory(status);
+}
+
 int16_t readDataFile(char* name) {
     dataFileStartValues();
-    dataFile = dosOpenFile(name, "rb");
+    bool ordinary = isOrdinaryFile(name);
+    dataFile = ordinary ? dosOpenFile(name, "rb") : nullptr;
     int openError = errno;
     for (char* c = name; *c != '\0'; ++c) {
         if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
     }
     copyCut(currentFileName, name, sizeof currentFileName - 1);
+    if (!ordinary) {
+        failQuoting("ERROR15", currentFileName, "Input File cannot be Read (Not a regular file).");
+    }
     if (dataFile == nullptr) failUnreadable(openError);
 
     if (!readNonBlankLine()) failDataFile("ERROR1 -- Input File has Improper Format.");

@@ -38,11 +38,12 @@ extern ChartData chartData;
 void dataFileStartValues();
 // Reads the named file into chartData and stores the upper-cased name in currentFileName; name
 // is upper-cased in place. Returns 0; on a format error it shows the message and ends the program
-// with status 55. Besides the format errors it refuses a file that cannot be read, more than 15
-// rows or columns, a title line or data row without a field separator, a label, title, prefix,
-// suffix or scale line longer than its field, a number beyond single precision, and a scale line
-// that parseScaleLine cannot read or whose scale the chart cannot draw (min < max, step > 0, at
-// most 1000 steps up to the maximum). So a chartData that it returns is safe to build from.
+// with status 55. Besides the format errors it refuses a file that cannot be read (a named pipe
+// or a device among them: they could keep it waiting for ever), more than 15 rows or columns, a
+// title line or data row without a field separator, a label, title, prefix, suffix or scale line
+// longer than its field, a number beyond single precision, and a scale line that parseScaleLine
+// cannot read or whose scale the chart cannot draw (min < max, step > 0, at most 1000 steps up to
+// the maximum). So a chartData that it returns is safe to build from.
 int16_t readDataFile(char* name);
 // Removes leading and trailing spaces (0x20 only) in place.
 void trimSpaces(char* text);

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pc/video.h"
@@ -14,6 +15,9 @@
 namespace {
 
 void (*consoleCopy)(const char* bytes, size_t length) = nullptr;
+// What the program wrote on its console and no copy hook took, the last of it.
+constexpr size_t TRANSCRIPT_LIMIT = 8192;
+std::string transcript;
 
 void writeConsole(const char* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) {
@@ -21,7 +25,13 @@ void writeConsole(const char* bytes, size_t length) {
         if (byte == '\n') biosTeletype('\r');
         biosTeletype(byte);
     }
-    if (consoleCopy != nullptr && length > 0) consoleCopy(bytes, length);
+    if (consoleCopy != nullptr && length > 0) {
+        consoleCopy(bytes, length);
+    } else {
+        transcript.append(bytes, length);
+        if (transcript.size() > TRANSCRIPT_LIMIT)
+            transcript.erase(0, transcript.size() - TRANSCRIPT_LIMIT);
+    }
 }
 
 } // namespace
@@ -65,6 +75,11 @@ void pcSetConsoleCopy(void (*copy)(const char* bytes, size_t length)) {
     consoleCopy = copy;
 }
 
+const std::string& pcConsoleTranscript() {
+    return transcript;
+}
+
 void pcConsoleReset() {
     consoleCopy = nullptr;
+    transcript.clear();
 }

@@ -14,4 +14,8 @@ void dosPerror(const char* word);
 // Every byte written to the console is also handed to this hook when one is set (the headless
 // front-end copies the lines to the host's standard error). nullptr removes it.
 void pcSetConsoleCopy(void (*copy)(const char* bytes, size_t length));
+// What was written on the console while no copy hook was set (its last 8 KiB). The exit hook
+// prints it on the host's terminal once the front-end has given the screen back, so that a
+// message the program printed just before it ended stays readable, as it stayed on a DOS screen.
+const std::string& pcConsoleTranscript();
 void pcConsoleReset();

@@ -50,6 +50,9 @@ void runExitHook() {
     for (const std::string& file : pcFinishPrinters())
         exitMessages.push_back("kalvo: printer output written to " + file);
     if (frontend->close != nullptr) frontend->close();
+    // The console's text, with DOS's line ends made the host's.
+    for (char byte : pcConsoleTranscript())
+        if (byte != '\r') std::fputc(byte, stderr);
     for (const std::string& line : exitMessages) std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }

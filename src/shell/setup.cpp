@@ -64,8 +64,10 @@ static ssize_t readFully(int fd, uint8_t* bytes, size_t count) {
 static void writeSetupFile() {
     // Opened without truncating: an existing file (under any case of its name) is written over
     // from its start, and bytes after the 82nd stay as they were.
+    // Not blocking: a named pipe in the file's place fails at once instead of waiting for ever
+    // for a reader; on an ordinary file the flag changes nothing.
     std::string path = dosHostName(SETUP_FILE_NAME);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK, 0666);
     if (fd < 0) {
         clearScreen(0x07);
         dosPerror("setup");
@@ -197,8 +199,10 @@ static void applyVideoConfig() {
 }
 
 void loadSetup() {
+    // Not blocking, for the same reason as the writer: a named pipe without a writer then reads
+    // as an empty file.
     std::string path = dosHostName(SETUP_FILE_NAME);
-    int fd = open(path.c_str(), O_RDONLY);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         clearScreen(0x07);
         dosPrintf("setup");

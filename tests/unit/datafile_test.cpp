@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "datafile/datafile.h"
 #include "pc/console.h"
@@ -466,6 +468,11 @@ TEST_F(DataFileDeathTest, EveryRefusalShowsItsMessageAndEndsWith55) {
         {joined(sampleWith(2, "Regions East West North")),
          "ERROR6 ('Regions East West North') -- Title Line has no Column Labels (expecting two "
          "spaces between fields)."},
+        // Control characters of a binary file are quoted as "?", so that the console does not
+        // act on them and write the message over itself.
+        {joined(sampleWith(2, "Regions\r East\b West\a")),
+         "ERROR6 ('Regions? East? West?') -- Title Line has no Column Labels (expecting two "
+         "spaces between fields)."},
         {joined(sampleWith(5, "Q2 15 25 35")),
          "ERROR7 ('Q2 15 25 35') -- Data Row has no Values (expecting two spaces between "
          "fields)."},
@@ -525,15 +532,45 @@ TEST_F(DataFileDeathTest, EveryRefusalShowsItsMessageAndEndsWith55) {
 
 TEST_F(DataFileDeathTest, FileThatCannotBeReadIsRefused) {
     fs::create_directory("SALES.DAT");
+    // Reading the process's own memory from its start fails, whoever runs the test.
+    fs::create_symlink("/proc/self/mem", "MEM.DAT");
+    // A named pipe without a writer, and a device that waits for input, must not hang the reader.
+    ASSERT_EQ(mkfifo("PIPE.DAT", 0644), 0);
+    fs::create_symlink("/dev/tty", "TTY.DAT");
+    const std::string cannot = "') -- Input File cannot be Read (";
+    const std::pair<const char*, std::string> cases[] = {
+        {"sales.dat", "ERROR15 ('SALES.DAT" + cannot + "Is a directory)."},
+        {"mem.dat", "ERROR15 ('MEM.DAT" + cannot + "Input/output error)."},
+        {"pipe.dat", "ERROR15 ('PIPE.DAT" + cannot + "Not a regular file)."},
+        {"tty.dat", "ERROR15 ('TTY.DAT" + cannot + "Not a regular file)."},
+    };
+    for (const auto& [typed, message] : cases) {
+        EXPECT_EXIT(
+            {
+                pcSetConsoleCopy(copyConsoleToStderr);
+                pcPushKey(' ');
+                char name[20];
+                std::snprintf(name, sizeof name, "%s", typed);
+                readDataFile(name);
+            },
+            testing::ExitedWithCode(DATA_FILE_EXIT_STATUS), regexLiteral(message))
+            << typed;
+    }
+}
+
+TEST_F(DataFileDeathTest, FileWithoutReadPermissionIsRefused) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions";
+    writeFile("LOCKED.DAT", joined(SAMPLE));
+    fs::permissions("LOCKED.DAT", fs::perms::none);
     EXPECT_EXIT(
         {
             pcSetConsoleCopy(copyConsoleToStderr);
             pcPushKey(' ');
-            char name[] = "sales.dat";
+            char name[] = "locked.dat";
             readDataFile(name);
         },
         testing::ExitedWithCode(DATA_FILE_EXIT_STATUS),
-        regexLiteral("ERROR15 ('SALES.DAT') -- Input File cannot be Read (Is a directory)."));
+        regexLiteral("ERROR15 ('LOCKED.DAT') -- Input File cannot be Read (Permission denied)."));
 }
 
 TEST_F(DataFileDeathTest, RefusalClearsTheScreenAndWaitsForAKey) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
 #include "pc/video.h"
@@ -49,6 +50,22 @@ TEST_F(MachineTest, TheExitHookRunsOnceInItsOrder) {
     EXPECT_EXIT(runAndEnd(path, true), testing::ExitedWithCode(128 + SIGTERM),
                 "^\\[action\\]\\[closed\\]\\[message\\]\nkalvo: printer output written to ");
     std::remove(path.c_str());
+}
+
+// A message printed just before the end stays readable after the front-end gave the screen
+// back, with the host's line ends; a front-end that copies the console gets no second copy.
+void printAndEnd(bool copied) {
+    if (copied) pcSetConsoleCopy([](const char*, size_t) { std::fputs("[copied]", stderr); });
+    pcSetFrontend(&closing);
+    pcInstallExitHook();
+    dosPrintf("error reading setup file\n");
+    pcExit(1);
+}
+
+TEST_F(MachineTest, TheConsoleTextFollowsTheClosedScreen) {
+    EXPECT_EXIT(printAndEnd(false), testing::ExitedWithCode(1),
+                "^\\[closed\\]error reading setup file\n$");
+    EXPECT_EXIT(printAndEnd(true), testing::ExitedWithCode(1), "^\\[copied\\]\\[closed\\]$");
 }
 
 TEST_F(MachineTest, ResetLeavesTheNullFrontendAndNoPrinters) {

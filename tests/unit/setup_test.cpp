@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "unit/shell_fixture.h"
 
 namespace {
@@ -221,6 +224,33 @@ TEST_F(SetupTest, ASetupFileThatIsADirectoryGivesTheSystemsText) {
     press(ENTER);
     press(ENTER);
     EXPECT_EXIT(hardwareSetup(), failure, "^setup: Is a directory\r?\n$");
+}
+
+// Setup files that fail in other ways than by their length: a read error (the process's own
+// memory read from its start), a named pipe that nothing writes to or reads from (it must not
+// keep the program waiting), a full disk under the writer, and no permission where that counts.
+TEST_F(SetupTest, FailingSetupFilesEndTheProgramWithTheSystemsText) {
+    const auto failure = ::testing::ExitedWithCode(SETUP_FAILURE_EXIT_STATUS);
+    std::filesystem::create_symlink("/proc/self/mem", "kalvo.sys");
+    EXPECT_EXIT(loadSetup(), failure, "^reading setup: Input/output error\r?\n$");
+
+    std::filesystem::remove("kalvo.sys");
+    ASSERT_EQ(mkfifo("kalvo.sys", 0644), 0);
+    EXPECT_EXIT(loadSetup(), failure, "^error reading setup file\r?\n$");
+    type("\r\r");
+    EXPECT_EXIT(hardwareSetup(), failure, "^setup: No such device or address\r?\n$");
+
+    std::filesystem::remove("kalvo.sys");
+    std::filesystem::create_symlink("/dev/full", "kalvo.sys");
+    EXPECT_EXIT(hardwareSetup(), failure, "^setup: No space left on device\r?\n$");
+
+    // Root opens a file whatever its permissions.
+    if (geteuid() == 0) return;
+    std::filesystem::remove("kalvo.sys");
+    writeBytes("kalvo.sys", setupFile(0, 0, 0));
+    std::filesystem::permissions("kalvo.sys", std::filesystem::perms::none);
+    EXPECT_EXIT(loadSetup(), failure, "^setup$");
+    EXPECT_EXIT(hardwareSetup(), failure, "^setup: Permission denied\r?\n$");
 }
 
 } // namespace
