@@ -18,7 +18,6 @@
 #include "pc/printer.h"
 #include "print/printout.h"
 #include "print/rasterize.h"
-#include "shell/header.h"
 #include "shell/screen.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
@@ -138,13 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (refused) return 0;
 
-    showTitleScreen();
-    allocateVertexList();
-    buildChart();
-    projectVertexList();
-    cursorOn();
-    setVideoMode(16);
-    drawVertexList();
+    drawFirstChart();
     auto redrawAt = [](const View& view) {
         setHorizontalAngle(view.horizontal);
         setVerticalAngle(view.vertical);

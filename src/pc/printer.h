@@ -52,7 +52,7 @@ PrinterSink* pcPrinter(int port);
 // "none" (bytes taken and dropped, always ready). Returns nullptr and sets error for a bad text.
 // Other modules may add kinds through pcRegisterPrinterKind.
 std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& spec, int port,
-                                                std::string& error);
+                                               std::string& error);
 // A factory for a sink kind "NAME:ARGUMENT" or "NAME"; nullptr with error set when it cannot.
 using PrinterSinkFactory = std::unique_ptr<PrinterSink> (*)(const std::string& argument, int port,
                                                             std::string& error);

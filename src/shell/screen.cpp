@@ -40,7 +40,9 @@ int16_t getActivePage() {
     return page;
 }
 
-void setActivePage(int16_t page) { biosSelectPage(static_cast<uint8_t>(page)); }
+void setActivePage(int16_t page) {
+    biosSelectPage(static_cast<uint8_t>(page));
+}
 
 int16_t getVideoMode() {
     uint8_t mode, columns, page;
@@ -59,7 +61,9 @@ void setCursor(int16_t page, int16_t row, int16_t column) {
                           static_cast<uint8_t>(column));
 }
 
-void cursorOff() { biosSetCursorShape(0x26, 0x07); }
+void cursorOff() {
+    biosSetCursorShape(0x26, 0x07);
+}
 
 void cursorOn() {
     int16_t mode = getVideoMode();
@@ -76,8 +80,8 @@ void repeatChar(int16_t page, int16_t row, int16_t column, int16_t character, in
     setCursor(page, row, static_cast<int16_t>(column + count));
 }
 
-void repeatCharAttrOn(int16_t page, int16_t row, int16_t column, int16_t character,
-                      int16_t count, int16_t attribute) {
+void repeatCharAttrOn(int16_t page, int16_t row, int16_t column, int16_t character, int16_t count,
+                      int16_t attribute) {
     setCursor(page, row, column);
     biosWriteCharAttr(static_cast<uint8_t>(page), static_cast<uint8_t>(character),
                       static_cast<uint8_t>(attribute), static_cast<uint16_t>(count));
@@ -113,7 +117,9 @@ void writeTextAttr(int16_t row, int16_t column, const char* text, int16_t attrib
     writeTextAttrOn(currentPage, row, column, text, attribute);
 }
 
-void clearScreen(int16_t attribute) { biosScrollUp(0, static_cast<uint8_t>(attribute), 0, 0, 24, 79); }
+void clearScreen(int16_t attribute) {
+    biosScrollUp(0, static_cast<uint8_t>(attribute), 0, 0, 24, 79);
+}
 
 void showCentred(int16_t row, const char* text) {
     repeatChar(currentPage, row, 0, ' ', 79);

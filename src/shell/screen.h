@@ -45,8 +45,8 @@ void cursorOn();
 void repeatChar(int16_t page, int16_t row, int16_t column, int16_t character, int16_t count);
 void repeatCharAttr(int16_t row, int16_t column, int16_t character, int16_t count,
                     int16_t attribute);
-void repeatCharAttrOn(int16_t page, int16_t row, int16_t column, int16_t character,
-                      int16_t count, int16_t attribute);
+void repeatCharAttrOn(int16_t page, int16_t row, int16_t column, int16_t character, int16_t count,
+                      int16_t attribute);
 void writeText(int16_t page, int16_t row, int16_t column, const char* text);
 void writeTextAttr(int16_t row, int16_t column, const char* text, int16_t attribute);
 void writeTextAttrOn(int16_t page, int16_t row, int16_t column, const char* text,

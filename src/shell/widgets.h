@@ -19,8 +19,8 @@ constexpr int16_t FIELD_ESCAPED = -1;
 constexpr int16_t FIELD_EMPTY = -2;
 
 // Returns the index of the chosen item, or -1 on Escape.
-int16_t menuSelect(int16_t page, const char* const* items, const MenuLayout* layout,
-                   int16_t normal, int16_t highlight);
+int16_t menuSelect(int16_t page, const char* const* items, const MenuLayout* layout, int16_t normal,
+                   int16_t highlight);
 int16_t editField(char* buffer, int16_t row, int16_t column, int16_t length, int16_t fill,
                   int16_t charClass, int16_t attr);
 int16_t charAllowed(int16_t charClass, int16_t key);
