@@ -16,23 +16,10 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "shell/screen.h"
+#include "support/vertices.h"
 #include "view/projection.h"
 
 namespace {
-
-struct Vertex {
-    float x, y, z;
-    int16_t code, pen;
-    bool operator==(const Vertex&) const = default;
-};
-
-std::vector<Vertex> listFrom(int first) {
-    std::vector<Vertex> list;
-    for (int i = first; i < vertexList.count; ++i)
-        list.push_back({vertexList.x[i], vertexList.y[i], vertexList.z[i], vertexList.code[i],
-                        vertexList.pen[i]});
-    return list;
-}
 
 class ChartTest : public ::testing::Test {
   protected:
@@ -81,7 +68,7 @@ class ChartTest : public ::testing::Test {
     static std::vector<Vertex> buildUncentred() {
         buildFrameAndScale();
         buildBars();
-        return listFrom(0);
+        return verticesFrom(0);
     }
 
     // The vertices that one label gives on its own (from a fresh list, so they start with a
@@ -92,7 +79,7 @@ class ChartTest : public ::testing::Test {
         setColor(7);
         float position[3] = {x, y, z};
         drawLabel(text, position, orientation, 2);
-        return listFrom(2);
+        return verticesFrom(2);
     }
 
     // Where a run of vertices appears in a list, or -1.

@@ -13,24 +13,11 @@
 #include "model/vertexlist.h"
 #include "pc/machine.h"
 #include "shell/screen.h"
+#include "support/vertices.h"
 
 namespace {
 
 const double s = static_cast<float>(8.0 / 11.0);
-
-struct Vertex {
-    float x, y, z;
-    int16_t code, pen;
-    bool operator==(const Vertex&) const = default;
-};
-
-std::vector<Vertex> verticesFrom(int first) {
-    std::vector<Vertex> list;
-    for (int i = first; i < vertexList.count; ++i)
-        list.push_back({vertexList.x[i], vertexList.y[i], vertexList.z[i], vertexList.code[i],
-                        vertexList.pen[i]});
-    return list;
-}
 
 struct Range {
     float min = 1e9f, max = -1e9f;
