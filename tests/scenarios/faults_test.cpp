@@ -103,6 +103,41 @@ TEST(Faults, HostileDataFilesAreRefusedWithTheirMessageOrCharted) {
     }
 }
 
+// 15 rows by 15 columns, a grid line at every unit and long texts around every scale number: far
+// more than the display list holds.
+std::string tableTooBigForTheList() {
+    std::string bytes = "FULL LIST\nRegions";
+    for (int c = 0; c < 15; ++c) bytes += "  C" + std::to_string(c);
+    bytes += "\nQuarter 1986\n";
+    for (int r = 0; r < 15; ++r) {
+        bytes += "Row " + std::to_string(r + 1);
+        for (int c = 0; c < 15; ++c) bytes += "  " + std::to_string((r * 7 + c * 11) % 100);
+        bytes += "\n";
+    }
+    const std::string wide(19, 'W');
+    return bytes + "\nunits\nBoth\n" + wide + "\n>0-100/1\n" + wide + "\n";
+}
+
+TEST(Faults, TableTooBigForTheListWarnsOnceThenChartsWhatFits) {
+    TempDir dir;
+    writeSetupFile(dir, 0, 0);
+    writeFile(dir, "FULL.DAT", tableTooBigForTheList());
+    // One key for the warning; the chart screen's first wait then takes the second shot.
+    RunResult run = kalvo(dir, "<Enter><Enter>full<Enter>dat<shot full> <shot chart>");
+    EXPECT_EQ(run.status, 3) << run.stderrText;
+
+    std::vector<std::string> full = shotRows(dir, "full");
+    for (int row = 0; row < 25; ++row) {
+        std::string expected = row == 11   ? centred("ERROR:  Not Enough Memory")
+                               : row == 13 ? centred("Try Again with smaller input file")
+                               : row == 18 ? centred("Press Any Key...")
+                                           : "";
+        EXPECT_EQ(full[row], expected) << row;
+    }
+    EXPECT_EQ(shotRows(dir, "chart")[24], COMMAND_LINE);
+    expectMatchesGolden(readShotPng(dir.file("chart.png")), "full_list_chart");
+}
+
 TEST(Faults, PrinterCommandThatStopsMidPrintKeepsWhatItTook) {
     const std::string toChart = "<Enter><Enter>sales<Enter>dat<Enter>";
     TempDir dir;
