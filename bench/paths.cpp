@@ -53,8 +53,7 @@ void benchReadAndBuild(const std::string& path) {
     char name[512];
     std::snprintf(name, sizeof name, "%s", path.c_str());
     readDataFile(name);
-    allocateVertexList();
-    buildChart();
+    buildFirstChart();
 }
 
 void benchBuildFullList() {
@@ -74,9 +73,8 @@ void benchBuildFullList() {
     std::strcpy(chartData.valuePrefix, "WWWWWWWWWWWWWWWWWWW");
     std::strcpy(chartData.scaleLine, ">0-100/1");
     std::strcpy(chartData.valueSuffix, "WWWWWWWWWWWWWWWWWWW");
-    allocateVertexList();
     pcPushKey(' ');
-    buildChart();
+    buildFirstChart();
 }
 
 int benchProjectedVertices() {

@@ -6,7 +6,6 @@
 
 #include "datafile/datafile.h"
 #include "lettering/strokefont.h"
-#include "model/chart.h"
 #include "model/vertexlist.h"
 
 float letterScale;
@@ -155,9 +154,9 @@ static float fitTitle(char* title, double limit, bool lastGlyphOut) {
     return r;
 }
 
-void drawAxisTitles() {
+void drawAxisTitles(float width, float depth) {
     letterScale = LETTER_SCALE;
-    double w = chartWidth, d = chartDepth, base = titleBaseY;
+    double w = width, d = depth, base = titleBaseY;
     float position[3];
 
     // The column axis title runs along the depth, upright in the plane x = W.

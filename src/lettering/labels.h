@@ -16,4 +16,6 @@ extern float titleBaseY;  // -15
 void labelStartValues();
 void drawLabel(const char* text, const float* position, int16_t orientation, int16_t spacing);
 void drawGlyph(int16_t orientation);
-void drawAxisTitles();
+// The two axis titles of chartData, fitted to a chart of the given extents along x and z (cut in
+// place when too long), each centred on its side of the base on a panel.
+void drawAxisTitles(float width, float depth);

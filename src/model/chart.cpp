@@ -12,7 +12,6 @@
 #include "datafile/datafile.h"
 #include "lettering/labels.h"
 #include "model/vertexlist.h"
-#include "view/projection.h"
 
 float chartWidth;
 float chartDepth;
@@ -225,7 +224,7 @@ void buildFrameAndScale() {
     composeScaleLabel(chartData.scaleMaxText);
     drawScaleLabels(h - SCALE_LABEL_DROP);
 
-    drawAxisTitles();
+    drawAxisTitles(chartWidth, chartDepth);
 }
 
 void layoutFloor() {
@@ -315,10 +314,9 @@ void centreChart() {
     }
 }
 
-void buildChart() {
+int16_t buildChart() {
     buildFrameAndScale();
     buildBars();
     centreChart();
-    setHorizontalAngle(static_cast<int16_t>(viewSettings.startHorizontalAngle));
-    setVerticalAngle(static_cast<int16_t>(viewSettings.startVerticalAngle));
+    return vertexListFull() ? ADD_VERTEX_REFUSED : 0;
 }

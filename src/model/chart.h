@@ -16,7 +16,10 @@ extern float baseBottomY;
 
 // Start values: baseBottomY -18 and the sizes 0.
 void chartStartValues();
-void buildChart();
+// Builds the chart of chartData into the vertex list obtained by allocateVertexList, centred on
+// the pivot; the view is left as it is. Returns 0, or ADD_VERTEX_REFUSED when the list filled:
+// the build went on to its end and the list holds what was stored before.
+int16_t buildChart();
 void buildFrameAndScale();
 void layoutFloor();
 void buildBars();

@@ -7,14 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "datafile/datafile.h"
-#include "shell/screen.h"
-
 VertexList vertexList;
 
-// Whether the full-list screen has been shown since the build began: it is shown once, at the
-// first refused vertex, and the build then finishes with what was stored.
-static bool fullListShown;
+// Whether a vertex has been refused since the list was started: the build then finishes with what
+// was stored, and the chart phase tells the user.
+static bool listFull;
 
 template <typename T> static void clearArray(T* array) {
     if (array != nullptr) std::memset(array, 0, sizeof(T) * VERTEX_CAPACITY);
@@ -34,15 +31,7 @@ void vertexListStartValues() {
         vertexList.pivot[k] = 0.0f;
     }
     vertexList.currentColor = 0;
-    fullListShown = false;
-}
-
-void failVertexListMemory() {
-    clearScreen(7);
-    showCentred(11, "ERROR:  Not Enough RAM Memory.");
-    showCentred(17, "Press Any Key...");
-    getKey();
-    std::exit(DATA_FILE_EXIT_STATUS);
+    listFull = false;
 }
 
 template <typename T> static bool obtainArray(T** array) {
@@ -50,12 +39,10 @@ template <typename T> static bool obtainArray(T** array) {
     return *array != nullptr;
 }
 
-void allocateVertexList() {
-    bool obtained = obtainArray(&vertexList.x) && obtainArray(&vertexList.y) &&
-                    obtainArray(&vertexList.z) && obtainArray(&vertexList.screenX) &&
-                    obtainArray(&vertexList.screenY) && obtainArray(&vertexList.code) &&
-                    obtainArray(&vertexList.pen);
-    if (!obtained) failVertexListMemory();
+bool allocateVertexList() {
+    return obtainArray(&vertexList.x) && obtainArray(&vertexList.y) && obtainArray(&vertexList.z) &&
+           obtainArray(&vertexList.screenX) && obtainArray(&vertexList.screenY) &&
+           obtainArray(&vertexList.code) && obtainArray(&vertexList.pen);
 }
 
 void startVertexList() {
@@ -71,7 +58,7 @@ void startVertexList() {
     vertexList.pivot[2] = vertexList.z[0];
     vertexList.count = 2;
     vertexList.code[2] = CODE_END;
-    fullListShown = false;
+    listFull = false;
 }
 
 void setColor(int16_t color) {
@@ -84,20 +71,9 @@ void moveTo(double x, double y, double z) {
     vertexList.currentPoint[2] = static_cast<float>(z);
 }
 
-static void showFullListScreen() {
-    clearScreen(7);
-    showCentred(11, "ERROR:  Not Enough Memory");
-    showCentred(13, "Try Again with smaller input file");
-    showCentred(18, "Press Any Key...");
-    getKey();
-}
-
 int16_t addVertex(int16_t code, double x, double y, double z) {
     if (vertexList.count > VERTEX_ADD_LIMIT) {
-        if (!fullListShown) {
-            fullListShown = true;
-            showFullListScreen();
-        }
+        listFull = true;
         return ADD_VERTEX_REFUSED;
     }
     assert(vertexList.count >= 1 && vertexList.x != nullptr);
@@ -128,4 +104,8 @@ int16_t addVertex(int16_t code, double x, double y, double z) {
     vertexList.pen[vertexList.count] = PEN_UP;
     moveTo(x, y, z);
     return vertexList.count;
+}
+
+bool vertexListFull() {
+    return listFull;
 }

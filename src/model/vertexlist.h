@@ -32,21 +32,22 @@ struct VertexList {
 
 extern VertexList vertexList;
 
-// Start values: count 0, current point, pivot and colour 0, the full-list screen armed. Arrays
-// already obtained are kept, zero-filled again; at program start there are none.
+// Start values: count 0, current point, pivot and colour 0, not full. Arrays already obtained are
+// kept, zero-filled again; at program start there are none.
 void vertexListStartValues();
 // Obtains the seven zero-filled arrays of VERTEX_CAPACITY slots; arrays obtained by an earlier
-// call are kept as they are. When one cannot be obtained: failVertexListMemory.
-void allocateVertexList();
-// The out-of-memory screen on a cleared screen, a wait for one key, then exit status 55.
-[[noreturn]] void failVertexListMemory();
-// Vertex 0 (the pivot) and vertex 1 at (0, 0, 1000), count 2, the end marker at 2; the full-list
-// screen is armed again for the build that follows.
+// call are kept as they are. Returns false when one cannot be obtained (the caller tells the user
+// and ends the program); the list is then not usable.
+bool allocateVertexList();
+// Vertex 0 (the pivot) and vertex 1 at (0, 0, 1000), count 2, the end marker at 2; the list is no
+// longer full.
 void startVertexList();
 void setColor(int16_t color);
 void moveTo(double x, double y, double z);
 // Stores a vertex (a pen-up vertex first when the current point is not the last stored vertex).
 // Returns the new count, or ADD_VERTEX_REFUSED when the list is full (count above
-// VERTEX_ADD_LIMIT): nothing changes, and the first refusal since startVertexList shows the
-// full-list screen and waits for a key; later ones of the same build are silent.
+// VERTEX_ADD_LIMIT): nothing is stored, nothing changes, and the list counts as full until the
+// next startVertexList. The writers go on all the same; their caller tells the user once.
 int16_t addVertex(int16_t code, double x, double y, double z);
+// Whether an addVertex has been refused since startVertexList.
+bool vertexListFull();

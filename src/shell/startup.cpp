@@ -3,6 +3,9 @@
 // chart phase that hands the program to the chart screen for good.
 #include "shell/startup.h"
 
+#include <cstdlib>
+
+#include "datafile/datafile.h"
 #include "lettering/labels.h"
 #include "lettering/strokefont.h"
 #include "model/chart.h"
@@ -110,10 +113,34 @@ void kalvoMain() {
     runChartScreen();
 }
 
+void failVertexListMemory() {
+    clearScreen(7);
+    showCentred(11, "ERROR:  Not Enough RAM Memory.");
+    showCentred(17, "Press Any Key...");
+    getKey();
+    std::exit(DATA_FILE_EXIT_STATUS);
+}
+
+// Shown after a build that filled the list: nothing is drawn while the build finishes, so the user
+// sees it right after the title screen, and the chart that follows holds what fitted.
+static void showFullListScreen() {
+    clearScreen(7);
+    showCentred(11, "ERROR:  Not Enough Memory");
+    showCentred(13, "Try Again with smaller input file");
+    showCentred(18, "Press Any Key...");
+    getKey();
+}
+
+void buildFirstChart() {
+    if (!allocateVertexList()) failVertexListMemory();
+    if (buildChart() == ADD_VERTEX_REFUSED) showFullListScreen();
+    setHorizontalAngle(static_cast<int16_t>(viewSettings.startHorizontalAngle));
+    setVerticalAngle(static_cast<int16_t>(viewSettings.startVerticalAngle));
+}
+
 void drawFirstChart() {
     showTitleScreen();
-    allocateVertexList();
-    buildChart();
+    buildFirstChart();
     projectVertexList();
     cursorOn();
     setVideoMode(16);

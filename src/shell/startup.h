@@ -16,6 +16,12 @@ extern int16_t highlightAttr;
 // screen while the chart is built and projected, then mode 16 and the drawing on page 0. Also the
 // batch chart's way to its first picture.
 void drawFirstChart();
+// The calculation behind the title screen: the vertex list obtained (or failVertexListMemory), the
+// chart of chartData built, the full-list screen with its wait for a key when the list filled,
+// and the view turned to the start angles. The chart is then ready to be projected.
+void buildFirstChart();
+// The out-of-memory screen on a cleared screen, a wait for one key, then exit status 55.
+[[noreturn]] void failVertexListMemory();
 // The three start-up lines on page 0, characters only: blanks, "Please Wait...  ", blanks.
 void showStartupLines();
 // Shows page 0 and takes the current mode: 7 and 15 keep it with the reverse-video set, 3 keeps it

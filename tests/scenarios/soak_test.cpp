@@ -224,8 +224,7 @@ TEST(Soak, FiveHundredRedrawsDoNotGrowTheMemory) {
     giveStartValues();
     std::string name = std::string(KALVO_SOURCE_DIR) + "/examples/GRID14.DAT";
     ASSERT_EQ(readDataFile(name.data()), 0);
-    allocateVertexList();
-    buildChart();
+    buildFirstChart();
     projectVertexList();
     setVideoMode(16);
     drawVertexList();

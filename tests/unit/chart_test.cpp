@@ -15,7 +15,6 @@
 #include "model/vertexlist.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "shell/screen.h"
 #include "support/vertices.h"
 #include "view/projection.h"
 
@@ -25,7 +24,6 @@ class ChartTest : public ::testing::Test {
   protected:
     void SetUp() override {
         pcReset();
-        screenStartValues();
         dataFileStartValues();
         vertexListStartValues();
         chartStartValues();
@@ -279,9 +277,9 @@ TEST_F(ChartTest, NonZeroMinimumStandsOnTheFloor) {
     EXPECT_GE(find(list, topFace(19, 6, 0, 956, 969)), 0);  // below the minimum: flat
 }
 
-TEST_F(ChartTest, BuildCentresOnThePivotAndSetsTheStartView) {
+TEST_F(ChartTest, BuildCentresOnThePivotAndLeavesTheView) {
     salesFigures();
-    buildChart();
+    EXPECT_EQ(buildChart(), 0);
     EXPECT_EQ(vertexList.x[0], 0.0f);
     EXPECT_EQ(vertexList.z[0], 1000.0f);
     // Vertex 1, the back wall's lower left corner, moves by half the chart's sizes.
@@ -301,16 +299,16 @@ TEST_F(ChartTest, BuildCentresOnThePivotAndSetsTheStartView) {
     EXPECT_EQ(maxZ, 1037.5f);
     EXPECT_EQ(vertexList.y[2], 50.0f);
     EXPECT_EQ(vertexList.code[vertexList.count], CODE_END);
-    EXPECT_STREQ(viewSettings.horizontalText, "30");
-    EXPECT_STREQ(viewSettings.verticalText, "18");
-    EXPECT_NE(viewSettings.horizontalCos, 0.0f);
+    // The chart phase turns the view to the start angles, not the build.
+    EXPECT_EQ(viewSettings.horizontalCos, 0.0f);
+    EXPECT_EQ(viewSettings.verticalCos, 0.0f);
 }
 
-TEST_F(ChartTest, FullListShowsItsScreenOnceAndTheBuildFinishes) {
+TEST_F(ChartTest, FullListIsReportedAndTheBuildFinishes) {
     table(15, 15, ">0-100/1", "WWWWWWWWWWWWWWWWWWW", "WWWWWWWWWWWWWWWWWWW");
-    pcPushKey(' '); // one key only: a second wait would end the test program
-    buildChart();
-    EXPECT_EQ(pcKeysQueued(), 0u);
+    pcPushKey(' '); // stays queued: the build shows nothing and waits for nothing
+    EXPECT_EQ(buildChart(), ADD_VERTEX_REFUSED);
+    EXPECT_EQ(pcKeysQueued(), 1u);
     EXPECT_GE(vertexList.count, VERTEX_ADD_LIMIT);
     EXPECT_LE(vertexList.count, VERTEX_ADD_LIMIT + 2);
     EXPECT_EQ(vertexList.code[vertexList.count], CODE_END);

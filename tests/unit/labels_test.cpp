@@ -137,12 +137,10 @@ class AxisTitleTest : public LabelTest {
     // Sizes of a chart of rows by columns, titles as given; returns the vertices of the titles.
     static std::vector<Vertex> titles(int rows, int columns, const char* columnTitle,
                                       const char* rowTitle) {
-        chartWidth = 25.0f * rows;
-        chartDepth = 25.0f * columns;
         std::strcpy(chartData.columnAxisTitle, columnTitle);
         std::strcpy(chartData.rowAxisTitle, rowTitle);
         int first = vertexList.count;
-        drawAxisTitles();
+        drawAxisTitles(25.0f * rows, 25.0f * columns);
         return verticesFrom(first);
     }
 

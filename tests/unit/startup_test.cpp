@@ -1,14 +1,23 @@
 // The start-up: the video start-up with its attribute sets in each start state of the machine, the
-// start-up lines on page 0, and the normal way out of the text phase.
+// start-up lines on page 0, the normal way out of the text phase, and the chart phase's
+// calculation with its full-list and out-of-memory screens.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "datafile/datafile.h"
+#include "model/vertexlist.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/video.h"
 #include "shell/screen.h"
 #include "shell/startup.h"
+#include "unit/shell_fixture.h"
+#include "view/projection.h"
 
 namespace {
 
@@ -86,6 +95,110 @@ TEST(QuitProgramTest, ClearsTheScreenAndEndsWithStatusZero) {
             quitProgram();
         },
         ::testing::ExitedWithCode(0), "\\[cleared in mode 7\\]");
+}
+
+// A row of page 0 without the blanks around its text.
+std::string rowTextAlone(int row) {
+    std::string text = shell_test::rowText(row);
+    text.erase(0, text.find_first_not_of(' '));
+    return text;
+}
+
+class ChartPhaseTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pcReset();
+        screenStartValues();
+        dataFileStartValues();
+        giveStartValues();
+    }
+
+    // A table of rows by columns, every value 10, with the given scale line and the given text
+    // before and after every scale number.
+    static void table(int rows, int columns, const char* scale, const char* around) {
+        std::strcpy(chartData.columnAxisTitle, "Regions");
+        std::strcpy(chartData.rowAxisTitle, "Quarter 1986");
+        chartData.rowCount = static_cast<int16_t>(rows);
+        chartData.columnCount = static_cast<int16_t>(columns);
+        for (int r = 0; r < rows; ++r) {
+            std::snprintf(chartData.rowLabels[r], 20, "Q%d", r + 1);
+            for (int c = 0; c < columns; ++c) chartData.values[r][c] = 10.0f;
+        }
+        for (int c = 0; c < columns; ++c) std::snprintf(chartData.columnLabels[c], 20, "C%d", c);
+        chartData.labelSide = SIDE_BOTH;
+        std::strcpy(chartData.valuePrefix, around);
+        std::strcpy(chartData.scaleLine, scale);
+        std::strcpy(chartData.valueSuffix, around);
+    }
+
+    // The view turned to the start angles, 30 and 18 degrees, once.
+    static void expectStartView() {
+        EXPECT_STREQ(viewSettings.horizontalText, "30");
+        EXPECT_STREQ(viewSettings.verticalText, "18");
+        EXPECT_STREQ(viewSettings.previousHorizontalText, "30");
+        const double degree = std::acos(-1.0) / 180.0;
+        EXPECT_EQ(viewSettings.horizontalCos, static_cast<float>(std::cos(-30 * degree)));
+        EXPECT_EQ(viewSettings.horizontalSin, static_cast<float>(std::sin(-30 * degree)));
+        EXPECT_EQ(viewSettings.verticalSin, static_cast<float>(std::sin(18 * degree)));
+        EXPECT_NE(viewSettings.horizontalCos, 0.0f);
+    }
+};
+
+TEST_F(ChartPhaseTest, ChartThatFitsIsBuiltQuietlyAndTurnedToTheStartView) {
+    table(3, 3, ">0-40/10", "$");
+    pcPushKey('x');
+    const uint64_t screenBefore = pcVideoChanges();
+    buildFirstChart();
+    EXPECT_EQ(pcKeysQueued(), 1u);
+    EXPECT_EQ(pcVideoChanges(), screenBefore);
+    EXPECT_GT(vertexList.count, 2);
+    EXPECT_LT(vertexList.count, VERTEX_ADD_LIMIT);
+    EXPECT_EQ(vertexList.z[1], 1037.5f); // centred
+    expectStartView();
+}
+
+TEST_F(ChartPhaseTest, FullListShowsItsScreenOnceAfterTheBuild) {
+    table(15, 15, ">0-100/1", "WWWWWWWWWWWWWWWWWWW");
+    pcPushKey(' '); // one key only: a second wait would end the test program
+    buildFirstChart();
+    EXPECT_EQ(pcKeysQueued(), 0u);
+    EXPECT_EQ(rowTextAlone(11), "ERROR:  Not Enough Memory");
+    EXPECT_EQ(rowTextAlone(13), "Try Again with smaller input file");
+    EXPECT_EQ(rowTextAlone(18), "Press Any Key...");
+    EXPECT_EQ(shell_test::rowText(11), std::string(27, ' ') + "ERROR:  Not Enough Memory");
+    // The build went on to its end: the list holds what fitted, centred, and the view is set.
+    EXPECT_GE(vertexList.count, VERTEX_ADD_LIMIT);
+    EXPECT_EQ(vertexList.code[vertexList.count], CODE_END);
+    EXPECT_EQ(vertexList.z[1], 1000.0f + 375.0f / 2);
+    expectStartView();
+
+    // The next build shows it again.
+    clearScreen(7);
+    pcPushKey(' ');
+    buildFirstChart();
+    EXPECT_EQ(pcKeysQueued(), 0u);
+    EXPECT_EQ(rowTextAlone(11), "ERROR:  Not Enough Memory");
+}
+
+// A front-end that reports the screen on standard error when the program waits, then hands over
+// one key.
+void reportScreenAndKey() {
+    for (int row : {11, 17}) std::fprintf(stderr, "[%s]\n", rowTextAlone(row).c_str());
+    pcPushKey(' ');
+}
+bool openNothing(std::string&) {
+    return true;
+}
+void doNothing() {}
+const PcFrontend reporter = {"reporter",         openNothing, doNothing,
+                             reportScreenAndKey, doNothing,   nullptr};
+
+TEST(VertexMemoryTest, NoMemoryScreenEndsWithStatus55) {
+    pcReset();
+    screenStartValues();
+    pcSetFrontend(&reporter);
+    EXPECT_EXIT(failVertexListMemory(), ::testing::ExitedWithCode(55),
+                "\\[ERROR:  Not Enough RAM Memory\\.\\]\n\\[Press Any Key\\.\\.\\.\\]");
 }
 
 } // namespace

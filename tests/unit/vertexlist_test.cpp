@@ -1,33 +1,22 @@
-// The vertex list: pen-up insertion, codes and pens, the end marker, the add limit with its
-// full-list screen (once per build), and obtaining the arrays.
+// The vertex list: pen-up insertion, codes and pens, the end marker, the add limit and the full
+// state it reports to the writers' caller, and obtaining the arrays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "model/vertexlist.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "shell/screen.h"
 
 namespace {
-
-std::string screenRow(int row) {
-    std::string text;
-    for (int column = 0; column < 80; ++column)
-        text += static_cast<char>(pcCellChar(0, row, column));
-    text.erase(text.find_last_not_of(' ') + 1);
-    text.erase(0, text.find_first_not_of(' '));
-    return text;
-}
 
 class VertexListTest : public ::testing::Test {
   protected:
     void SetUp() override {
         pcReset();
-        screenStartValues();
         vertexListStartValues();
         allocateVertexList();
         startVertexList();
@@ -103,27 +92,24 @@ TEST_F(VertexListTest, LastStrokeWithPenUpFillsTheListToTheLimit) {
     EXPECT_EQ(vertexList.pen[7498], PEN_UP);
 }
 
-TEST_F(VertexListTest, RefusalChangesNothingAndShowsTheScreenOncePerBuild) {
+TEST_F(VertexListTest, RefusalChangesNothingAndIsReportedWithoutAScreen) {
     fillTo(7497);
     setColor(12);
     moveTo(1.0, 2.0, 3.0); // no pen-up needed: refused all the same
     std::vector<float> x(vertexList.x, vertexList.x + VERTEX_CAPACITY);
     std::vector<int16_t> code(vertexList.code, vertexList.code + VERTEX_CAPACITY);
     std::vector<int16_t> pen(vertexList.pen, vertexList.pen + VERTEX_CAPACITY);
+    EXPECT_FALSE(vertexListFull());
 
+    // The list neither draws nor waits: the key stays queued and the screen is as it was.
     pcPushKey('x');
+    const uint64_t screenBefore = pcVideoChanges();
     EXPECT_EQ(addVertex(CODE_LINE, 5.0, 5.0, 5.0), ADD_VERTEX_REFUSED);
-    EXPECT_EQ(pcKeysQueued(), 0u);
-    EXPECT_EQ(screenRow(11), "ERROR:  Not Enough Memory");
-    EXPECT_EQ(screenRow(13), "Try Again with smaller input file");
-    EXPECT_EQ(screenRow(18), "Press Any Key...");
-
-    // Later refusals of the same build neither draw the screen nor wait: no key is queued, and a
-    // wait would end the test program.
-    clearScreen(7);
+    EXPECT_TRUE(vertexListFull());
     for (int k = 0; k < 300; ++k)
         EXPECT_EQ(addVertex(CODE_FACE, 6.0, 6.0, 6.0), ADD_VERTEX_REFUSED);
-    EXPECT_EQ(screenRow(11), "");
+    EXPECT_EQ(pcKeysQueued(), 1u);
+    EXPECT_EQ(pcVideoChanges(), screenBefore);
 
     EXPECT_EQ(vertexList.count, 7497);
     EXPECT_EQ(vertexList.currentPoint[0], 1.0f);
@@ -132,19 +118,23 @@ TEST_F(VertexListTest, RefusalChangesNothingAndShowsTheScreenOncePerBuild) {
     EXPECT_TRUE(std::equal(code.begin(), code.end(), vertexList.code));
     EXPECT_TRUE(std::equal(pen.begin(), pen.end(), vertexList.pen));
 
-    // The next build shows it again.
+    // The next build starts with a list that is not full, and reports a refusal again.
     startVertexList();
+    EXPECT_FALSE(vertexListFull());
+    moveTo(0.0, 0.0, 1000.0);
+    EXPECT_EQ(addVertex(CODE_LINE, 5.0, 5.0, 5.0), 3);
+    EXPECT_FALSE(vertexListFull());
     fillTo(7497);
-    pcPushKey('x');
     EXPECT_EQ(addVertex(CODE_LINE, 5.0, 5.0, 5.0), ADD_VERTEX_REFUSED);
-    EXPECT_EQ(pcKeysQueued(), 0u);
-    EXPECT_EQ(screenRow(11), "ERROR:  Not Enough Memory");
+    EXPECT_TRUE(vertexListFull());
+    vertexListStartValues();
+    EXPECT_FALSE(vertexListFull());
 }
 
 TEST_F(VertexListTest, ArraysAreObtainedOnceAndStartZeroFilled) {
     float* x = vertexList.x;
     int16_t* pen = vertexList.pen;
-    allocateVertexList();
+    EXPECT_TRUE(allocateVertexList());
     EXPECT_EQ(vertexList.x, x);
     EXPECT_EQ(vertexList.pen, pen);
 
@@ -156,25 +146,6 @@ TEST_F(VertexListTest, ArraysAreObtainedOnceAndStartZeroFilled) {
         ASSERT_EQ(vertexList.z[i], 0.0f) << i;
         ASSERT_EQ(vertexList.code[i], 0) << i;
     }
-}
-
-// A front-end that reports the screen on standard error when the program waits, then hands over
-// one key.
-void reportScreenAndKey() {
-    for (int row : {11, 17}) std::fprintf(stderr, "[%s]\n", screenRow(row).c_str());
-    pcPushKey(' ');
-}
-bool openNothing(std::string&) {
-    return true;
-}
-void doNothing() {}
-const PcFrontend reporter = {"reporter",         openNothing, doNothing,
-                             reportScreenAndKey, doNothing,   nullptr};
-
-TEST_F(VertexListTest, NoMemoryScreenEndsWithStatus55) {
-    pcSetFrontend(&reporter);
-    EXPECT_EXIT(failVertexListMemory(), ::testing::ExitedWithCode(55),
-                "\\[ERROR:  Not Enough RAM Memory\\.\\]\n\\[Press Any Key\\.\\.\\.\\]");
 }
 
 } // namespace
