@@ -27,7 +27,7 @@ struct MachineSwitches {
     // The key script's text (from --keys, or read from --keys-file) and its steps.
     std::string keyScript;
     std::string keysFile;
-    std::vector<ScriptStep> keySteps;
+    KeyScript keySteps;
     std::string finalShot;
     PcStartState start;
     // The sinks named by --lpt1..--lpt3 (or, for --render --print, the virtual printer on LPT1),
