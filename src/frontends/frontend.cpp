@@ -317,9 +317,14 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
     return true;
 }
 
+// The window was chosen because a display is named, not by --window: when it cannot be opened,
+// the terminal serves instead.
+static bool windowByDefault = false;
+
 const PcFrontend* chooseFrontend(const MachineSwitches& switches) {
     FrontendChoice choice = switches.frontend;
-    if (choice == FRONTEND_DEFAULT) choice = displayNamed() ? FRONTEND_WINDOW : FRONTEND_TERMINAL;
+    windowByDefault = choice == FRONTEND_DEFAULT && displayNamed();
+    if (choice == FRONTEND_DEFAULT) choice = windowByDefault ? FRONTEND_WINDOW : FRONTEND_TERMINAL;
     switch (choice) {
     case FRONTEND_HEADLESS:
         headlessSetScript(switches.keySteps);
@@ -337,8 +342,9 @@ const PcFrontend* chooseFrontend(const MachineSwitches& switches) {
 
 const PcFrontend* openFrontend(const PcFrontend* frontend, std::string& error) {
     if (frontend->open(error)) return frontend;
-    if (frontend != &windowFrontend) return nullptr;
-    // Without a display the terminal serves: the program runs the same on it.
+    if (frontend != &windowFrontend || !windowByDefault) return nullptr;
+    // A named display that does not answer: the terminal serves, and the program runs the same
+    // on it.
     std::string windowError = error;
     if (!terminalFrontend.open(error)) {
         error = windowError + "; " + error;
