@@ -38,8 +38,8 @@ TEST(RunExample, RunsOutsideTheSources) {
     EXPECT_TRUE(fileExists((run / (shot + ".png")).string()));
     EXPECT_TRUE(fileExists((run / (shot + ".txt")).string()));
     for (const std::string& name : before) {
-        if (fs::path(name).extension() == ".DAT")
-            EXPECT_TRUE(fileExists((run / name).string())) << name;
+        if (fs::path(name).extension() != ".DAT") continue;
+        EXPECT_TRUE(fileExists((run / name).string())) << name;
     }
     EXPECT_EQ(namesIn(top / "examples"), before);
     fs::remove(run / (shot + ".png"));
