@@ -358,7 +358,8 @@ const char* machineUsage() {
            "  or:  kalvo --render DATAFILE --png OUT.png [--view H,V,P]... [--print DIR]\n"
            "Draws a three-dimensional bar chart of a data file; the program asks for the file.\n"
            "\n"
-           "Front-ends (without one: the window where a display exists, else the terminal):\n"
+           "Front-ends (without one: the window on the display that DISPLAY or\n"
+           "WAYLAND_DISPLAY names, else, or when it does not answer, the terminal):\n"
            "  --window            a window on the display\n"
            "  --terminal          the terminal the program runs in\n"
            "  --headless          no screen: keys from a script, shots on request\n"
@@ -399,5 +400,6 @@ const char* machineUsage() {
            "\n"
            "Exit status: 0 normal end, 55 data file error or no memory, 3 the key script ran\n"
            "out, 2 the machine could not start, 4 a batch picture or printout failed,\n"
-           "1 kalvo.sys could not be read or written.\n";
+           "1 kalvo.sys could not be read or written, 128+N ended by signal N (130 after\n"
+           "Ctrl+C, 143 after SIGTERM).\n";
 }
