@@ -179,7 +179,10 @@ TEST_F(TerminalEndToEnd, StaleDisplayFallsBackToTheTerminal) {
     ASSERT_EQ(headless.status, 3);
 
     // No front-end switch, and a display named where no server listens.
-    start("-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=" + staleDisplayName(), "");
+    // The display libraries keep what they allocate: no leak check under the sanitizers.
+    start("-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
+              staleDisplayName(),
+          "");
     expectScreen("menu");
     keys("Escape");
     EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));

@@ -26,7 +26,9 @@ TEST(FrontendChoice, StaleDisplayOpensNoWindow) {
                                  {{"DISPLAY", display},
                                   {"WAYLAND_DISPLAY", ""},
                                   {"SDL_VIDEODRIVER", ""},
-                                  {"XDG_RUNTIME_DIR", ""}});
+                                  {"XDG_RUNTIME_DIR", ""},
+                                  // The display libraries keep what they allocate.
+                                  {"ASAN_OPTIONS", "detect_leaks=0"}});
         std::string what = c.args.empty() ? "no front-end switch" : c.args[0];
         EXPECT_EQ(run.status, 2) << what << ": " << run.stderrText;
         EXPECT_EQ(run.stderrText.rfind("kalvo: ", 0), 0u) << what << ": " << run.stderrText;
