@@ -327,7 +327,7 @@ bool startVideo(std::string& error) {
         if (!reasons.empty()) reasons += "; ";
         reasons += std::string(candidate.variable) + " '" + display +
                    "': " + (started ? "another video driver answered" : SDL_GetError());
-        if (started) SDL_Quit();
+        SDL_Quit(); // whatever part started, so that the next candidate starts afresh
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
     error = reasons.empty() ? "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)"
