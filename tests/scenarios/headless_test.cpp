@@ -115,11 +115,12 @@ TEST(Headless, KeyFileMustBeARegularFileOfSensibleSize) {
         EXPECT_EQ(run.status, 2) << c.file;
         EXPECT_EQ(run.stderrText, "kalvo: " + std::string(c.reason) + "\nTry 'kalvo --help'.\n");
     }
-    // At the limit the file is still a script (of NUL keys, which the main menu ignores).
+    // At the limit the file is still a script: Escape ends the program in the main menu, before
+    // the NUL keys after it.
+    writeFile(dir, "big", "<Esc>");
     ASSERT_EQ(truncate(dir.file("big").c_str(), 16 * 1024 * 1024), 0);
-    RunResult atLimit = runKalvo(dir, {"--headless", "--keys-file", "big", "--final-shot", "end"});
-    EXPECT_EQ(atLimit.status, 3) << atLimit.stderrText;
-    EXPECT_TRUE(fileExists(dir.file("end.png")));
+    RunResult atLimit = runKalvo(dir, {"--headless", "--keys-file", "big"});
+    EXPECT_EQ(atLimit.status, 0) << atLimit.stderrText;
 }
 
 TEST(Headless, RunningOutOfKeysIsSaidLastWithTheWaitingScreen) {
