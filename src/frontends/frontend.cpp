@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "frontends/batch/batch.h"
 #include "frontends/headless/headless.h"
@@ -54,19 +54,60 @@ bool setFrontend(MachineSwitches& switches, FrontendChoice choice, const std::st
     return true;
 }
 
+// The largest key file read: far more keys than any run types, and little memory.
+constexpr off_t KEY_FILE_MAX_BYTES = 16 * 1024 * 1024;
+
+// A key file is a regular file of at most KEY_FILE_MAX_BYTES. It is opened without blocking, so
+// that a FIFO without a writer is refused instead of waited on, and a device or a directory is
+// refused before a byte is read.
 bool readKeyFile(const std::string& path, std::string& text, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read key file '" + path + "': " + std::strerror(errno);
+    std::string what = "key file '" + path + "'";
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + what + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        error = "cannot read " + what + ": " + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = what + " is " + (S_ISDIR(info.st_mode) ? "a directory" : "not a regular file");
+        close(fd);
+        return false;
+    }
+    if (info.st_size > KEY_FILE_MAX_BYTES) {
+        error = what + " is larger than 16 MB";
+        close(fd);
+        return false;
+    }
     // Line ends only lay the script out over lines (and an editor adds one at the end); a key
-    // file types Enter as <Enter>.
+    // file types Enter as <Enter>. A file that grows while it is read is cut at the limit.
     text.clear();
-    for (char ch : content.str())
-        if (ch != '\r' && ch != '\n') text += ch;
+    text.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    off_t total = 0;
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = "cannot read " + what + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        total += got;
+        if (total > KEY_FILE_MAX_BYTES) {
+            error = what + " is larger than 16 MB";
+            close(fd);
+            return false;
+        }
+        for (ssize_t i = 0; i < got; i++)
+            if (buffer[i] != '\r' && buffer[i] != '\n') text += buffer[i];
+    }
+    close(fd);
     return true;
 }
 
@@ -256,6 +297,8 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
     }
     if (keysFileGiven && !readKeyFile(switches.keysFile, switches.keyScript, error)) return false;
     if (!parseKeyScript(switches.keyScript, switches.keySteps, error)) return false;
+    // The steps are all the run needs; the text would double a long script's memory.
+    std::string().swap(switches.keyScript);
     // The sinks are made last, so that a file sink is not opened for a command line that fails.
     if (printGiven) {
         if (!makePrintDirectory(switches.printDirectory, error)) return false;
@@ -274,9 +317,14 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
     return true;
 }
 
+// The window was chosen because a display is named, not by --window: when it cannot be opened,
+// the terminal serves instead.
+static bool windowByDefault = false;
+
 const PcFrontend* chooseFrontend(const MachineSwitches& switches) {
     FrontendChoice choice = switches.frontend;
-    if (choice == FRONTEND_DEFAULT) choice = displayNamed() ? FRONTEND_WINDOW : FRONTEND_TERMINAL;
+    windowByDefault = choice == FRONTEND_DEFAULT && displayNamed();
+    if (choice == FRONTEND_DEFAULT) choice = windowByDefault ? FRONTEND_WINDOW : FRONTEND_TERMINAL;
     switch (choice) {
     case FRONTEND_HEADLESS:
         headlessSetScript(switches.keySteps);
@@ -294,8 +342,9 @@ const PcFrontend* chooseFrontend(const MachineSwitches& switches) {
 
 const PcFrontend* openFrontend(const PcFrontend* frontend, std::string& error) {
     if (frontend->open(error)) return frontend;
-    if (frontend != &windowFrontend) return nullptr;
-    // Without a display the terminal serves: the program runs the same on it.
+    if (frontend != &windowFrontend || !windowByDefault) return nullptr;
+    // A named display that does not answer: the terminal serves, and the program runs the same
+    // on it.
     std::string windowError = error;
     if (!terminalFrontend.open(error)) {
         error = windowError + "; " + error;
@@ -309,7 +358,8 @@ const char* machineUsage() {
            "  or:  kalvo --render DATAFILE --png OUT.png [--view H,V,P]... [--print DIR]\n"
            "Draws a three-dimensional bar chart of a data file; the program asks for the file.\n"
            "\n"
-           "Front-ends (without one: the window where a display exists, else the terminal):\n"
+           "Front-ends (without one: the window on the display that DISPLAY or\n"
+           "WAYLAND_DISPLAY names, else, or when it does not answer, the terminal):\n"
            "  --window            a window on the display\n"
            "  --terminal          the terminal the program runs in\n"
            "  --headless          no screen: keys from a script, shots on request\n"
@@ -319,7 +369,8 @@ const char* machineUsage() {
            "                      <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del>\n"
            "                      <F1>..<F10> name keys, << is '<', and <shot NAME> writes\n"
            "                      NAME.png and NAME.txt of the screen before the next key\n"
-           "  --keys-file FILE    the script, read from FILE (its line ends are not keys)\n"
+           "  --keys-file FILE    the script, read from FILE (its line ends are not keys);\n"
+           "                      a regular file of at most 16 MB\n"
            "  --final-shot NAME   writes NAME.png and NAME.txt when the run ends\n"
            "\n"
            "Batch charts (no screen, no keys, no kalvo.sys):\n"
@@ -349,5 +400,6 @@ const char* machineUsage() {
            "\n"
            "Exit status: 0 normal end, 55 data file error or no memory, 3 the key script ran\n"
            "out, 2 the machine could not start, 4 a batch picture or printout failed,\n"
-           "1 kalvo.sys could not be read or written.\n";
+           "1 kalvo.sys could not be read or written, 128+N ended by signal N (130 after\n"
+           "Ctrl+C, 143 after SIGTERM).\n";
 }

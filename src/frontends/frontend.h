@@ -27,7 +27,7 @@ struct MachineSwitches {
     // The key script's text (from --keys, or read from --keys-file) and its steps.
     std::string keyScript;
     std::string keysFile;
-    std::vector<ScriptStep> keySteps;
+    KeyScript keySteps;
     std::string finalShot;
     PcStartState start;
     // The sinks named by --lpt1..--lpt3 (or, for --render --print, the virtual printer on LPT1),
@@ -50,7 +50,8 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
 // here, the batch front-end its job.
 const PcFrontend* chooseFrontend(const MachineSwitches& switches);
 
-// Opens the front-end; a window that cannot be opened (no display) gives way to the terminal.
+// Opens the front-end; a window chosen by default that cannot be opened (the named display does
+// not answer) gives way to the terminal, while --window's fails.
 // Returns the front-end that opened, or nullptr with a one-line reason.
 const PcFrontend* openFrontend(const PcFrontend* frontend, std::string& error);
 

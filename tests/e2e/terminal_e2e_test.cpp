@@ -44,10 +44,12 @@ class TerminalEndToEnd : public ::testing::Test {
     }
 
     // Runs the program in a 120x40 pane inside a shell that keeps the terminal's settings before
-    // and after it, and its exit status.
-    void start() {
-        std::string command = "cd " + dir.path() + " && stty -g > stty.before; " + KALVO_BINARY +
-                              " --terminal 2> kalvo.err; echo \\$? > status; stty -g > stty.after;"
+    // and after it, and its exit status. launch: what comes before the program's switches (an
+    // environment for env) and the switches.
+    void start(const std::string& environment = "", const std::string& switches = "--terminal") {
+        std::string command = "cd " + dir.path() + " && stty -g > stty.before; env " + environment +
+                              " " + KALVO_BINARY + " " + switches +
+                              " 2> kalvo.err; echo \\$? > status; stty -g > stty.after;"
                               " sleep 600";
         tmux("new-session -d -s kalvo -x " + std::to_string(PANE_COLUMNS) + " -y " +
              std::to_string(PANE_LINES) + " \"" + command + "\"");
@@ -167,6 +169,23 @@ TEST_F(TerminalEndToEnd, CtrlCEndsTheProgramAndRestoresTheTerminal) {
     expectScreen("menu");
     keys("C-c");
     EXPECT_EQ(waitForStatus(), "130");
+    EXPECT_EQ(readFile(dir.file("stty.after")), readFile(dir.file("stty.before")));
+}
+
+TEST_F(TerminalEndToEnd, StaleDisplayFallsBackToTheTerminal) {
+    writeSetupFile(dir, 0, 0);
+    writeSetupFile(reference, 0, 0);
+    RunResult headless = runKalvo(reference, {"--headless", "--keys", "<shot menu>"});
+    ASSERT_EQ(headless.status, 3);
+
+    // No front-end switch, and a display named where no server listens.
+    // The display libraries keep what they allocate: no leak check under the sanitizers.
+    start("-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ASAN_OPTIONS=detect_leaks=0 DISPLAY=" +
+              staleDisplayName(),
+          "");
+    expectScreen("menu");
+    keys("Escape");
+    EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
     EXPECT_EQ(readFile(dir.file("stty.after")), readFile(dir.file("stty.before")));
 }
 

@@ -15,10 +15,12 @@ namespace {
 
 const std::string EXAMPLES = std::string(KALVO_SOURCE_DIR) + "/examples";
 
+// The sample data files; whatever else a run left in examples/ (a kalvo.sys, printouts) is none.
 std::vector<std::string> exampleFiles() {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES))
-        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+        if (entry.is_regular_file() && entry.path().extension() == ".DAT")
+            names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

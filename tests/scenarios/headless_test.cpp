@@ -1,7 +1,10 @@
 // The headless front-end end to end: keys typed only when the program waits, shots of the screen
 // the person would be looking at, the end of the script, the final shot, and the machine's
 // switches refused before the program runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/picture.h"
 #include "support/run.h"
@@ -88,6 +91,58 @@ TEST(Headless, KeyFileIsTypedLikeKeys) {
     writeFile(dir, "keys.txt", "<Down>\r\n<Down>\n<shot menu>\n");
     EXPECT_EQ(runKalvo(dir, {"--headless", "--keys-file", "keys.txt"}).status, 3);
     EXPECT_EQ(highlightedMenuRow(readShotPng(dir.file("menu.png"))), 13);
+}
+
+TEST(Headless, KeyFileMustBeARegularFileOfSensibleSize) {
+    TempDir dir;
+    writeSetupFile(dir, 0, 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    // Sparse: one byte over the limit costs no disk.
+    ASSERT_EQ(close(open(dir.file("big").c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+    ASSERT_EQ(truncate(dir.file("big").c_str(), 16 * 1024 * 1024 + 1), 0);
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "key file '/dev/zero' is not a regular file"},
+        {".", "key file '.' is a directory"},
+        {"fifo", "key file 'fifo' is not a regular file"}, // no writer: must not block
+        {"big", "key file 'big' is larger than 16 MB"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = runKalvo(dir, {"--headless", "--keys-file", c.file});
+        EXPECT_EQ(run.status, 2) << c.file;
+        EXPECT_EQ(run.stderrText, "kalvo: " + std::string(c.reason) + "\nTry 'kalvo --help'.\n");
+    }
+    // At the limit the file is still a script: Escape ends the program in the main menu, before
+    // the NUL keys after it.
+    writeFile(dir, "big", "<Esc>");
+    ASSERT_EQ(truncate(dir.file("big").c_str(), 16 * 1024 * 1024), 0);
+    RunResult atLimit = runKalvo(dir, {"--headless", "--keys-file", "big"});
+    EXPECT_EQ(atLimit.status, 0) << atLimit.stderrText;
+}
+
+TEST(Headless, RunningOutOfKeysIsSaidLastWithTheWaitingScreen) {
+    struct Case {
+        const char* keys;
+        const char* shown;
+    };
+    // A menu hides the cursor: its help row is shown; a field shows the cursor's row.
+    const Case cases[] = {
+        {"<Enter>", "screen row 24: \"[ESCAPE] takes you to previous menu.\""},
+        {"<Enter><Enter>", "screen row 12: \"File Name:\""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeSetupFile(dir, 0, 0);
+        RunResult run = runKalvo(dir, {"--headless", "--keys", c.keys});
+        EXPECT_EQ(run.status, 3) << c.keys;
+        std::string last = "kalvo: the key script ran out while the program waited for a key (" +
+                           std::string(c.shown) + ")\n";
+        ASSERT_GE(run.stderrText.size(), last.size()) << c.keys;
+        EXPECT_EQ(run.stderrText.substr(run.stderrText.size() - last.size()), last) << c.keys;
+    }
 }
 
 TEST(Headless, ConsoleLinesAlsoReachStandardError) {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -196,4 +197,17 @@ std::string readFile(const std::string& path) {
 
 bool fileExists(const std::string& path) {
     return std::filesystem::exists(path);
+}
+
+std::string staleDisplayName() {
+    std::ifstream unixSockets("/proc/net/unix");
+    std::string listening((std::istreambuf_iterator<char>(unixSockets)),
+                          std::istreambuf_iterator<char>());
+    for (int display = 7000 + getpid() % 1000;; ++display) {
+        std::string number = std::to_string(display);
+        std::string socket = "/tmp/.X11-unix/X" + number;
+        if (fileExists(socket) || fileExists("/tmp/.X" + number + "-lock")) continue;
+        if (listening.find("@" + socket + "\n") != std::string::npos) continue;
+        return ":" + number;
+    }
 }

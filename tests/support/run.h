@@ -57,3 +57,6 @@ void writeFile(const TempDir& dir, const std::string& name, const std::string& b
 // The whole content of a file; fails the test and returns "" when it cannot be read.
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// An X display name (":N") where no X server listens: no socket, no lock file, no abstract
+// socket. N is far above the numbers the window tests give their own servers.
+std::string staleDisplayName();

@@ -15,7 +15,7 @@ struct Expected {
 };
 
 void expectSteps(const std::string& script, const std::vector<Expected>& expected) {
-    std::vector<ScriptStep> steps;
+    KeyScript steps;
     std::string error;
     ASSERT_TRUE(parseKeyScript(script, steps, error)) << script << ": " << error;
     ASSERT_EQ(steps.size(), expected.size()) << script;
@@ -69,12 +69,38 @@ TEST(KeyScript, MalformedScriptsAreRefused) {
         "<shot >", "<shot a b>", "ok<shot x", "<<<",     "<Up><Bogus>",
     };
     for (const char* script : refused) {
-        std::vector<ScriptStep> steps;
+        KeyScript steps;
         std::string error;
         EXPECT_FALSE(parseKeyScript(script, steps, error)) << script;
         EXPECT_FALSE(error.empty()) << script;
         EXPECT_EQ(error.find('\n'), std::string::npos) << script;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A long script keeps its steps in order and costs two bytes a key, so that a script of
+// millions of keys fits in a few megabytes; a shot's name is kept once, in order with the keys.
+TEST(KeyScript, LongScriptIsStoredCompactly) {
+    std::string script;
+    for (int i = 0; i < 100000; i++)
+        script += i % 1000 == 0 ? "<shot s" + std::to_string(i) + ">" : "a<Up>";
+    KeyScript steps;
+    std::string error;
+    ASSERT_TRUE(parseKeyScript(script, steps, error)) << error;
+    ASSERT_EQ(steps.size(), 100u * 1 + 99900u * 2);
+    EXPECT_LE(steps.stepBytes(), steps.size() * 2);
+    EXPECT_EQ(steps[0].kind, ScriptStep::SHOT);
+    EXPECT_EQ(steps[0].shotName, "s0");
+    EXPECT_EQ(steps[2].code, SCAN_UP);
+    size_t last = steps.size() - 1;
+    EXPECT_EQ(steps[last].kind, ScriptStep::EXTENDED_KEY);
+    // The shot of i = 99000 comes after 99 shots and 98901 pairs of keys.
+    size_t shotAt = 99 + 98901 * 2;
+    EXPECT_EQ(steps[shotAt].kind, ScriptStep::SHOT);
+    EXPECT_EQ(steps[shotAt].shotName, "s99000");
 }
 
 } // namespace

@@ -12,7 +12,7 @@
 extern const PcFrontend headlessFrontend;
 
 // The script the run types; set before the front-end is opened.
-void headlessSetScript(std::vector<ScriptStep> steps);
+void headlessSetScript(KeyScript steps);
 // A shot written when the run ends, however it ends; an empty name writes none. Set before the
 // front-end is opened.
 void headlessSetFinalShot(const std::string& name);

@@ -3,6 +3,8 @@
 // byte for byte.
 #include "frontends/headless/keyscript.h"
 
+#include <algorithm>
+
 #include "pc/keyboard.h"
 
 namespace {
@@ -47,18 +49,58 @@ bool functionKey(const std::string& name, uint8_t& scanCode) {
 
 } // namespace
 
-bool parseKeyScript(const std::string& script, std::vector<ScriptStep>& steps, std::string& error) {
+const std::string& KeyScript::shotName(size_t index) const {
+    auto found = std::lower_bound(
+        shots_.begin(), shots_.end(), index,
+        [](const std::pair<size_t, std::string>& shot, size_t at) { return shot.first < at; });
+    static const std::string none;
+    return found != shots_.end() && found->first == index ? found->second : none;
+}
+
+ScriptStep KeyScript::operator[](size_t index) const {
+    ScriptStep step{kind(index), code(index), {}};
+    if (step.kind == ScriptStep::SHOT) step.shotName = shotName(index);
+    return step;
+}
+
+void KeyScript::clear() {
+    steps_.clear();
+    shots_.clear();
+}
+
+void KeyScript::reserve(size_t steps) {
+    steps_.reserve(steps * 2);
+}
+
+void KeyScript::addKey(ScriptStep::Kind kind, uint8_t code) {
+    steps_.push_back(static_cast<uint8_t>(kind));
+    steps_.push_back(code);
+}
+
+void KeyScript::addShot(std::string name) {
+    shots_.emplace_back(size(), std::move(name));
+    addKey(ScriptStep::SHOT, 0);
+}
+
+void KeyScript::shrink() {
+    steps_.shrink_to_fit();
+    shots_.shrink_to_fit();
+}
+
+bool parseKeyScript(const std::string& script, KeyScript& steps, std::string& error) {
     steps.clear();
+    // Each character is at most one step; the room left over is given back at the end.
+    steps.reserve(script.size());
     size_t at = 0;
     while (at < script.size()) {
         char ch = script[at];
         if (ch != '<') {
-            steps.push_back({ScriptStep::KEY, static_cast<uint8_t>(ch), {}});
+            steps.addKey(ScriptStep::KEY, static_cast<uint8_t>(ch));
             at++;
             continue;
         }
         if (at + 1 < script.size() && script[at + 1] == '<') {
-            steps.push_back({ScriptStep::KEY, '<', {}});
+            steps.addKey(ScriptStep::KEY, '<');
             at += 2;
             continue;
         }
@@ -75,21 +117,21 @@ bool parseKeyScript(const std::string& script, std::vector<ScriptStep>& steps, s
                 error = "key script: <" + name + "> needs one NAME without blanks: <shot NAME>";
                 return false;
             }
-            steps.push_back({ScriptStep::SHOT, 0, shotName});
+            steps.addShot(shotName);
             at = close + 1;
             continue;
         }
         bool known = false;
         for (const NamedKey& key : namedKeys) {
             if (name == key.name) {
-                steps.push_back({key.kind, key.code, {}});
+                steps.addKey(key.kind, key.code);
                 known = true;
                 break;
             }
         }
         uint8_t scanCode = 0;
         if (!known && functionKey(name, scanCode)) {
-            steps.push_back({ScriptStep::EXTENDED_KEY, scanCode, {}});
+            steps.addKey(ScriptStep::EXTENDED_KEY, scanCode);
             known = true;
         }
         if (!known) {
@@ -98,5 +140,6 @@ bool parseKeyScript(const std::string& script, std::vector<ScriptStep>& steps, s
         }
         at = close + 1;
     }
+    steps.shrink();
     return true;
 }

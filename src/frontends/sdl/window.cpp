@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -294,13 +295,50 @@ void handleEvent(const SDL_Event& event) {
     }
 }
 
-bool windowOpen(std::string& error) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // nearest: sharp pixels at every size
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+// The value of an environment variable, "" when it is unset.
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Starts SDL's video on a real display. Unless the user chose a driver (SDL_VIDEODRIVER), only the
+// display servers that the environment names are tried: left to itself SDL would settle on its
+// offscreen driver when the named server does not answer, and the program would then wait, unseen,
+// for keys that never come.
+bool startVideo(std::string& error) {
+    if (!environmentValue("SDL_VIDEODRIVER").empty()) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
         error = std::string("no display could be opened (") + SDL_GetError() + ")";
         return false;
     }
+    struct Candidate {
+        const char* driver;
+        const char* variable;
+    };
+    const Candidate candidates[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
+    std::string reasons;
+    for (const Candidate& candidate : candidates) {
+        std::string display = environmentValue(candidate.variable);
+        if (display.empty()) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, candidate.driver);
+        bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        const char* driver = started ? SDL_GetCurrentVideoDriver() : nullptr;
+        if (driver != nullptr && std::string(driver) == candidate.driver) return true;
+        if (!reasons.empty()) reasons += "; ";
+        reasons += std::string(candidate.variable) + " '" + display +
+                   "': " + (started ? "another video driver answered" : SDL_GetError());
+        SDL_Quit(); // whatever part started, so that the next candidate starts afresh
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    error = reasons.empty() ? "no display is named (DISPLAY and WAYLAND_DISPLAY are not set)"
+                            : "no display could be opened (" + reasons + ")";
+    return false;
+}
+
+bool windowOpen(std::string& error) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // nearest: sharp pixels at every size
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (!startVideo(error)) return false;
     // A comfortable start: the largest 4:3 picture in about 80% of the usable screen.
     int width = 960, height = 720;
     SDL_Rect usable;
