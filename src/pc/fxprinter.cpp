@@ -360,7 +360,7 @@ class FxPrinterSink : public PrinterSink {
 
     uint8_t put(uint8_t byte) override {
         failed_ = false;
-        capture(byte);
+        capture(byte, byte == 0x0C && interpreter().readingText());
         interpreter().put(byte);
         return failed_ ? PRINTER_STATUS_READY | PRINTER_STATUS_IO_ERROR : PRINTER_STATUS_READY;
     }
@@ -398,7 +398,8 @@ class FxPrinterSink : public PrinterSink {
 
     std::string portName() const { return "LPT" + std::to_string(port_ + 1); }
 
-    void capture(uint8_t byte) {
+    // pageEnd: the byte is the form feed that ends a page.
+    void capture(uint8_t byte, bool pageEnd) {
         // A named pipe that never gets its reader does not gather a page without end.
         if (captureBlocked_ && captured_.size() >= CAPTURE_PAGE_LIMIT_BYTES) captured_.clear();
         captured_.push_back(static_cast<char>(byte));
@@ -412,7 +413,7 @@ class FxPrinterSink : public PrinterSink {
         }
         // The bytes of a page are on the disk when the page is: a full disk shows at the page.
         // Bytes a full named pipe did not take are tried again with the next byte.
-        if (byte == 0x0C || captureBlocked_ || captured_.size() >= CAPTURE_PAGE_LIMIT_BYTES)
+        if (pageEnd || captureBlocked_ || captured_.size() >= CAPTURE_PAGE_LIMIT_BYTES)
             flushCapture();
     }
 

@@ -59,6 +59,9 @@ class FxInterpreter {
     int paperRow() const { return paperRow_; }
     int lineSpacing() const { return lineSpacing_; }
     int pagesDone() const { return pagesDone_; }
+    // True when the next byte is read as text or a control code (a form feed there ends the
+    // page), not as a command's parameter or graphics data.
+    bool readingText() const { return state_ == State::Text; }
 
   private:
     enum class State { Text, Escape, Parameters, Graphics, SkipData, SkipToNul };
