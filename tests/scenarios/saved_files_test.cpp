@@ -46,8 +46,7 @@ void expectWholePage(const std::string& base) {
     cairo_surface_destroy(png);
     std::string pdf = readFile(base + ".pdf");
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << base;
-    EXPECT_NE(pdf.find("%%EOF", pdf.size() > 16 ? pdf.size() - 16 : 0), std::string::npos)
-        << base;
+    EXPECT_NE(pdf.find("%%EOF", pdf.size() > 16 ? pdf.size() - 16 : 0), std::string::npos) << base;
 }
 
 // The pages named in a folder (symlinks left out): every kalvo-print-NNN.png has its .pdf and the
@@ -171,6 +170,24 @@ TEST(SavedFilesScenario, SymlinksAtPrintoutNamesAreNeverWrittenThrough) {
     EXPECT_NE(run.stderrText.find("I/O Error"), std::string::npos) << run.stderrText;
     EXPECT_EQ(readFile(dir.file("theirs")), "not a printout");
     EXPECT_FALSE(fileExists(dir.file("out/kalvo-print-004.png")));
+}
+
+// A shot's name is the user's to choose and is written over, but a symlink there is replaced by
+// the shot, never written through.
+TEST(SavedFilesScenario, AShotReplacesASymlinkAtItsName) {
+    TempDir dir;
+    writeSetupFile(dir, 0, 0);
+    writeFile(dir, "theirs", "keep");
+    std::filesystem::create_symlink("theirs", dir.file("menu.png"));
+    std::filesystem::create_symlink("missing", dir.file("menu.txt"));
+    RunResult run = runKalvo(dir, {"--headless", "--keys", "<shot menu><Esc>"});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(readFile(dir.file("theirs")), "keep");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("menu.png")));
+    EXPECT_NE(readFile(dir.file("menu.txt")).find("Kalvo"), std::string::npos);
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{"kalvo.sys", "menu.png", "menu.txt", "theirs"}));
 }
 
 // Starts the program headless in dir with the given key script, its output thrown away.
