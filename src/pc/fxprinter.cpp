@@ -4,6 +4,7 @@
 #include "pc/fxprinter.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -429,10 +430,14 @@ class FxPrinterSink : public PrinterSink {
         return true;
     }
 
-    // Appends the gathered bytes in one write where the system takes them at once.
+    // Appends the gathered bytes in one write where the system takes them at once. A named pipe
+    // whose reader has gone fails with EPIPE instead of the signal that would end the program.
     void flushCapture() {
         captureBlocked_ = false;
         if (capture_ < 0) return;
+        struct sigaction ignore = {}, previous = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &previous);
         size_t done = 0;
         while (done < captured_.size()) {
             ssize_t written = write(capture_, captured_.data() + done, captured_.size() - done);
@@ -442,14 +447,21 @@ class FxPrinterSink : public PrinterSink {
             }
             if (written < 0 && errno == EINTR) continue;
             failed_ = true;
-            // A full named pipe keeps the rest for later; a full disk or a file too large loses it.
-            if (written < 0 && errno == EAGAIN) {
+            // A full named pipe keeps the rest for later, and so does one whose reader has gone
+            // (it is opened again with the next byte); a full disk or a file too large loses it.
+            if (written < 0 && (errno == EAGAIN || errno == EPIPE)) {
+                if (errno == EPIPE) {
+                    close(capture_);
+                    capture_ = -1;
+                }
                 captured_.erase(0, done);
                 captureBlocked_ = true;
+                sigaction(SIGPIPE, &previous, nullptr);
                 return;
             }
             break;
         }
+        sigaction(SIGPIPE, &previous, nullptr);
         captured_.clear();
     }
 
