@@ -354,6 +354,7 @@ class FxPrinterSink : public PrinterSink {
     FxPrinterSink(std::string directory, int port)
         : directory_(std::move(directory)), port_(port) {}
     ~FxPrinterSink() override {
+        if (!captured_.empty()) flushCapture();
         if (capture_ >= 0) close(capture_);
     }
 
