@@ -115,7 +115,8 @@ bool readKeyFile(const std::string& path, std::string& text, std::string& error)
 // else.
 bool makePrintDirectory(const std::string& path, std::string& error) {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 && mkdir(path.c_str(), 0777) != 0) {
+    // Another copy of the program may make the directory at the same moment: that is no error.
+    if (stat(path.c_str(), &info) != 0 && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
         error = "option '--print': cannot make directory '" + path + "': " + std::strerror(errno);
         return false;
     }

@@ -3,7 +3,10 @@
 // and has every finished page written as a PNG and a PDF under a counting name.
 #include "pc/fxprinter.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +16,8 @@
 #include <utility>
 
 #include "pc/font8x14.h"
+#include "pc/machine.h"
+#include "pc/savedfiles.h"
 
 // Rows below the page's bottom edge that a line or a graphics pass started on it can reach.
 static constexpr int OVERFLOW_ROWS = 32;
@@ -327,14 +332,19 @@ void FxInterpreter::put(uint8_t byte) {
 static FxPageWriter pageWriter = nullptr;
 // Page numbers count up across the ports and the run; names that exist are skipped as well.
 static int nextPageNumber = 1;
+static constexpr int LAST_PAGE_NUMBER = 999999;
+// A page's bytes are kept until its form feed and then appended in one write, so that programs
+// printing into one folder at once leave each page's stream whole in the capture file. A page that
+// grows past this is written in pieces.
+static constexpr size_t CAPTURE_PAGE_LIMIT_BYTES = 16u << 20;
 
 void fxSetPageWriter(FxPageWriter writer) {
     pageWriter = writer;
 }
 
-static bool pathExists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
+void fxPrinterStartValues() {
+    pageWriter = nullptr;
+    nextPageNumber = 1;
 }
 
 namespace {
@@ -344,25 +354,26 @@ class FxPrinterSink : public PrinterSink {
     FxPrinterSink(std::string directory, int port)
         : directory_(std::move(directory)), port_(port) {}
     ~FxPrinterSink() override {
-        if (capture_ != nullptr) std::fclose(capture_);
+        if (!captured_.empty()) flushCapture();
+        if (capture_ >= 0) close(capture_);
     }
 
     uint8_t status() override { return PRINTER_STATUS_READY; }
 
     uint8_t put(uint8_t byte) override {
         failed_ = false;
-        capture(byte);
+        capture(byte, byte == 0x0C && interpreter().readingText());
         interpreter().put(byte);
-        // The bytes of a page are on the disk when the page is: a full disk shows at the page.
-        if (byte == 0x0C && capture_ != nullptr && std::fflush(capture_) != 0) failed_ = true;
         return failed_ ? PRINTER_STATUS_READY | PRINTER_STATUS_IO_ERROR : PRINTER_STATUS_READY;
     }
 
     void finish() override {
         if (interpreter_ != nullptr) interpreter_->finish();
-        if (capture_ != nullptr) {
-            std::fclose(capture_);
-            capture_ = nullptr;
+        if (!captured_.empty()) flushCapture();
+        captured_.clear();
+        if (capture_ >= 0) {
+            close(capture_);
+            capture_ = -1;
         }
     }
 
@@ -387,40 +398,107 @@ class FxPrinterSink : public PrinterSink {
         return directory_.empty() ? name : directory_ + "/" + name;
     }
 
-    void capture(uint8_t byte) {
-        if (capture_ == nullptr && capturePath_.empty()) {
-            capturePath_ = inDirectory("kalvo-lpt" + std::to_string(port_ + 1) + ".prn");
-            // Appended, so that the printouts of earlier runs stay in it.
-            capture_ = std::fopen(capturePath_.c_str(), "ab");
-            if (capture_ == nullptr) {
-                capturePath_.clear();
-                failed_ = true;
+    std::string portName() const { return "LPT" + std::to_string(port_ + 1); }
+
+    // pageEnd: the byte is the form feed that ends a page.
+    void capture(uint8_t byte, bool pageEnd) {
+        // A named pipe that never gets its reader does not gather a page without end.
+        if (captureBlocked_ && captured_.size() >= CAPTURE_PAGE_LIMIT_BYTES) captured_.clear();
+        captured_.push_back(static_cast<char>(byte));
+        if (capture_ < 0 && !openCapture()) {
+            // Kept while a named pipe waits for its reader; otherwise dropped like the bytes a
+            // switched-off printer gets.
+            captureBlocked_ = errno == ENXIO;
+            if (!captureBlocked_) captured_.clear();
+            failed_ = true;
+            return;
+        }
+        // The bytes of a page are on the disk when the page is: a full disk shows at the page.
+        // Bytes a full named pipe did not take are tried again with the next byte.
+        if (pageEnd || captureBlocked_ || captured_.size() >= CAPTURE_PAGE_LIMIT_BYTES)
+            flushCapture();
+    }
+
+    bool openCapture() {
+        std::string path = inDirectory("kalvo-lpt" + std::to_string(port_ + 1) + ".prn");
+        // Appended, so that the printouts of earlier runs stay in it. Never through a symlink;
+        // not blocking, so that a named pipe without a reader is a printer that is not ready
+        // (tried again with the next byte) instead of a wait for ever.
+        capture_ = open(path.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (capture_ < 0) return false;
+        capturePath_ = path;
+        return true;
+    }
+
+    // Appends the gathered bytes in one write where the system takes them at once. A named pipe
+    // whose reader has gone fails with EPIPE instead of the signal that would end the program.
+    void flushCapture() {
+        captureBlocked_ = false;
+        if (capture_ < 0) return;
+        struct sigaction ignore = {}, previous = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &previous);
+        size_t done = 0;
+        while (done < captured_.size()) {
+            ssize_t written = write(capture_, captured_.data() + done, captured_.size() - done);
+            if (written > 0) {
+                done += static_cast<size_t>(written);
+                continue;
+            }
+            if (written < 0 && errno == EINTR) continue;
+            failed_ = true;
+            // A full named pipe keeps the rest for later, and so does one whose reader has gone
+            // (it is opened again with the next byte); a full disk or a file too large loses it.
+            if (written < 0 && (errno == EAGAIN || errno == EPIPE)) {
+                if (errno == EPIPE) {
+                    close(capture_);
+                    capture_ = -1;
+                }
+                captured_.erase(0, done);
+                captureBlocked_ = true;
+                sigaction(SIGPIPE, &previous, nullptr);
                 return;
             }
+            break;
         }
-        if (capture_ == nullptr || std::fputc(byte, capture_) == EOF) failed_ = true;
+        sigaction(SIGPIPE, &previous, nullptr);
+        captured_.clear();
     }
 
     void writePage(const FxPage& page) {
+        ++pageCount_;
         if (pageWriter == nullptr) return;
-        std::string base;
-        for (;; ++nextPageNumber) {
-            char name[32];
-            std::snprintf(name, sizeof name, "kalvo-print-%03d", nextPageNumber);
-            base = inDirectory(name);
-            if (!pathExists(base + ".png") && !pathExists(base + ".pdf")) break;
+        std::string error;
+        PendingFile png, pdf;
+        std::vector<std::string> paths;
+        bool ok = png.create(directory_, "kalvo-print.png", error) &&
+                  pdf.create(directory_, "kalvo-print.pdf", error) &&
+                  pageWriter(page, png.fd(), pdf.fd(), error) &&
+                  png.close("the page's PNG", false, error) &&
+                  pdf.close("the page's PDF", false, error) &&
+                  publishNumbered(directory_, "kalvo-print-%03d", nextPageNumber, LAST_PAGE_NUMBER,
+                                  {&png, &pdf}, {".png", ".pdf"}, paths, error);
+        if (!ok) {
+            // The pending files go with their objects: nothing is left under a page's name.
+            failed_ = true;
+            pcAddExitMessage("kalvo: " + portName() + " page " + std::to_string(pageCount_) +
+                             " was not written: " + error);
+            return;
         }
         ++nextPageNumber;
-        std::string error;
-        if (!pageWriter(page, base, pages_, error)) failed_ = true;
+        pages_.insert(pages_.end(), paths.begin(), paths.end());
     }
 
     std::string directory_;
     int port_;
     std::unique_ptr<FxInterpreter> interpreter_;
-    FILE* capture_ = nullptr;
+    int capture_ = -1;
     std::string capturePath_;
+    std::string captured_;
+    bool captureBlocked_ = false;
     std::vector<std::string> pages_;
+    int pageCount_ = 0;
     bool failed_ = false;
 };
 

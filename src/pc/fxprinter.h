@@ -59,6 +59,9 @@ class FxInterpreter {
     int paperRow() const { return paperRow_; }
     int lineSpacing() const { return lineSpacing_; }
     int pagesDone() const { return pagesDone_; }
+    // True when the next byte is read as text or a control code (a form feed there ends the
+    // page), not as a command's parameter or graphics data.
+    bool readingText() const { return state_ == State::Text; }
 
   private:
     enum class State { Text, Escape, Parameters, Graphics, SkipData, SkipToNul };
@@ -88,18 +91,23 @@ class FxInterpreter {
     int columnUnits_ = 0;
 };
 
-// Writes one page as basePath + ".png" and + ".pdf" (true paper size), adding the paths written to
-// `written`. Returns false with a one-line reason when a file cannot be written.
-using FxPageWriter = bool (*)(const FxPage& page, const std::string& basePath,
-                              std::vector<std::string>& written, std::string& error);
+// Writes one page as a PNG into pngFd and as a PDF of the true paper size into pdfFd (open files,
+// empty, which the caller then names). Returns false with a one-line reason when a file cannot be
+// written.
+using FxPageWriter = bool (*)(const FxPage& page, int pngFd, int pdfFd, std::string& error);
 // The front-end side installs the writer (the machine has no picture formats of its own). Without
 // one the virtual printer keeps only its capture file.
 void fxSetPageWriter(FxPageWriter writer);
+// Back to no writer and page numbers from 001.
+void fxPrinterStartValues();
 
-// The virtual printer sink for a port: every byte appended to "kalvo-lptN.prn" and interpreted;
-// every page written as "kalvo-print-NNN" (.png and .pdf), numbered upwards from 001 and skipping
-// names that exist, so that no earlier printout is overwritten. argument: the directory to write
-// into (empty: the current directory). Always ready; a byte whose file cannot be written reports
-// an I/O error.
+// The virtual printer sink for a port: every byte appended to "kalvo-lptN.prn" (a page's bytes in
+// one write at its form feed, never through a symlink, a named pipe without a reader not waited
+// for) and interpreted; every page written whole as "kalvo-print-NNN" (.png and .pdf), numbered
+// upwards from 001 and skipping numbers where either name is taken by anything (another copy of
+// the program printing at the same time included), so that no earlier printout is overwritten.
+// argument: the directory to write into (empty: the current directory). Always ready; a byte
+// whose file cannot be written reports an I/O error, and a page that cannot be written leaves no
+// file and a line for standard error at the end.
 std::unique_ptr<PrinterSink> fxMakePrinterSink(const std::string& argument, int port,
                                                std::string& error);

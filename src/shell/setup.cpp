@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "pc/console.h"
 #include "pc/files.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/savedfiles.h"
 #include "shell/header.h"
 #include "shell/screen.h"
 #include "shell/startup.h"
@@ -61,39 +63,66 @@ static ssize_t readFully(int fd, uint8_t* bytes, size_t count) {
     return static_cast<ssize_t>(done);
 }
 
+// Ends the program with the system's words for the failure just seen.
+[[noreturn]] static void endSetupWriteFailure() {
+    clearScreen(0x07);
+    dosPerror("setup");
+    endSetupFailure(-1);
+}
+
+[[noreturn]] static void endSetupRefusal(const std::string& path, const char* why) {
+    clearScreen(0x07);
+    dosPrintf("setup: %s %s; it is not written\n", path.c_str(), why);
+    endSetupFailure(-1);
+}
+
 static void writeSetupFile() {
-    // Opened without truncating: an existing file (under any case of its name) is written over
-    // from its start, and bytes after the 82nd stay as they were.
-    // Not blocking: a named pipe in the file's place fails at once instead of waiting for ever
-    // for a reader; on an ordinary file the flag changes nothing.
+    // An existing file (under any case of its name) keeps its name, its permissions and the bytes
+    // after the 82nd. The new file is written whole under a temporary name beside it and then
+    // renamed into place, so that a full disk or a killed program never leaves a short file.
     std::string path = dosHostName(SETUP_FILE_NAME);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        clearScreen(0x07);
-        dosPerror("setup");
-        endSetupFailure(fd);
-    }
-    const uint8_t settings[3] = {static_cast<uint8_t>(hardwareConfig.videoConfig),
-                                 static_cast<uint8_t>(hardwareConfig.printerPort),
-                                 static_cast<uint8_t>(hardwareConfig.spareSetting)};
-    const struct {
-        const void* bytes;
-        size_t count;
-    } pieces[2] = {{SETUP_NOTICE, SETUP_NOTICE_LENGTH}, {settings, sizeof settings}};
-    for (const auto& piece : pieces) {
-        ssize_t written = write(fd, piece.bytes, piece.count);
-        if (written < 0) {
-            clearScreen(0x07);
-            dosPerror("setup");
-            endSetupFailure(fd);
+    std::string bytes(SETUP_NOTICE, SETUP_NOTICE_LENGTH);
+    bytes += static_cast<char>(hardwareConfig.videoConfig);
+    bytes += static_cast<char>(hardwareConfig.printerPort);
+    bytes += static_cast<char>(hardwareConfig.spareSetting);
+    const size_t layoutBytes = bytes.size();
+    mode_t mode = 0666;
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0) {
+        // Never written through: the file a link points at is not ours to change.
+        if (S_ISLNK(info.st_mode)) endSetupRefusal(path, "is a symbolic link");
+        if (!S_ISREG(info.st_mode)) {
+            // The system's own words where it has some (a directory, a named pipe without a
+            // reader); not blocking, so that a named pipe fails at once.
+            int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) endSetupWriteFailure();
+            close(fd);
+            endSetupRefusal(path, "is not a regular file");
         }
-        if (static_cast<size_t>(written) < piece.count) {
-            clearScreen(0x07);
-            dosPrintf("error writing setup file\n");
-            endSetupFailure(fd);
+        // A file the user may not write stays as it is.
+        if (access(path.c_str(), W_OK) != 0) endSetupWriteFailure();
+        mode = info.st_mode & 07777;
+        if (static_cast<size_t>(info.st_size) > layoutBytes) {
+            int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0 || lseek(fd, static_cast<off_t>(layoutBytes), SEEK_SET) < 0) {
+                if (fd >= 0) close(fd);
+                endSetupWriteFailure();
+            }
+            uint8_t chunk[4096];
+            for (;;) {
+                ssize_t got = readFully(fd, chunk, sizeof chunk);
+                if (got < 0) {
+                    close(fd);
+                    endSetupWriteFailure();
+                }
+                bytes.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(got));
+                if (static_cast<size_t>(got) < sizeof chunk) break;
+            }
+            close(fd);
         }
     }
-    close(fd);
+    std::string error;
+    if (!writeFileReplacing(path, bytes, error, true, mode)) endSetupWriteFailure();
 }
 
 // Shows a notice on a cleared screen at the given column, waits for a key.

@@ -3,6 +3,7 @@
 // with the headless shots of the same keys.
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -161,13 +162,17 @@ TEST_F(WindowEndToEnd, MenusChartAndRotationMatchTheHeadlessShots) {
     key("Return");
     expectWindowShows(rotated, "rotated drawing");
 
-    // F12 writes the screen as the headless shot does, and the program never sees the key.
+    // F12 writes the screen as the headless shot does, and the program never sees the key. The
+    // picture appears whole under the first counting name that nothing has: a directory and a
+    // symlink with the first two names are passed by, and the link's target is not made.
+    ASSERT_EQ(mkdir(dir.file("kalvo-screen-001.png").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("missing", dir.file("kalvo-screen-002.png").c_str()), 0);
     key("F12");
-    std::string shot = dir.file("kalvo-screen-001.png");
+    std::string shot = dir.file("kalvo-screen-003.png");
     for (int waited = 0; waited < 5000 && !fileExists(shot); waited += 100) sleepMs(100);
     ASSERT_TRUE(fileExists(shot));
-    sleepMs(200);
     EXPECT_EQ(differences(readShotPng(shot), rotated), 0);
+    EXPECT_FALSE(fileExists(dir.file("missing")));
 
     // Closing the window ends the program as its own quit does.
     ASSERT_TRUE(askWindowToClose(displayName, std::stoul(window)));

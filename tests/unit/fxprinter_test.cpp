@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +20,7 @@
 
 #include "frontends/common/printout_files.h"
 #include "pc/fxprinter.h"
+#include "pc/machine.h"
 #include "pc/pipesink.h"
 #include "support/run.h"
 
@@ -155,7 +161,10 @@ TEST(FxPrinterTest, PaperIsContinuous) {
 
 class FxSinkTest : public ::testing::Test {
   protected:
-    void SetUp() override { fxSetPageWriter(writePrintoutFiles); }
+    void SetUp() override {
+        fxPrinterStartValues();
+        fxSetPageWriter(writePrintoutFiles);
+    }
     void TearDown() override { fxSetPageWriter(nullptr); }
     TempDir dir;
 };
@@ -205,6 +214,65 @@ TEST_F(FxSinkTest, MissingDirectoryIsAnIoErrorNotAnEnd) {
     EXPECT_TRUE(sink->put('x') & PRINTER_STATUS_IO_ERROR);
     sink->finish();
     EXPECT_TRUE(sink->filesWritten().empty());
+}
+
+// The capture file is never opened through a symlink, and a named pipe without a reader is a
+// printer that is not ready (at once, not a wait): its bytes reach the pipe once a reader comes.
+TEST_F(FxSinkTest, CaptureFileIsNeverAppendedThroughASymlinkNorWaitedFor) {
+    writeFile(dir, "theirs", "keep");
+    ASSERT_EQ(symlink("theirs", dir.file("kalvo-lpt1.prn").c_str()), 0);
+    std::string error;
+    std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(dir.path(), 0, error);
+    EXPECT_TRUE(sink->put('x') & PRINTER_STATUS_IO_ERROR);
+    sink->finish();
+    EXPECT_EQ(readFile(dir.file("theirs")), "keep");
+    // The page itself is still printed; only the capture file is missing from the list.
+    EXPECT_EQ(sink->filesWritten(), (std::vector<std::string>{dir.file("kalvo-print-001.png"),
+                                                              dir.file("kalvo-print-001.pdf")}));
+
+    std::string fifo = dir.file("kalvo-lpt2.prn");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    sink = fxMakePrinterSink(dir.path(), 1, error);
+    EXPECT_TRUE(sink->put('a') & PRINTER_STATUS_IO_ERROR);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(sink->put('b'), PRINTER_STATUS_READY);
+    EXPECT_EQ(sink->put('\x0c'), PRINTER_STATUS_READY);
+    sink->finish();
+    char got[8] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 3);
+    EXPECT_EQ(std::string(got), "ab\x0c");
+    close(reader);
+}
+
+// Prints a one-line page in a process whose files may not grow past limitBytes (so that the
+// page's PNG fails with EFBIG), and ends it through the exit hook, which gives the end messages.
+// Exit status 0 when the sink reported the failure and listed no page.
+void printPageUnderFileSizeLimit(const std::string& directory, rlim_t limitBytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {limitBytes, limitBytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    pcInstallExitHook();
+    fxSetPageWriter(writePrintoutFiles);
+    std::string error;
+    std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(directory, 0, error);
+    uint8_t status = 0;
+    for (char c : std::string("a page\r\n\x0c")) status |= sink->put(static_cast<uint8_t>(c));
+    sink->finish();
+    bool listed = sink->filesWritten().size() != 1;
+    std::exit((status & PRINTER_STATUS_IO_ERROR) && !listed ? 0 : 1);
+}
+
+// A page that cannot be written whole leaves nothing under a page's name and no temporary file,
+// and the end messages say which page was lost and why.
+TEST_F(FxSinkTest, APageThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
+    EXPECT_EXIT(printPageUnderFileSizeLimit(dir.path(), 4096), ::testing::ExitedWithCode(0),
+                "kalvo: LPT1 page 1 was not written: the page's PNG: File too large\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"kalvo-lpt1.prn"});
+    EXPECT_EQ(readFile(dir.file("kalvo-lpt1.prn")), "a page\r\n\x0c");
 }
 
 TEST(PipeSinkTest, CommandGetsTheBytesAndAnEndedCommandIsAnError) {

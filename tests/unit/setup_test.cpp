@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,7 +232,7 @@ TEST_F(SetupTest, ASetupFileThatIsADirectoryGivesTheSystemsText) {
 
 // Setup files that fail in other ways than by their length: a read error (the process's own
 // memory read from its start), a named pipe that nothing writes to or reads from (it must not
-// keep the program waiting), a full disk under the writer, and no permission where that counts.
+// keep the program waiting), and no permission where that counts.
 TEST_F(SetupTest, FailingSetupFilesEndTheProgramWithTheSystemsText) {
     const auto failure = ::testing::ExitedWithCode(SETUP_FAILURE_EXIT_STATUS);
     std::filesystem::create_symlink("/proc/self/mem", "kalvo.sys");
@@ -241,8 +245,6 @@ TEST_F(SetupTest, FailingSetupFilesEndTheProgramWithTheSystemsText) {
     EXPECT_EXIT(hardwareSetup(), failure, "^setup: No such device or address\r?\n$");
 
     std::filesystem::remove("kalvo.sys");
-    std::filesystem::create_symlink("/dev/full", "kalvo.sys");
-    EXPECT_EXIT(hardwareSetup(), failure, "^setup: No space left on device\r?\n$");
 
     // Root opens a file whatever its permissions.
     if (geteuid() == 0) return;
@@ -251,6 +253,66 @@ TEST_F(SetupTest, FailingSetupFilesEndTheProgramWithTheSystemsText) {
     std::filesystem::permissions("kalvo.sys", std::filesystem::perms::none);
     EXPECT_EXIT(loadSetup(), failure, "^setup$");
     EXPECT_EXIT(hardwareSetup(), failure, "^setup: Permission denied\r?\n$");
+}
+
+// Every entry in the working directory, hidden ones too.
+std::vector<std::string> directoryNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A kalvo.sys that is a symlink, dangling or not, is refused: nothing is created or changed where
+// it points, and the link itself stays.
+TEST_F(SetupTest, ASymlinkedSetupFileIsRefusedAndNeverWrittenThrough) {
+    const auto failure = ::testing::ExitedWithCode(SETUP_FAILURE_EXIT_STATUS);
+    std::filesystem::create_directory("elsewhere");
+    writeBytes("elsewhere/theirs", Bytes{'k', 'e', 'e', 'p'});
+    for (const char* target : {"elsewhere/theirs", "elsewhere/missing", "/dev/full"}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove("kalvo.sys");
+        std::filesystem::create_symlink(target, "kalvo.sys");
+        type("\r\r");
+        EXPECT_EXIT(hardwareSetup(), failure,
+                    "^setup: kalvo.sys is a symbolic link; it is not written\r?\n$");
+        EXPECT_TRUE(std::filesystem::is_symlink("kalvo.sys"));
+        EXPECT_EQ(std::filesystem::read_symlink("kalvo.sys"), target);
+        EXPECT_EQ(readBytes("elsewhere/theirs"), (Bytes{'k', 'e', 'e', 'p'}));
+        EXPECT_FALSE(std::filesystem::exists("elsewhere/missing"));
+        EXPECT_EQ(directoryNames(), (std::vector<std::string>{"elsewhere", "kalvo.sys"}));
+    }
+}
+
+// The set-up in a process whose files may not grow past limitBytes (the signal ignored, so the
+// write that would pass the limit fails with EFBIG).
+void setupUnderFileSizeLimit(rlim_t limitBytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {limitBytes, limitBytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    hardwareSetup();
+}
+
+// A write that fails part way (here the file size limit, as a full disk would) leaves no short
+// setup file behind: a new one is not there at all, an old one (with a tail) is as it was, and no
+// temporary file stays.
+TEST_F(SetupTest, AFailedWriteLeavesNoPartialSetupFile) {
+    const auto failure = ::testing::ExitedWithCode(SETUP_FAILURE_EXIT_STATUS);
+    const Bytes old = setupFile(0, 2, 0, 30);
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over an existing file" : "a new file");
+        std::filesystem::remove("kalvo.sys");
+        if (existing) writeBytes("kalvo.sys", old);
+        type("\r\r");
+        EXPECT_EXIT(setupUnderFileSizeLimit(60), failure, "^setup: File too large\r?\n$");
+        if (existing) {
+            EXPECT_EQ(readBytes("kalvo.sys"), old);
+            EXPECT_EQ(directoryNames(), std::vector<std::string>{"kalvo.sys"});
+        } else {
+            EXPECT_EQ(directoryNames(), std::vector<std::string>{});
+        }
+    }
 }
 
 } // namespace

@@ -6,8 +6,12 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "pc/pipesink.h"
 #include "pc/printer.h"
+#include "pc/savedfiles.h"
 
 // The ink of the page as a mask: 255 where there is ink.
 static cairo_surface_t* inkMask(const FxPage& page) {
@@ -37,28 +41,46 @@ static void paintPage(cairo_t* cr, cairo_surface_t* mask, double scale) {
     cairo_pattern_destroy(pattern);
 }
 
-static bool writePng(cairo_surface_t* mask, const FxPage& page, const std::string& path,
-                     std::string& error) {
+// cairo's stream writers into an open file, keeping the system's reason for a failed write.
+struct FdStream {
+    int fd;
+    int error = 0;
+};
+
+static cairo_status_t writeToFd(void* closure, const unsigned char* data, unsigned int length) {
+    FdStream* stream = static_cast<FdStream*>(closure);
+    if (writeAllBytes(stream->fd, data, length)) return CAIRO_STATUS_SUCCESS;
+    stream->error = errno;
+    return CAIRO_STATUS_WRITE_ERROR;
+}
+
+static bool streamFailed(const char* what, const FdStream& stream, cairo_status_t status,
+                         std::string& error) {
+    if (status == CAIRO_STATUS_SUCCESS) return false;
+    error = std::string(what) + ": " +
+            (stream.error != 0 ? std::strerror(stream.error) : cairo_status_to_string(status));
+    return true;
+}
+
+static bool writePng(cairo_surface_t* mask, const FxPage& page, int fd, std::string& error) {
     cairo_surface_t* image =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, page.width, page.height);
     cairo_t* cr = cairo_create(image);
     paintPage(cr, mask, 1.0);
     cairo_destroy(cr);
-    cairo_status_t status = cairo_surface_write_to_png(image, path.c_str());
+    FdStream stream{fd};
+    cairo_status_t status = cairo_surface_write_to_png_stream(image, writeToFd, &stream);
     cairo_surface_destroy(image);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = path + ": " + cairo_status_to_string(status);
-        return false;
-    }
-    return true;
+    return !streamFailed("the page's PNG", stream, status, error);
 }
 
-static bool writePdf(cairo_surface_t* mask, const FxPage& page, const std::string& path,
-                     std::string& error) {
+static bool writePdf(cairo_surface_t* mask, const FxPage& page, int fd, std::string& error) {
     // Points of 1/72 inch.
     double widthPt = page.width * 72.0 / FX_PAGE_DPI;
     double heightPt = page.height * 72.0 / FX_PAGE_DPI;
-    cairo_surface_t* pdf = cairo_pdf_surface_create(path.c_str(), widthPt, heightPt);
+    FdStream stream{fd};
+    cairo_surface_t* pdf =
+        cairo_pdf_surface_create_for_stream(writeToFd, &stream, widthPt, heightPt);
     cairo_t* cr = cairo_create(pdf);
     paintPage(cr, mask, 72.0 / FX_PAGE_DPI);
     cairo_show_page(cr);
@@ -66,27 +88,15 @@ static bool writePdf(cairo_surface_t* mask, const FxPage& page, const std::strin
     cairo_surface_finish(pdf);
     cairo_status_t status = cairo_surface_status(pdf);
     cairo_surface_destroy(pdf);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = path + ": " + cairo_status_to_string(status);
-        return false;
-    }
-    return true;
+    return !streamFailed("the page's PDF", stream, status, error);
 }
 
-bool writePrintoutFiles(const FxPage& page, const std::string& basePath,
-                        std::vector<std::string>& written, std::string& error) {
+bool writePrintoutFiles(const FxPage& page, int pngFd, int pdfFd, std::string& error) {
     cairo_surface_t* mask = inkMask(page);
     bool ok = cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS;
     if (!ok)
         error = std::string("page image: ") + cairo_status_to_string(cairo_surface_status(mask));
-    if (ok) {
-        ok = writePng(mask, page, basePath + ".png", error);
-        if (ok) written.push_back(basePath + ".png");
-    }
-    if (ok) {
-        ok = writePdf(mask, page, basePath + ".pdf", error);
-        if (ok) written.push_back(basePath + ".pdf");
-    }
+    ok = ok && writePng(mask, page, pngFd, error) && writePdf(mask, page, pdfFd, error);
     cairo_surface_destroy(mask);
     return ok;
 }

@@ -7,11 +7,10 @@
 
 #include "pc/fxprinter.h"
 
-// Writes basePath.png (the page at 216 pixels per inch, black ink on white) and basePath.pdf
-// (8.5 by 11 inches, the same dots). Adds each path written to `written`. Returns false with a
-// one-line reason when a file cannot be written.
-bool writePrintoutFiles(const FxPage& page, const std::string& basePath,
-                        std::vector<std::string>& written, std::string& error);
+// Writes the page as a PNG into pngFd (216 pixels per inch, black ink on white) and as a PDF into
+// pdfFd (8.5 by 11 inches, the same dots). Returns false with a one-line reason (the file and the
+// system's words) when a file cannot be written.
+bool writePrintoutFiles(const FxPage& page, int pngFd, int pdfFd, std::string& error);
 
 // Installs the page writer above, registers the sink kinds "printer" (the virtual printer) and
 // "pipe" (pipe:COMMAND), and makes "printer" the default of LPT1-LPT3. Called once at start, before

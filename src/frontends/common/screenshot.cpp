@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontends/common/cp437.h"
+#include "pc/savedfiles.h"
 #include "pc/video.h"
 
 const uint32_t egaPalette[16] = {
@@ -18,8 +19,24 @@ const uint32_t egaPalette[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-bool writeColourPng(const uint8_t* pixels, int width, int height, const std::string& path,
-                    std::string& error) {
+namespace {
+
+struct FdStream {
+    int fd;
+    int error = 0;
+};
+
+cairo_status_t writeToFd(void* closure, const unsigned char* data, unsigned int length) {
+    FdStream* stream = static_cast<FdStream*>(closure);
+    if (writeAllBytes(stream->fd, data, length)) return CAIRO_STATUS_SUCCESS;
+    stream->error = errno;
+    return CAIRO_STATUS_WRITE_ERROR;
+}
+
+} // namespace
+
+bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd,
+                          std::string& error) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         error = std::string("cannot make a picture: ") +
@@ -35,15 +52,26 @@ bool writeColourPng(const uint8_t* pixels, int width, int height, const std::str
         for (int x = 0; x < width; x++) row[x] = egaPalette[pixels[y * width + x] & 0x0F];
     }
     cairo_surface_mark_dirty(surface);
-    errno = 0;
-    cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    FdStream stream{fd};
+    cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeToFd, &stream);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
-        error = "cannot write " + path + ": " +
-                (errno != 0 ? std::strerror(errno) : cairo_status_to_string(status));
+        error = stream.error != 0 ? std::strerror(stream.error) : cairo_status_to_string(status);
         return false;
     }
     return true;
+}
+
+bool writeColourPng(const uint8_t* pixels, int width, int height, const std::string& path,
+                    std::string& error) {
+    return writeFileReplacing(
+        path,
+        [&](int fd, std::string& writeError) {
+            if (writeColourPngToFile(pixels, width, height, fd, writeError)) return true;
+            writeError = "cannot write " + path + ": " + writeError;
+            return false;
+        },
+        error);
 }
 
 std::string pageText(uint8_t page) {
@@ -57,22 +85,6 @@ std::string pageText(uint8_t page) {
     return text;
 }
 
-static bool writeTextFile(const std::string& path, const std::string& text, std::string& error) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    int writeErrno = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        writeErrno = errno;
-    }
-    if (!written) error = "cannot write " + path + ": " + std::strerror(writeErrno);
-    return written;
-}
-
 bool writeShot(const char* name) {
     uint8_t page = pcDisplayedPage();
     std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
@@ -81,7 +93,7 @@ bool writeShot(const char* name) {
     bool pictureWritten = writeColourPng(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT,
                                          std::string(name) + ".png", error);
     if (!pictureWritten) std::fprintf(stderr, "kalvo: shot: %s\n", error.c_str());
-    bool textWritten = writeTextFile(std::string(name) + ".txt", pageText(page), error);
+    bool textWritten = writeFileReplacing(std::string(name) + ".txt", pageText(page), error);
     if (!textWritten) std::fprintf(stderr, "kalvo: shot: %s\n", error.c_str());
     return pictureWritten && textWritten;
 }

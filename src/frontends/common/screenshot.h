@@ -9,13 +9,17 @@
 // The EGA default palette as 0xRRGGBB, by colour number.
 extern const uint32_t egaPalette[16];
 
-// Writes width x height colour numbers (0-15, row by row) as an RGB PNG in the EGA palette.
-// Returns false with a one-line reason when the file cannot be written.
+// Writes width x height colour numbers (0-15, row by row) as an RGB PNG in the EGA palette into an
+// open file. Returns false with the reason when the file cannot be written.
+bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd, std::string& error);
+// The same PNG as the whole file at path, put there only once complete (what was at path, even a
+// symlink, is replaced). Returns false with a one-line reason when the file cannot be written.
 bool writeColourPng(const uint8_t* pixels, int width, int height, const std::string& path,
                     std::string& error);
 // The text of a page: 25 lines of 80 characters, each ended by a line feed. Text modes give the
 // cells' characters; graphics modes the character last written into each cell (0 as a blank).
 std::string pageText(uint8_t page);
-// Writes NAME.png and NAME.txt of the displayed page. A file that cannot be written gets a
+// Writes NAME.png and NAME.txt of the displayed page, each replacing what had the name once it is
+// complete. A file that cannot be written gets a
 // message on standard error and false; the run goes on.
 bool writeShot(const char* name);

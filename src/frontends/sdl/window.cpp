@@ -14,6 +14,7 @@
 #include "frontends/common/cp437.h"
 #include "frontends/common/screenshot.h"
 #include "pc/keyboard.h"
+#include "pc/savedfiles.h"
 #include "pc/video.h"
 #include "shell/mainmenu.h"
 
@@ -110,31 +111,34 @@ void present() {
     SDL_RenderPresent(renderer);
 }
 
-// A counting name in the current directory that no earlier screenshot has.
-std::string nextScreenshotName() {
-    for (int number = 1; number < 10000; ++number) {
-        char name[32];
-        std::snprintf(name, sizeof name, "kalvo-screen-%03d", number);
-        std::string png = std::string(name) + ".png";
-        if (FILE* existing = std::fopen(png.c_str(), "rb")) {
-            std::fclose(existing);
-            continue;
-        }
-        return name;
-    }
-    return "kalvo-screen";
-}
+// Screenshot numbers count up through the run; names taken by anything are skipped.
+int nextScreenshotNumber = 1;
 
-// F12: the displayed page as the headless shot draws it, never passed to the program.
+// F12: the displayed page as the headless shot draws it, never passed to the program. The picture
+// is written whole under a hidden name first and then given the first free counting name in the
+// current directory, so that no existing file (readable or not) and no second copy of the program
+// loses its screenshot.
 void writeScreenshot() {
     std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
     pcRenderPage(pcDisplayedPage(), pixels.data());
-    std::string path = nextScreenshotName() + ".png";
     std::string error;
-    if (writeColourPng(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, path, error))
-        pcAddExitMessage("kalvo: screenshot written to " + path);
-    else
+    PendingFile file;
+    std::vector<std::string> paths;
+    bool ok = file.create("", "kalvo-screen.png", error);
+    if (ok &&
+        !writeColourPngToFile(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, file.fd(), error)) {
+        error = "cannot write a screenshot: " + error;
+        ok = false;
+    }
+    ok = ok && file.close("a screenshot", false, error) &&
+         publishNumbered("", "kalvo-screen-%03d", nextScreenshotNumber, 9999, {&file}, {".png"},
+                         paths, error);
+    if (ok) {
+        ++nextScreenshotNumber;
+        pcAddExitMessage("kalvo: screenshot written to " + paths[0]);
+    } else {
         std::fprintf(stderr, "kalvo: %s\n", error.c_str());
+    }
 }
 
 void queueKeyDown(const SDL_KeyboardEvent& key) {
