@@ -22,6 +22,8 @@ constexpr int LOGICAL_WIDTH = 640;
 constexpr int LOGICAL_HEIGHT = 480; // 4:3, the monitor's shape
 constexpr Uint32 BLINK_MS = 267;    // the adapter's cursor blinks about twice a second
 constexpr Uint32 POLL_MS = 30;
+// A key wait wakes this often to look for a recorded signal.
+constexpr Uint32 SIGNAL_LOOK_MS = 100;
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
@@ -297,6 +299,8 @@ void handleEvent(const SDL_Event& event) {
 bool windowOpen(std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // nearest: sharp pixels at every size
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The machine's own handlers take the signals, to end the run with 128 + signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no display could be opened (") + SDL_GetError() + ")";
         return false;
@@ -343,10 +347,13 @@ void windowWaitInput() {
         if (cursorBlinks()) {
             // Sleep until an event comes or the cursor must blink.
             Uint32 untilBlink = BLINK_MS - SDL_GetTicks() % BLINK_MS;
-            got = SDL_WaitEventTimeout(&event, static_cast<int>(untilBlink));
+            got = SDL_WaitEventTimeout(
+                &event, static_cast<int>(std::min<Uint32>(untilBlink, SIGNAL_LOOK_MS)));
         } else {
-            got = SDL_WaitEvent(&event);
+            got = SDL_WaitEventTimeout(&event, SIGNAL_LOOK_MS);
         }
+        // A recorded signal ends the run here, at a safe point.
+        pcCheckSignal();
         if (got) {
             handleEvent(event);
             while (SDL_PollEvent(&event)) handleEvent(event);
