@@ -29,8 +29,9 @@ SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 constexpr size_t PAGE_PIXELS = static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT;
-std::vector<uint8_t> pagePixels(PAGE_PIXELS);
-std::vector<uint32_t> framePixels(PAGE_PIXELS);
+// Made at open, so that no memory is taken before the program runs.
+std::vector<uint8_t> pagePixels;
+std::vector<uint32_t> framePixels;
 bool exposed = true;
 uint64_t shownChanges = ~0ull;
 bool shownCursorPhase = false;
@@ -301,6 +302,8 @@ bool windowOpen(std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The machine's own handlers take the signals, to end the run with 128 + signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    pagePixels.assign(PAGE_PIXELS, 0);
+    framePixels.assign(PAGE_PIXELS, 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no display could be opened (") + SDL_GetError() + ")";
         return false;

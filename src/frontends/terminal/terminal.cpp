@@ -41,7 +41,9 @@ int terminalCp437Of(char32_t codePoint) {
 bool sixteenColours = false;
 short pairOf[16][16];
 short nextPair = 1;
-std::vector<uint8_t> pagePixels(static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT);
+// The graphics page rendered for reduction; made at open, so that no memory is taken before the
+// program runs.
+std::vector<uint8_t> pagePixels;
 std::chrono::steady_clock::time_point lastPresent;
 
 // The EGA's colour order (blue first) against the terminal's (red first).
@@ -237,6 +239,7 @@ bool terminalOpen(std::string& error) {
                 "(use --headless with --keys to run from a script)";
         return false;
     }
+    pagePixels.assign(static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT, 0);
     std::setlocale(LC_ALL, "");
     struct termios before;
     bool haveMode = tcgetattr(STDOUT_FILENO, &before) == 0;
