@@ -170,4 +170,26 @@ TEST_F(TerminalEndToEnd, CtrlCEndsTheProgramAndRestoresTheTerminal) {
     EXPECT_EQ(readFile(dir.file("stty.after")), readFile(dir.file("stty.before")));
 }
 
+// SIGTERM at a key wait, and two signals at once (the second ends the run without the exit hook),
+// both end with 128 + SIGTERM and leave the terminal as it was.
+TEST_F(TerminalEndToEnd, SignalsEndTheProgramAndRestoreTheTerminal) {
+    writeSetupFile(dir, 0, 0);
+    writeSetupFile(reference, 0, 0);
+    RunResult headless = runKalvo(reference, {"--headless", "--keys", "<shot menu>"});
+    ASSERT_EQ(headless.status, 3);
+
+    for (const char* signals : {"kill -TERM $p", "kill -TERM $p; kill -TERM $p"}) {
+        runCommand("rm -f " + dir.file("status") + " " + dir.file("stty.after"));
+        start();
+        expectScreen("menu");
+        // The program is the pane's shell's one child.
+        std::string shell = tmux("display -p -t kalvo '#{pane_pid}'");
+        shell = shell.substr(0, shell.find('\n'));
+        runCommand("p=$(cat /proc/" + shell + "/task/" + shell + "/children); " + signals);
+        EXPECT_EQ(waitForStatus(), "143") << signals;
+        EXPECT_EQ(readFile(dir.file("stty.after")), readFile(dir.file("stty.before"))) << signals;
+        tmux("kill-server");
+    }
+}
+
 } // namespace
