@@ -100,7 +100,9 @@ class FileSink : public PrinterSink {
 
     void finish() override {
         if (fd_ >= 0 && !pending_.empty() && drain() && !pending_.empty()) {
-            std::fprintf(stderr, "kalvo: waiting for LPT%d file \"%s\" to take the last bytes\n",
+            std::fprintf(stderr,
+                         "kalvo: waiting for LPT%d file \"%s\" to take the last bytes (Ctrl+C: do "
+                         "not wait)\n",
                          port_ + 1, path_.c_str());
             int error = pending_.drainAll(fd_);
             if (error != 0) noteFailure(error);

@@ -187,7 +187,13 @@ TEST_F(TerminalEndToEnd, SignalsEndTheProgramAndRestoreTheTerminal) {
         shell = shell.substr(0, shell.find('\n'));
         runCommand("p=$(cat /proc/" + shell + "/task/" + shell + "/children); " + signals);
         EXPECT_EQ(waitForStatus(), "143") << signals;
-        EXPECT_EQ(readFile(dir.file("stty.after")), readFile(dir.file("stty.before"))) << signals;
+        // The shell notes the terminal's settings just after the status.
+        std::string after;
+        for (int waited = 0; waited < 5000 && after.empty(); waited += 50) {
+            after = runCommand("cat " + dir.file("stty.after") + " 2>/dev/null");
+            if (after.empty()) sleepMs(50);
+        }
+        EXPECT_EQ(after, readFile(dir.file("stty.before"))) << signals;
         tmux("kill-server");
     }
 }
