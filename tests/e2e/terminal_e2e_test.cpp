@@ -45,9 +45,10 @@ class TerminalEndToEnd : public ::testing::Test {
 
     // Runs the program in a 120x40 pane inside a shell that keeps the terminal's settings before
     // and after it, and its exit status.
-    void start() {
+    void start(const std::string& switches = "") {
         std::string command = "cd " + dir.path() + " && stty -g > stty.before; " + KALVO_BINARY +
-                              " --terminal 2> kalvo.err; echo \\$? > status; stty -g > stty.after;"
+                              " --terminal " + switches +
+                              " 2> kalvo.err; echo \\$? > status; stty -g > stty.after;"
                               " sleep 600";
         tmux("new-session -d -s kalvo -x " + std::to_string(PANE_COLUMNS) + " -y " +
              std::to_string(PANE_LINES) + " \"" + command + "\"");
@@ -196,6 +197,51 @@ TEST_F(TerminalEndToEnd, SignalsEndTheProgramAndRestoreTheTerminal) {
         EXPECT_EQ(after, readFile(dir.file("stty.before"))) << signals;
         tmux("kill-server");
     }
+}
+
+// A printer command that never reads: the print waits as for a printer that is not ready and
+// Escape leaves it; at the end the screen is given back before the program waits for the
+// command, it says so, and Ctrl+C ends the wait with the terminal as it was.
+TEST_F(TerminalEndToEnd, WaitingForAPrinterCommandShowsItselfAndCtrlCEndsIt) {
+    writeSetupFile(dir, 0, 0);
+    copyExample(dir, "SALES.DAT");
+    start("--lpt1 \\\"pipe:sleep 30\\\"");
+    sleepMs(300);
+    keys("Enter");
+    keys("Enter");
+    text("sales");
+    keys("Enter");
+    text("dat");
+    sleepMs(500);
+    text("1");
+    auto paneShows = [&](const std::string& wanted) {
+        for (int waited = 0; waited < 10000; waited += 100) {
+            for (const std::string& line : pane())
+                if (line.find(wanted) != std::string::npos) return true;
+            sleepMs(100);
+        }
+        return false;
+    };
+    ASSERT_TRUE(paneShows("Printer Not Ready.   Press ESCAPE to Cancel Printing..."));
+    keys("Escape");
+    ASSERT_TRUE(paneShows("1=Print  2=Rotate"));
+    text("5");
+    std::string said;
+    for (int waited = 0; waited < 10000 && said.find("waiting for") == std::string::npos;
+         waited += 100) {
+        said = runCommand("cat " + dir.file("kalvo.err"));
+        sleepMs(100);
+    }
+    EXPECT_NE(said.find("kalvo: waiting for LPT1 command \"sleep 30\""), std::string::npos) << said;
+    for (const std::string& line : pane()) EXPECT_EQ(line.find("1=Print"), std::string::npos);
+    keys("C-c");
+    EXPECT_EQ(waitForStatus(), "130");
+    std::string after;
+    for (int waited = 0; waited < 5000 && after.empty(); waited += 50) {
+        after = runCommand("cat " + dir.file("stty.after") + " 2>/dev/null");
+        if (after.empty()) sleepMs(50);
+    }
+    EXPECT_EQ(after, readFile(dir.file("stty.before")));
 }
 
 } // namespace
