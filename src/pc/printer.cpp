@@ -140,6 +140,8 @@ class FileSink : public PrinterSink {
         struct stat info;
         regular_ = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
         fd_ = fd;
+        // A reader that came late took every byte offered since: nothing to tell.
+        if (problem_ == ENXIO) problem_ = 0;
         return true;
     }
 
