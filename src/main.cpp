@@ -3,11 +3,13 @@
 // The program itself looks at no switch.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "frontends/batch/batch.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/frontend.h"
+#include "frontends/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
 #include "shell/startup.h"
@@ -19,6 +21,9 @@
     if (suggestHelp) std::fputs("Try 'kalvo --help'.\n", stderr);
     std::exit(PC_EXIT_MACHINE_ERROR);
 }
+
+// Runs the machine and the program on it; returns only by pcExit.
+[[noreturn]] static void runMachine(MachineSwitches& switches, const PcFrontend* frontend);
 
 int main(int argc, char** argv) {
     // The virtual printer is the default sink of every port, and pipe: a kind of its own.
@@ -35,7 +40,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     const PcFrontend* frontend = chooseFrontend(switches);
+    try {
+        runMachine(switches, frontend);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside the places that have their own answer (the print page): one
+        // line once the screen is given back, and the program's failure status.
+        pcAddExitMessage("kalvo: out of memory");
+        pcInstallExitHook();
+        pcExit(55);
+    }
+}
 
+[[noreturn]] static void runMachine(MachineSwitches& switches, const PcFrontend* frontend) {
+    std::string error;
     pcReset(switches.start);
     for (int port = 0; port < PC_PRINTER_PORTS; port++) {
         std::unique_ptr<PrinterSink> sink = std::move(switches.printers[port]);
@@ -47,6 +64,8 @@ int main(int argc, char** argv) {
     frontend = openFrontend(frontend, error);
     if (frontend == nullptr) machineFails(error, false);
     pcSetFrontend(frontend);
+    // A key script has no poll: the waits that look for a key without blocking ask it instead.
+    if (frontend == &headlessFrontend) pcSetScriptedKeys(headlessFrontend.waitInput);
     pcInstallExitHook();
     if (switches.frontend == FRONTEND_BATCH) runBatchChart();
     kalvoMain();

@@ -19,8 +19,11 @@ void push(uint8_t byte) {
 } // namespace
 
 uint8_t dosReadKey() {
+    // A key read is a safe point to end the run on a signal, before the wait and after it.
+    pcCheckSignal();
     if (count == 0) {
         pcFrontend()->waitInput();
+        pcCheckSignal();
         // A front-end that comes back without a key has nothing more to give.
         if (count == 0) pcExit(PC_EXIT_SCRIPT_DONE);
     }

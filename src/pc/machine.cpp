@@ -3,10 +3,16 @@
 // finishes the printers and gives back the screen however the program ends.
 #include "pc/machine.h"
 
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "pc/console.h"
@@ -42,28 +48,61 @@ std::vector<std::string> exitMessages;
 std::vector<void (*)()> exitActions;
 bool hookInstalled = false;
 volatile std::sig_atomic_t hookRunning = 0;
+void (*scriptedKeys)() = nullptr;
+
+// What the signal handler may touch: the recorded signal, and the terminal restore of a second
+// signal, which is filled in while emergencyReady is 0 so that the handler never sees half of it.
+volatile std::sig_atomic_t pendingSignal = 0;
+volatile std::sig_atomic_t emergencyReady = 0;
+constexpr size_t EMERGENCY_BYTES = 256;
+char emergencyBytes[EMERGENCY_BYTES];
+size_t emergencyLength = 0;
+int emergencyFd = -1;
+bool emergencyHasMode = false;
+struct termios emergencyMode;
 
 void runExitHook() {
     if (hookRunning) return;
     hookRunning = 1;
-    for (void (*action)() : exitActions) action();
-    for (const std::string& file : pcFinishPrinters())
-        exitMessages.push_back("kalvo: printer output written to " + file);
-    if (frontend->close != nullptr) frontend->close();
-    // The console's text, with DOS's line ends made the host's.
-    for (char byte : pcConsoleTranscript())
-        if (byte != '\r') std::fputc(byte, stderr);
-    for (const std::string& line : exitMessages) std::fprintf(stderr, "%s\n", line.c_str());
+    try {
+        for (void (*action)() : exitActions) action();
+        // The screen goes back first: a printer command still running is waited for in the open.
+        if (frontend->close != nullptr) frontend->close();
+        for (const std::string& file : pcFinishPrinters())
+            exitMessages.push_back("kalvo: printer output written to " + file);
+        // The console's text, with DOS's line ends made the host's.
+        for (char byte : pcConsoleTranscript())
+            if (byte != '\r') std::fputc(byte, stderr);
+        for (const std::string& line : exitMessages) std::fprintf(stderr, "%s\n", line.c_str());
+    } catch (const std::bad_alloc&) {
+        std::fputs("kalvo: out of memory\n", stderr);
+    }
     std::fflush(stderr);
+    // A signal that came while the hook ran (the user gave up waiting for a printer command)
+    // ends the run as a signal does.
+    if (pendingSignal != 0) {
+        std::fflush(nullptr);
+        std::_Exit(128 + pendingSignal);
+    }
 }
 
 void onExit() {
     runExitHook();
 }
 
+// Only records the signal; the program ends at its next safe point. A second signal ends it at
+// once, with the terminal put back by async-signal-safe calls alone.
 void onSignal(int signalNumber) {
-    runExitHook();
-    std::_Exit(128 + signalNumber);
+    if (pendingSignal == 0) {
+        pendingSignal = signalNumber;
+        return;
+    }
+    if (emergencyReady) {
+        ssize_t ignored = write(emergencyFd, emergencyBytes, emergencyLength);
+        (void)ignored;
+        if (emergencyHasMode) tcsetattr(emergencyFd, TCSANOW, &emergencyMode);
+    }
+    _exit(128 + signalNumber);
 }
 
 } // namespace
@@ -77,6 +116,9 @@ void pcReset(const PcStartState& start) {
     exitMessages.clear();
     exitActions.clear();
     pollCalls = 0;
+    pendingSignal = 0;
+    scriptedKeys = nullptr;
+    pcSetEmergencyRestore(-1, nullptr, 0, nullptr);
 }
 
 void pcSetFrontend(const PcFrontend* newFrontend) {
@@ -88,6 +130,7 @@ const PcFrontend* pcFrontend() {
 }
 
 void pcPoll() {
+    pcCheckSignal();
     if (++pollCalls < POLL_CALLS_PER_CLOCK_LOOK) return;
     pollCalls = 0;
     if (frontend->poll == nullptr || polling) return;
@@ -111,10 +154,51 @@ void pcInstallExitHook() {
     if (hookInstalled) return;
     hookInstalled = true;
     std::atexit(onExit);
+    // Without SA_RESTART: a blocking wait of a front-end or of the exit hook returns with EINTR,
+    // so that it can look at the recorded signal.
     struct sigaction handler = {};
     handler.sa_handler = onSignal;
     sigemptyset(&handler.sa_mask);
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &handler, nullptr);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+int pcPendingSignal() {
+    return pendingSignal;
+}
+
+void pcCheckSignal() {
+    if (pendingSignal != 0 && !hookRunning) pcExit(128 + pendingSignal);
+}
+
+void pcLookForKeys() {
+    pcCheckSignal();
+    if (frontend->poll != nullptr) {
+        if (polling) return;
+        polling = true;
+        frontend->poll();
+        polling = false;
+        lastPoll = std::chrono::steady_clock::now();
+    } else if (scriptedKeys != nullptr && pcKeysQueued() == 0) {
+        scriptedKeys();
+    }
+}
+
+void pcSetScriptedKeys(void (*nextKey)()) {
+    scriptedKeys = nextKey;
+}
+
+void pcSetEmergencyRestore(int fd, const char* bytes, size_t length, const termios* mode) {
+    emergencyReady = 0;
+    emergencyFd = fd;
+    emergencyLength = bytes != nullptr ? std::min(length, EMERGENCY_BYTES) : 0;
+    if (emergencyLength > 0) std::memcpy(emergencyBytes, bytes, emergencyLength);
+    emergencyHasMode = mode != nullptr;
+    if (mode != nullptr) emergencyMode = *mode;
+    if (fd >= 0 && (emergencyLength > 0 || emergencyHasMode)) emergencyReady = 1;
 }
 
 [[noreturn]] void pcExit(int status) {

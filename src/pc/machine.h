@@ -2,8 +2,11 @@
 // out. The front-end is the one indirection of the program: a small table chosen at start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+struct termios;
 
 struct PcFrontend {
     const char* name;
@@ -31,8 +34,8 @@ constexpr int PC_EXIT_SCRIPT_DONE = 3;   // the headless key script ran out whil
 constexpr int PC_EXIT_MACHINE_ERROR = 2; // the machine could not start (bad switch, no terminal)
 
 // Puts the whole machine back to its start state: video in the start mode with the start page
-// shown, an empty key queue, no console copy, no printer attached, and the null front-end, whose
-// waitInput ends the program with PC_EXIT_SCRIPT_DONE.
+// shown, an empty key queue, no console copy, no printer attached, no signal recorded, no scripted
+// keys, and the null front-end, whose waitInput ends the program with PC_EXIT_SCRIPT_DONE.
 void pcReset(const PcStartState& start = PcStartState{});
 void pcSetFrontend(const PcFrontend* frontend);
 const PcFrontend* pcFrontend();
@@ -42,8 +45,27 @@ void pcPoll();
 void pcAddExitMessage(const std::string& line);
 // Something to do at the end of the run before the printers are finished (a final shot).
 void pcAtExit(void (*action)());
-// Installs the exit hook once: on std::exit and on SIGINT, SIGTERM and SIGHUP it runs the
-// pcAtExit actions, finishes the printers, closes the front-end and prints the exit messages.
+// Installs the exit hook once: on std::exit it runs the pcAtExit actions, closes the front-end
+// (the screen is given back before a printer command is waited for), finishes the printers and
+// prints the exit messages. SIGINT, SIGTERM and SIGHUP are recorded (see pcCheckSignal), and
+// SIGXFSZ is ignored, so that a file grown past the size limit fails its write instead.
 void pcInstallExitHook();
+// The signal recorded by the handler and not yet acted on, or 0.
+int pcPendingSignal();
+// A safe point: with a signal recorded, ends the program through pcExit(128 + signal), unless the
+// exit hook is already running (it ends with that status itself). Called from the key reads, the
+// printer service and the poll while drawing; cheap.
+void pcCheckSignal();
+// While the program waits on the host and looks for a key to give up on the wait (a busy
+// printer's Escape): lets the front-end's poll take typed keys in now, or, for a front-end whose
+// keys come only when asked for, queues its next key through the source pcSetScriptedKeys named.
+void pcLookForKeys();
+// The procedure that queues the next key of a front-end that has no poll (a key script);
+// nullptr for none.
+void pcSetScriptedKeys(void (*nextKey)());
+// What a second signal, which ends the program at once, writes to fd and the terminal mode it
+// puts back, so that the terminal is usable after it. Both are copied. nullptr bytes and mode:
+// nothing to restore (the front-end gave the terminal back itself).
+void pcSetEmergencyRestore(int fd, const char* bytes, size_t length, const termios* mode);
 // Ends the program with a status, through std::exit.
 [[noreturn]] void pcExit(int status);

@@ -1,6 +1,6 @@
 // The "pipe:COMMAND" printer sink: feeds a port's bytes, unchanged, to a command of the user's on
-// its standard input. A command that ends early becomes the port's error status; it never ends
-// the program, and SIGPIPE is held off while writing to it.
+// its standard input, without ever blocking: a command that takes no more for now is a busy
+// printer. A command that ends early becomes the port's error status; it never ends the program.
 #include "pc/pipesink.h"
 
 #include <fcntl.h>
@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "pc/machine.h"
@@ -19,7 +22,8 @@ extern char** environ;
 
 namespace {
 
-constexpr size_t PIPE_BUFFER_BYTES = 4096;
+// How long the end of the run waits for a command silently before it says that it waits.
+constexpr auto QUIET_WAIT = std::chrono::milliseconds(300);
 
 class PipePrinterSink : public PrinterSink {
   public:
@@ -27,17 +31,24 @@ class PipePrinterSink : public PrinterSink {
     ~PipePrinterSink() override { stop(false); }
 
     uint8_t status() override {
-        return failed_ ? PRINTER_STATUS_READY | PRINTER_STATUS_IO_ERROR : PRINTER_STATUS_READY;
+        if (failed_) return PRINTER_STATUS_READY | PRINTER_STATUS_IO_ERROR;
+        if (pending_.full()) flush();
+        if (failed_) return PRINTER_STATUS_READY | PRINTER_STATUS_IO_ERROR;
+        // Busy while the command has not taken a buffer's worth.
+        return pending_.full() ? PRINTER_STATUS_SELECTED : PRINTER_STATUS_READY;
     }
 
     uint8_t put(uint8_t byte) override {
         if (!failed_ && pid_ < 0) start();
-        if (!failed_) {
-            buffer_[used_++] = byte;
-            // A page is handed over whole, and a command that has already ended is noticed there.
-            if (used_ == PIPE_BUFFER_BYTES || byte == 0x0C) flush();
-            if (!failed_ && byte == 0x0C && commandEnded()) fail();
-        }
+        if (!failed_ && pending_.full()) flush();
+        if (failed_) return status();
+        // Not taken: the command still takes nothing, and the caller did not wait.
+        if (pending_.full()) return PRINTER_STATUS_SELECTED | PRINTER_STATUS_TIMEOUT;
+        pending_.add(byte);
+        // A page is handed over as far as the command takes it, and a command that has already
+        // ended is noticed there.
+        if (pending_.full() || byte == 0x0C) flush();
+        if (!failed_ && byte == 0x0C && commandEnded()) fail();
         return status();
     }
 
@@ -65,28 +76,15 @@ class PipePrinterSink : public PrinterSink {
             fail();
             return;
         }
+        // Our end never blocks: a command that does not read leaves the printer busy.
+        fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
         pid_ = pid;
         fd_ = fds[1];
     }
 
-    // Writes what is buffered. A reader that has gone makes the write fail with EPIPE instead of
-    // the signal that would end the program.
+    // Writes what the command takes now; a reader that has gone (EPIPE) is a failure.
     void flush() {
-        struct sigaction ignore = {}, previous = {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGPIPE, &ignore, &previous);
-        size_t done = 0;
-        while (done < used_ && fd_ >= 0) {
-            ssize_t n = write(fd_, buffer_ + done, used_ - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                fail();
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-        sigaction(SIGPIPE, &previous, nullptr);
-        used_ = 0;
+        if (fd_ >= 0 && pending_.drain(fd_) != 0) fail();
     }
 
     bool commandEnded() {
@@ -97,10 +95,13 @@ class PipePrinterSink : public PrinterSink {
         return true;
     }
 
+    std::string name() const {
+        return "LPT" + std::to_string(port_ + 1) + " command \"" + command_ + "\"";
+    }
+
     void noteEnd(int status) {
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !endedEarly_) return;
-        std::string line =
-            "kalvo: LPT" + std::to_string(port_ + 1) + " command \"" + command_ + "\"";
+        std::string line = "kalvo: " + name();
         if (WIFEXITED(status))
             line += " ended with status " + std::to_string(WEXITSTATUS(status));
         else if (WIFSIGNALED(status))
@@ -113,7 +114,7 @@ class PipePrinterSink : public PrinterSink {
     void fail() {
         failed_ = true;
         endedEarly_ = true;
-        used_ = 0;
+        pending_.clear();
         if (fd_ >= 0) {
             close(fd_);
             fd_ = -1;
@@ -125,22 +126,66 @@ class PipePrinterSink : public PrinterSink {
         }
     }
 
-    // Gives the command the end of its input and, when asked, waits for it to end.
+    // Whether the command ends within a moment, without a word.
+    bool endsQuietly(int& status) {
+        auto until = std::chrono::steady_clock::now() + QUIET_WAIT;
+        while (std::chrono::steady_clock::now() < until) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // Gives the command what is pending and the end of its input and, when asked, waits for it
+    // to end, saying so when that takes more than a moment. A signal ends the wait: the command
+    // is left to finish on its own.
     void stop(bool wait) {
-        if (fd_ >= 0 && used_ > 0) flush();
+        if (fd_ >= 0 && !pending_.empty() && wait) {
+            flush();
+            if (fd_ >= 0 && !pending_.empty()) {
+                std::fprintf(stderr, "kalvo: waiting for %s to take the last printer bytes\n",
+                             name().c_str());
+                std::fflush(stderr);
+                int error = pending_.drainAll(fd_);
+                if (error == EINTR) {
+                    pcAddExitMessage("kalvo: " + name() + " was left with " +
+                                     std::to_string(pending_.size()) + " bytes not taken");
+                    reported_ = true;
+                } else if (error != 0) {
+                    fail();
+                }
+            }
+        }
         if (fd_ >= 0) {
             close(fd_);
             fd_ = -1;
         }
-        if (pid_ >= 0 && wait) {
+        if (pid_ >= 0 && wait && pcPendingSignal() == 0) {
             int status;
-            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            bool ended = endsQuietly(status);
+            if (!ended) {
+                std::fprintf(stderr, "kalvo: waiting for %s to end (Ctrl+C: do not wait)\n",
+                             name().c_str());
+                std::fflush(stderr);
+                for (;;) {
+                    if (waitpid(pid_, &status, 0) == pid_) {
+                        ended = true;
+                        break;
+                    }
+                    if (errno != EINTR || pcPendingSignal() != 0) break;
+                }
             }
+            if (ended) {
+                pid_ = -1;
+                noteEnd(status);
+            }
+        }
+        if (pid_ >= 0 && wait) {
+            pcAddExitMessage("kalvo: " + name() + " was still running at the end of the run");
+            reported_ = true;
             pid_ = -1;
-            noteEnd(status);
         } else if (wait && failed_ && !reported_) {
-            pcAddExitMessage("kalvo: LPT" + std::to_string(port_ + 1) + " command \"" + command_ +
-                             "\" could not take the printer's bytes");
+            pcAddExitMessage("kalvo: " + name() + " could not take the printer's bytes");
             reported_ = true;
         }
     }
@@ -149,8 +194,7 @@ class PipePrinterSink : public PrinterSink {
     int port_;
     pid_t pid_ = -1;
     int fd_ = -1;
-    uint8_t buffer_[PIPE_BUFFER_BYTES];
-    size_t used_ = 0;
+    PendingBytes pending_;
     bool failed_ = false;
     bool endedEarly_ = false;
     bool reported_ = false;

@@ -3,38 +3,114 @@
 // the switches and the virtual printer build sinks from.
 #include "pc/printer.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <new>
+
+#include "pc/machine.h"
+
+int PendingBytes::drain(int fd) {
+    // A reader that has gone makes the write fail with EPIPE instead of the signal that would end
+    // the program.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previous);
+    size_t done = 0;
+    int error = 0;
+    while (done < used_) {
+        ssize_t n = write(fd, bytes_ + done, used_ - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR && pcPendingSignal() == 0) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+        error = n < 0 ? errno : EIO;
+        break;
+    }
+    sigaction(SIGPIPE, &previous, nullptr);
+    std::memmove(bytes_, bytes_ + done, used_ - done);
+    used_ -= done;
+    return error;
+}
+
+int PendingBytes::drainAll(int fd) {
+    for (;;) {
+        int error = drain(fd);
+        if (error != 0 || used_ == 0) return error;
+        if (pcPendingSignal() != 0) return EINTR;
+        struct pollfd writable = {fd, POLLOUT, 0};
+        if (poll(&writable, 1, -1) < 0 && errno != EINTR) return errno;
+    }
+}
 
 namespace {
 
-// Bytes appended to a host file or device, opened at the first byte. A failing open or write
-// turns into the I/O error bit; the next byte tries the open again, so a printer switched on
-// later or a disk with room again is taken up without ending the program.
+// What the end-of-run line says about a failure of a port's host file.
+std::string reasonText(int error) {
+    if (error == ENXIO) return "nothing reads from it (" + std::string(std::strerror(error)) + ")";
+    return std::strerror(error);
+}
+
+// Bytes appended to a host file, a device or a FIFO, opened at the first byte without blocking:
+// a FIFO with nobody reading it, or one that takes no more for now, is a printer that is not
+// ready. A failing open or write turns into the I/O error bit; the next byte tries the open
+// again, so a printer switched on later or a disk with room again is taken up without ending the
+// program. The last failure is told on standard error when the run ends.
 class FileSink : public PrinterSink {
   public:
-    explicit FileSink(std::string path) : path_(std::move(path)) {}
+    FileSink(std::string path, int port) : path_(std::move(path)), port_(port) {}
     ~FileSink() override { close(); }
 
     uint8_t status() override {
-        return failed_ ? PRINTER_STATUS_NOT_BUSY | PRINTER_STATUS_IO_ERROR : PRINTER_STATUS_READY;
+        if (failed_) return FAILED;
+        if (fd_ < 0) {
+            // Only a FIFO can be not ready before the first byte; a file is made at that byte.
+            struct stat info;
+            if (stat(path_.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode))
+                return PRINTER_STATUS_READY;
+            if (!open()) return failed_ ? FAILED : NOT_READY;
+        }
+        if (pending_.full() && !drain()) return FAILED;
+        return pending_.full() ? BUSY : PRINTER_STATUS_READY;
     }
 
     uint8_t put(uint8_t byte) override {
-        if (file_ == nullptr && !open()) return fail();
-        if (std::fputc(byte, file_) == EOF) return fail();
-        // A page is complete at a form feed: let it reach the file or the device now.
-        if (byte == '\f' && std::fflush(file_) != 0) return fail();
-        failed_ = false;
+        if (fd_ < 0 && !open()) return failed_ ? FAILED : NOT_READY | PRINTER_STATUS_TIMEOUT;
+        if (pending_.full() && !drain()) return FAILED;
+        // Not taken: the host still refuses, and the caller did not wait for the busy printer.
+        if (pending_.full()) return BUSY | PRINTER_STATUS_TIMEOUT;
+        pending_.add(byte);
         written_ = true;
-        return status();
+        // A device takes every byte as it comes, as a printer port does; a file gets its bytes in
+        // blocks, and a page is complete at a form feed: let it reach the file now.
+        if ((!regular_ || pending_.full() || byte == '\f') && !drain()) return FAILED;
+        failed_ = false;
+        return pending_.full() ? BUSY : PRINTER_STATUS_READY;
     }
 
     void finish() override {
-        if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+        if (fd_ >= 0 && !pending_.empty() && drain() && !pending_.empty()) {
+            std::fprintf(stderr,
+                         "kalvo: waiting for LPT%d file \"%s\" to take the last bytes (Ctrl+C: do "
+                         "not wait)\n",
+                         port_ + 1, path_.c_str());
+            int error = pending_.drainAll(fd_);
+            if (error != 0) noteFailure(error);
+        }
         close();
+        if (problem_ != 0)
+            pcAddExitMessage("kalvo: LPT" + std::to_string(port_ + 1) + " file \"" + path_ +
+                             "\": " + reasonText(problem_));
     }
 
     std::vector<std::string> filesWritten() const override {
@@ -43,31 +119,61 @@ class FileSink : public PrinterSink {
     }
 
   private:
+    static constexpr uint8_t FAILED = PRINTER_STATUS_NOT_BUSY | PRINTER_STATUS_IO_ERROR;
+    static constexpr uint8_t NOT_READY = 0;                  // busy and off-line
+    static constexpr uint8_t BUSY = PRINTER_STATUS_SELECTED; // busy
+
+    // Opens the path (following it: the user may name a device through a link). Returns false
+    // with failed_ set, or, for a FIFO nobody reads, with failed_ clear.
     bool open() {
-        file_ = std::fopen(path_.c_str(), "ab");
-        if (file_ == nullptr) return false;
-        // A device takes every byte as it comes, as a printer port does; a file may buffer.
+        int fd =
+            ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            int error = errno;
+            if (error == ENXIO) {
+                problem_ = ENXIO;
+                return false;
+            }
+            fail(error);
+            return false;
+        }
         struct stat info;
-        if (fstat(fileno(file_), &info) == 0 && !S_ISREG(info.st_mode))
-            std::setvbuf(file_, nullptr, _IONBF, 0);
+        regular_ = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        fd_ = fd;
+        // A reader that came late took every byte offered since: nothing to tell.
+        if (problem_ == ENXIO) problem_ = 0;
         return true;
     }
 
-    void close() {
-        if (file_ != nullptr) std::fclose(file_);
-        file_ = nullptr;
+    bool drain() {
+        int error = pending_.drain(fd_);
+        if (error == 0) return true;
+        fail(error);
+        return false;
     }
 
-    uint8_t fail() {
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    void noteFailure(int error) { problem_ = error; }
+
+    void fail(int error) {
         close();
+        pending_.clear();
         failed_ = true;
-        return status();
+        noteFailure(error);
     }
 
     std::string path_;
-    FILE* file_ = nullptr;
+    int port_;
+    int fd_ = -1;
+    bool regular_ = false;
+    PendingBytes pending_;
     bool failed_ = false;
     bool written_ = false;
+    int problem_ = 0; // errno of the last failure, 0 for none
 };
 
 class NoneSink : public PrinterSink {
@@ -76,12 +182,13 @@ class NoneSink : public PrinterSink {
     uint8_t put(uint8_t) override { return PRINTER_STATUS_READY; }
 };
 
-std::unique_ptr<PrinterSink> makeFileSink(const std::string& argument, int, std::string& error) {
+std::unique_ptr<PrinterSink> makeFileSink(const std::string& argument, int port,
+                                          std::string& error) {
     if (argument.empty()) {
         error = "printer \"file\" needs a path: file:PATH";
         return nullptr;
     }
-    return std::make_unique<FileSink>(argument);
+    return std::make_unique<FileSink>(argument, port);
 }
 
 std::unique_ptr<PrinterSink> makeNoneSink(const std::string& argument, int, std::string& error) {
@@ -104,6 +211,8 @@ std::string& defaultKind() {
 }
 
 constexpr uint8_t NO_PORT = PRINTER_STATUS_TIMEOUT | PRINTER_STATUS_NOT_BUSY;
+// A sink that could not get the memory it needs (the virtual printer's sheet) takes no byte.
+constexpr uint8_t OUT_OF_MEMORY = PRINTER_STATUS_NOT_BUSY | PRINTER_STATUS_IO_ERROR;
 constexpr uint8_t ERROR_BITS =
     PRINTER_STATUS_TIMEOUT | PRINTER_STATUS_IO_ERROR | PRINTER_STATUS_OUT_OF_PAPER;
 
@@ -117,13 +226,25 @@ PrinterSink* sinkOf(uint16_t port) {
 } // namespace
 
 uint8_t biosPrinterStatus(uint16_t port) {
+    pcCheckSignal();
     PrinterSink* sink = sinkOf(port);
-    return sink != nullptr ? sink->status() : NO_PORT;
+    if (sink == nullptr) return NO_PORT;
+    try {
+        return sink->status();
+    } catch (const std::bad_alloc&) {
+        return OUT_OF_MEMORY;
+    }
 }
 
 uint8_t biosPrintChar(uint16_t port, uint8_t byte) {
+    pcCheckSignal();
     PrinterSink* sink = sinkOf(port);
-    return sink != nullptr ? sink->put(byte) : NO_PORT;
+    if (sink == nullptr) return NO_PORT;
+    try {
+        return sink->put(byte);
+    } catch (const std::bad_alloc&) {
+        return OUT_OF_MEMORY;
+    }
 }
 
 bool dosPrinterWrite(uint16_t port, const char* text, size_t length) {
@@ -131,7 +252,7 @@ bool dosPrinterWrite(uint16_t port, const char* text, size_t length) {
     if (sink == nullptr) return false;
     // The stream gives up at the first failing byte rather than pour the rest into a fault.
     for (size_t i = 0; i < length; ++i) {
-        if (sink->put(static_cast<uint8_t>(text[i])) & ERROR_BITS) return false;
+        if (biosPrintChar(port, static_cast<uint8_t>(text[i])) & ERROR_BITS) return false;
     }
     return true;
 }
@@ -184,7 +305,12 @@ std::vector<std::string> pcFinishPrinters() {
         if (ports[port] == nullptr) continue;
         if (!finished[port]) {
             finished[port] = true;
-            ports[port]->finish();
+            try {
+                ports[port]->finish();
+            } catch (const std::bad_alloc&) {
+                std::fprintf(stderr, "kalvo: LPT%d: out of memory at the end of the run\n",
+                             port + 1);
+            }
         }
         for (const std::string& file : ports[port]->filesWritten()) files.push_back(file);
     }

@@ -4,6 +4,7 @@
 // never ends the program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,10 +36,35 @@ class PrinterSink {
     virtual std::vector<std::string> filesWritten() const { return {}; }
 };
 
+// The bytes a sink has taken but its host descriptor, open without blocking (a pipe, a FIFO, a
+// device), has not yet: kept in order, so that a byte the host refuses is neither lost nor sent
+// twice. The sink reports busy while the buffer is full and the host still refuses.
+class PendingBytes {
+  public:
+    static constexpr size_t CAPACITY = 4096;
+    bool full() const { return used_ == CAPACITY; }
+    bool empty() const { return used_ == 0; }
+    size_t size() const { return used_; }
+    // Only when not full.
+    void add(uint8_t byte) { bytes_[used_++] = byte; }
+    void clear() { used_ = 0; }
+    // Writes what fd takes now, without waiting. Returns 0 (EAGAIN included: the rest stays
+    // here) or the errno of a failing write. A reader that has gone is EPIPE, not SIGPIPE.
+    int drain(int fd);
+    // Writes it all, waiting for fd to take it. Returns 0, the errno of a failing write, or
+    // EINTR when a recorded signal ended the wait (the rest stays here).
+    int drainAll(int fd);
+
+  private:
+    uint8_t bytes_[CAPACITY];
+    size_t used_ = 0;
+};
+
 // Printer service: status of port 0-2; any other port reports a time-out and not busy.
 uint8_t biosPrinterStatus(uint16_t port);
 // Printer service: prints one byte on port 0-2 and returns the status after it. Another port
-// prints nothing and reports a time-out.
+// prints nothing and reports a time-out. A sink that runs out of memory reports an I/O error.
+// Both calls are safe points for a recorded signal (pcCheckSignal).
 uint8_t biosPrintChar(uint16_t port, uint8_t byte);
 // The DOS standard printer stream: the bytes of text go, in order, to the port given (the
 // printer the set-up chose), without waiting for a busy printer. Returns false when the port does
@@ -48,7 +74,9 @@ bool dosPrinterWrite(uint16_t port, const char* text, size_t length);
 // Attaches a sink to port 0-2 (nullptr: nothing attached, the port reports a time-out).
 void pcAttachPrinter(int port, std::unique_ptr<PrinterSink> sink);
 PrinterSink* pcPrinter(int port);
-// Builds a sink from a switch's text: "file:PATH" (raw bytes appended to a file or a device),
+// Builds a sink from a switch's text: "file:PATH" (raw bytes appended to a file, a device or a
+// FIFO, opened without blocking: a FIFO nobody reads, or that takes no more for now, is a printer
+// that is not ready; a failure is told on standard error at the end of the run),
 // "none" (bytes taken and dropped, always ready). Returns nullptr and sets error for a bad text.
 // Other modules may add kinds through pcRegisterPrinterKind.
 std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& spec, int port,
@@ -61,7 +89,8 @@ void pcRegisterPrinterKind(const char* name, PrinterSinkFactory factory);
 // capture into "kalvo-lptN.prn" in the current directory.
 void pcSetDefaultPrinterKind(const char* spec);
 std::unique_ptr<PrinterSink> pcMakeDefaultPrinterSink(int port);
-// Finishes every attached sink (once) and returns the files they wrote.
+// Finishes every attached sink (once) and returns the files they wrote. A sink that runs out of
+// memory there is passed over.
 std::vector<std::string> pcFinishPrinters();
 // Detaches every port.
 void pcPrinterReset();

@@ -93,7 +93,6 @@ static int waitWhileBusy(uint16_t port) {
             return status;
         }
         pcPoll();
-        if (escapePressed()) return WAIT_GAVE_UP;
         auto waitedMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         if (waitedMs >= printerTimeoutMs) return WAIT_TIMED_OUT;
@@ -101,6 +100,9 @@ static int waitWhileBusy(uint16_t port) {
             showStatusLine(PRINTER_NOT_READY_TEXT);
             notReadyShown = true;
         }
+        // Once the user has been asked, the keys typed are looked at on every round.
+        if (notReadyShown) pcLookForKeys();
+        if (escapePressed()) return WAIT_GAVE_UP;
         std::this_thread::sleep_for(std::chrono::milliseconds(BUSY_POLL_MS));
     }
 }

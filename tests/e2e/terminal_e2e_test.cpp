@@ -189,4 +189,77 @@ TEST_F(TerminalEndToEnd, StaleDisplayFallsBackToTheTerminal) {
     EXPECT_EQ(readFile(dir.file("stty.after")), readFile(dir.file("stty.before")));
 }
 
+// SIGTERM at a key wait, and two signals at once (the second ends the run without the exit hook),
+// both end with 128 + SIGTERM and leave the terminal as it was.
+TEST_F(TerminalEndToEnd, SignalsEndTheProgramAndRestoreTheTerminal) {
+    writeSetupFile(dir, 0, 0);
+    writeSetupFile(reference, 0, 0);
+    RunResult headless = runKalvo(reference, {"--headless", "--keys", "<shot menu>"});
+    ASSERT_EQ(headless.status, 3);
+
+    for (const char* signals : {"kill -TERM $p", "kill -TERM $p; kill -TERM $p"}) {
+        runCommand("rm -f " + dir.file("status") + " " + dir.file("stty.after"));
+        start();
+        expectScreen("menu");
+        // The program is the pane's shell's one child.
+        std::string shell = tmux("display -p -t kalvo '#{pane_pid}'");
+        shell = shell.substr(0, shell.find('\n'));
+        runCommand("p=$(cat /proc/" + shell + "/task/" + shell + "/children); " + signals);
+        EXPECT_EQ(waitForStatus(), "143") << signals;
+        // The shell notes the terminal's settings just after the status.
+        std::string after;
+        for (int waited = 0; waited < 5000 && after.empty(); waited += 50) {
+            after = runCommand("cat " + dir.file("stty.after") + " 2>/dev/null");
+            if (after.empty()) sleepMs(50);
+        }
+        EXPECT_EQ(after, readFile(dir.file("stty.before"))) << signals;
+        tmux("kill-server");
+    }
+}
+
+// A printer command that never reads: the print waits as for a printer that is not ready and
+// Escape leaves it; at the end the screen is given back before the program waits for the
+// command, it says so, and Ctrl+C ends the wait with the terminal as it was.
+TEST_F(TerminalEndToEnd, WaitingForAPrinterCommandShowsItselfAndCtrlCEndsIt) {
+    writeSetupFile(dir, 0, 0);
+    copyExample(dir, "SALES.DAT");
+    start("", "--terminal --lpt1 \\\"pipe:sleep 30\\\"");
+    sleepMs(300);
+    keys("Enter");
+    keys("Enter");
+    text("sales");
+    keys("Enter");
+    text("dat");
+    sleepMs(500);
+    text("1");
+    auto paneShows = [&](const std::string& wanted) {
+        for (int waited = 0; waited < 10000; waited += 100) {
+            for (const std::string& line : pane())
+                if (line.find(wanted) != std::string::npos) return true;
+            sleepMs(100);
+        }
+        return false;
+    };
+    ASSERT_TRUE(paneShows("Printer Not Ready.   Press ESCAPE to Cancel Printing..."));
+    keys("Escape");
+    ASSERT_TRUE(paneShows("1=Print  2=Rotate"));
+    text("5");
+    std::string said;
+    for (int waited = 0; waited < 10000 && said.find("waiting for") == std::string::npos;
+         waited += 100) {
+        said = runCommand("cat " + dir.file("kalvo.err"));
+        sleepMs(100);
+    }
+    EXPECT_NE(said.find("kalvo: waiting for LPT1 command \"sleep 30\""), std::string::npos) << said;
+    for (const std::string& line : pane()) EXPECT_EQ(line.find("1=Print"), std::string::npos);
+    keys("C-c");
+    EXPECT_EQ(waitForStatus(), "130");
+    std::string after;
+    for (int waited = 0; waited < 5000 && after.empty(); waited += 50) {
+        after = runCommand("cat " + dir.file("stty.after") + " 2>/dev/null");
+        if (after.empty()) sleepMs(50);
+    }
+    EXPECT_EQ(after, readFile(dir.file("stty.before")));
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/console.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
 #include "pc/video.h"
@@ -97,6 +98,90 @@ TEST_F(MachineTest, ALongDrawingLetsTheFrontendPollNowAndThen) {
     EXPECT_GE(polls, 1);
     EXPECT_LE(polls, 8);
     EXPECT_GT(pixels, 1000 * polls);
+}
+
+// A signal is only recorded: the run goes on to its next safe point (here a key read), and ends
+// there through the exit hook with 128 + signal.
+void signalThenReadKey(int number) {
+    pcSetFrontend(&closing);
+    pcInstallExitHook();
+    std::raise(number);
+    std::fprintf(stderr, "[went on %d]", pcPendingSignal());
+    pcPushKey('x');
+    dosReadKey();
+    std::fputs("[not reached]", stderr);
+}
+
+// A second signal ends the run at once, without the hook, writing what the front-end left to put
+// the terminal back.
+void twoSignals() {
+    pcSetFrontend(&closing);
+    pcInstallExitHook();
+    pcSetEmergencyRestore(STDERR_FILENO, "[restored]", 10, nullptr);
+    std::raise(SIGTERM);
+    std::raise(SIGINT);
+    std::fputs("[not reached]", stderr);
+}
+
+TEST_F(MachineTest, ASignalEndsTheRunAtTheNextSafePoint) {
+    EXPECT_EXIT(signalThenReadKey(SIGTERM), testing::ExitedWithCode(128 + SIGTERM),
+                "^\\[went on 15\\]\\[closed\\]$");
+    EXPECT_EXIT(signalThenReadKey(SIGHUP), testing::ExitedWithCode(128 + SIGHUP),
+                "^\\[went on 1\\]\\[closed\\]$");
+    EXPECT_EXIT(twoSignals(), testing::ExitedWithCode(128 + SIGINT), "^\\[restored\\]$");
+}
+
+// A signal recorded while the exit hook runs (the user gives up waiting for a printer command)
+// ends the run with its status once the hook is done, and a reset forgets a recorded signal.
+void signalDuringTheHook() {
+    pcSetFrontend(&closing);
+    pcAtExit([] {
+        std::raise(SIGINT);
+        pcCheckSignal();
+        std::fputs("[hook goes on]", stderr);
+    });
+    pcInstallExitHook();
+    pcExit(0);
+}
+
+void signalThenReset() {
+    pcInstallExitHook();
+    std::raise(SIGTERM);
+    pcReset();
+    std::fprintf(stderr, "[pending %d]", pcPendingSignal());
+    pcCheckSignal();
+    pcExit(0);
+}
+
+TEST_F(MachineTest, ASignalDuringTheHookEndsItWithItsStatusAndResetForgetsOne) {
+    EXPECT_EXIT(signalDuringTheHook(), testing::ExitedWithCode(128 + SIGINT),
+                "^\\[hook goes on\\]\\[closed\\]$");
+    EXPECT_EXIT(signalThenReset(), testing::ExitedWithCode(0), "^\\[pending 0\\]$");
+}
+
+// A wait that looks for the user's keys without blocking: a front-end with a poll gets it at
+// once (the poll's own pacing is not in the way), one without gets its next scripted key.
+void queueScriptedKey() {
+    pcPushKey(27);
+}
+
+TEST_F(MachineTest, LookingForKeysAsksThePollOrTheScript) {
+    pcSetFrontend(&polled);
+    polls = 0;
+    pcLookForKeys();
+    pcLookForKeys();
+    EXPECT_EQ(polls, 2);
+
+    pcSetFrontend(&closing);
+    pcSetScriptedKeys(queueScriptedKey);
+    pcLookForKeys();
+    ASSERT_EQ(pcKeysQueued(), 1u);
+    // A key already waiting is read before the script is asked for another.
+    pcLookForKeys();
+    EXPECT_EQ(pcKeysQueued(), 1u);
+    pcReset();
+    pcLookForKeys();
+    EXPECT_EQ(pcKeysQueued(), 0u);
 }
 
 } // namespace

@@ -2,15 +2,20 @@
 // without ending the program, the empty sink, bad switch texts, and ports that do not exist.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "pc/machine.h"
+#include "pc/pipesink.h"
 #include "pc/printer.h"
 
 namespace {
@@ -131,6 +136,76 @@ TEST_F(PrinterTest, RegisteredKindsAndTheDefaultKind) {
     EXPECT_NE(pcMakeDefaultPrinterSink(1), nullptr);
     EXPECT_EQ(made, 3);
     pcSetDefaultPrinterKind("file:kalvo-lpt{n}.prn");
+}
+
+constexpr uint8_t ERROR_BITS =
+    PRINTER_STATUS_IO_ERROR | PRINTER_STATUS_TIMEOUT | PRINTER_STATUS_OUT_OF_PAPER;
+
+// A FIFO as the file sink: without a reader the printer is not ready (no error, the byte is not
+// taken); with a reader that does not read it turns busy once the FIFO and the sink's buffer are
+// full, refuses a byte offered anyway, and once read hands over every byte once, in order.
+TEST_F(PrinterTest, AFifoIsNotReadyWithoutAReaderAndBusyWhenFullAndLosesNoByte) {
+    fs::path fifo = directory / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    attach(0, "file:" + fifo.string());
+    uint8_t status = biosPrinterStatus(0);
+    EXPECT_EQ(status & (PRINTER_STATUS_NOT_BUSY | ERROR_BITS), 0) << int(status);
+    EXPECT_EQ(biosPrintChar(0, 'a') & PRINTER_STATUS_TIMEOUT, PRINTER_STATUS_TIMEOUT);
+
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string sent, got;
+    while (biosPrinterStatus(0) & PRINTER_STATUS_NOT_BUSY) {
+        ASSERT_LT(sent.size(), 10000000u) << "never busy";
+        char byte = static_cast<char>(sent.size() % 251);
+        ASSERT_EQ(biosPrintChar(0, static_cast<uint8_t>(byte)) & ERROR_BITS, 0);
+        sent += byte;
+    }
+    EXPECT_GT(sent.size(), PendingBytes::CAPACITY);
+    EXPECT_EQ(biosPrintChar(0, 'X') & PRINTER_STATUS_TIMEOUT, PRINTER_STATUS_TIMEOUT);
+
+    // The reader catches up while the rest is printed the way the print command does it.
+    auto readAll = [&] {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = read(reader, buffer, sizeof buffer)) > 0)
+            got.append(buffer, static_cast<size_t>(n));
+    };
+    for (int i = 0; i < 100000; ++i) {
+        while (!(biosPrinterStatus(0) & PRINTER_STATUS_NOT_BUSY)) readAll();
+        char byte = static_cast<char>(i % 7);
+        ASSERT_EQ(biosPrintChar(0, static_cast<uint8_t>(byte)) & ERROR_BITS, 0);
+        sent += byte;
+    }
+    pcFinishPrinters();
+    readAll();
+    close(reader);
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+}
+
+// A command that is slow to read: the port is busy while it takes nothing, and the command gets
+// every byte once, in order, before the run ends.
+TEST_F(PrinterTest, APipeCommandThatReadsLateGetsEveryByteInOrder) {
+    fs::path out = directory / "out";
+    std::string error;
+    pcAttachPrinter(0, pcMakePipePrinterSink("sleep 1; cat > '" + out.string() + "'", 0, error));
+    std::string sent;
+    int busyPolls = 0;
+    for (int i = 0; i < 300000; ++i) {
+        while (!(biosPrinterStatus(0) & PRINTER_STATUS_NOT_BUSY)) {
+            ++busyPolls;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        char byte = static_cast<char>((i * 7) % 256);
+        ASSERT_EQ(biosPrintChar(0, static_cast<uint8_t>(byte)) & ERROR_BITS, 0) << i;
+        sent += byte;
+    }
+    EXPECT_GT(busyPolls, 0);
+    pcFinishPrinters();
+    std::string got = contents(out);
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
 }
 
 } // namespace

@@ -24,13 +24,16 @@ constexpr int LOGICAL_WIDTH = 640;
 constexpr int LOGICAL_HEIGHT = 480; // 4:3, the monitor's shape
 constexpr Uint32 BLINK_MS = 267;    // the adapter's cursor blinks about twice a second
 constexpr Uint32 POLL_MS = 30;
+// A key wait wakes this often to look for a recorded signal.
+constexpr Uint32 SIGNAL_LOOK_MS = 100;
 
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 constexpr size_t PAGE_PIXELS = static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT;
-std::vector<uint8_t> pagePixels(PAGE_PIXELS);
-std::vector<uint32_t> framePixels(PAGE_PIXELS);
+// Made at open, so that no memory is taken before the program runs.
+std::vector<uint8_t> pagePixels;
+std::vector<uint32_t> framePixels;
 bool exposed = true;
 uint64_t shownChanges = ~0ull;
 bool shownCursorPhase = false;
@@ -342,7 +345,11 @@ bool startVideo(std::string& error) {
 bool windowOpen(std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // nearest: sharp pixels at every size
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The machine's own handlers take the signals, to end the run with 128 + signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!startVideo(error)) return false;
+    pagePixels.assign(PAGE_PIXELS, 0);
+    framePixels.assign(PAGE_PIXELS, 0);
     // A comfortable start: the largest 4:3 picture in about 80% of the usable screen.
     int width = 960, height = 720;
     SDL_Rect usable;
@@ -385,10 +392,13 @@ void windowWaitInput() {
         if (cursorBlinks()) {
             // Sleep until an event comes or the cursor must blink.
             Uint32 untilBlink = BLINK_MS - SDL_GetTicks() % BLINK_MS;
-            got = SDL_WaitEventTimeout(&event, static_cast<int>(untilBlink));
+            got = SDL_WaitEventTimeout(
+                &event, static_cast<int>(std::min<Uint32>(untilBlink, SIGNAL_LOOK_MS)));
         } else {
-            got = SDL_WaitEvent(&event);
+            got = SDL_WaitEventTimeout(&event, SIGNAL_LOOK_MS);
         }
+        // A recorded signal ends the run here, at a safe point.
+        pcCheckSignal();
         if (got) {
             handleEvent(event);
             while (SDL_PollEvent(&event)) handleEvent(event);

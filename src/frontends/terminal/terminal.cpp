@@ -6,6 +6,7 @@
 #include "frontends/terminal/terminal.h"
 
 #include <curses.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@ constexpr int DRAWING_ROWS = 336; // pixel rows 0-335: the drawing area and the 
 // high. A half-block cell is about as wide as it is high.
 constexpr double DRAWING_SHAPE = 4.0 / (3.0 * DRAWING_ROWS / PC_PIXEL_HEIGHT);
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
+// A key wait wakes this often to look for a recorded signal, should the signal not cut the wait.
+constexpr int SIGNAL_LOOK_MS = 100;
 
 bool opened = false;
 
@@ -38,7 +41,9 @@ int terminalCp437Of(char32_t codePoint) {
 bool sixteenColours = false;
 short pairOf[16][16];
 short nextPair = 1;
-std::vector<uint8_t> pagePixels(static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT);
+// The graphics page rendered for reduction; made at open, so that no memory is taken before the
+// program runs.
+std::vector<uint8_t> pagePixels;
 std::chrono::steady_clock::time_point lastPresent;
 
 // The EGA's colour order (blue first) against the terminal's (red first).
@@ -216,13 +221,28 @@ bool queueKey(int status, wint_t key) {
     return character > 0 && pcPushKey(static_cast<uint8_t>(character));
 }
 
+// A second signal ends the program at once, without endwin: leave it what puts the terminal back,
+// the mode from before the screen was taken and the sequences that end the screen's modes.
+void registerEmergencyRestore(const struct termios* mode) {
+    std::string bytes;
+    for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+        const char* sequence = tigetstr(const_cast<char*>(capability));
+        if (sequence != nullptr && sequence != reinterpret_cast<const char*>(-1)) bytes += sequence;
+    }
+    bytes += "\r\n";
+    pcSetEmergencyRestore(STDOUT_FILENO, bytes.data(), bytes.size(), mode);
+}
+
 bool terminalOpen(std::string& error) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "the terminal front-end needs a terminal on standard input and output "
                 "(use --headless with --keys to run from a script)";
         return false;
     }
+    pagePixels.assign(static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT, 0);
     std::setlocale(LC_ALL, "");
+    struct termios before;
+    bool haveMode = tcgetattr(STDOUT_FILENO, &before) == 0;
     if (initscr() == nullptr) {
         error = "the terminal could not be set up";
         return false;
@@ -239,15 +259,20 @@ bool terminalOpen(std::string& error) {
         start_color();
         sixteenColours = COLORS >= 16;
     }
+    registerEmergencyRestore(haveMode ? &before : nullptr);
     return true;
 }
 
 void terminalWaitInput() {
     present();
+    timeout(SIGNAL_LOOK_MS);
     while (pcKeysQueued() == 0) {
         wint_t key;
         int status = get_wch(&key);
-        if (status == ERR) continue;
+        if (status == ERR) {
+            pcCheckSignal();
+            continue;
+        }
         if (status == KEY_CODE_YES && key == KEY_RESIZE) {
             present();
             continue;
@@ -277,6 +302,7 @@ void terminalClose() {
     opened = false;
     curs_set(1);
     endwin();
+    pcSetEmergencyRestore(-1, nullptr, 0, nullptr);
 }
 
 } // namespace

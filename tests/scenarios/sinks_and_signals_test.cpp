@@ -1,0 +1,268 @@
+// Printer sinks that never block the program and the ways a run ends from outside: a command or
+// FIFO that takes no bytes is a busy printer the user leaves by Escape, a signal mid-print ends
+// the run with 128 + signal and no broken page, and file-size and memory limits become the
+// printer's error or the program's message instead of a death.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run.h"
+
+namespace {
+
+const std::string TO_CHART = "<Enter><Enter>sales<Enter>dat<Enter>";
+const std::string COMMAND_LINE = "1=Print  2=Rotate";
+const std::string NOT_READY = "Printer Not Ready.   Press ESCAPE to Cancel Printing...";
+
+// A run of the binary that the test can signal while it runs: in a process group of its own
+// (so that a printer command it leaves behind can be ended too), through /bin/sh when limits
+// ("ulimit -f 100") are given, standard error read through a pipe.
+class Child {
+  public:
+    Child(const TempDir& dir, const std::string& limits, const std::vector<std::string>& args) {
+        int errPipe[2];
+        if (pipe2(errPipe, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        std::string script = limits + (limits.empty() ? "" : "; ") + "exec \"$0\" \"$@\"";
+        std::vector<std::string> argvText = {"sh", "-c", script, KALVO_BINARY};
+        argvText.insert(argvText.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argvText) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            int nullFd = open("/dev/null", O_RDWR);
+            dup2(nullFd, 0);
+            dup2(nullFd, 1);
+            dup2(errPipe[1], 2);
+            if (chdir(dir.path().c_str()) != 0) _exit(126);
+            execv("/bin/sh", argv.data());
+            _exit(127);
+        }
+        close(errPipe[1]);
+        err_ = errPipe[0];
+    }
+    ~Child() {
+        if (pid_ > 0) kill(-pid_, SIGKILL);
+        if (!reaped_ && pid_ > 0) waitpid(pid_, nullptr, 0);
+        if (err_ >= 0) close(err_);
+    }
+
+    // Reads standard error until it holds text or timeoutMs pass; returns whether it does.
+    bool waitForText(const std::string& text, int timeoutMs) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (stderrText.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= deadline || !readSome(100)) return false;
+        }
+        return true;
+    }
+
+    void signal(int number) { kill(pid_, number); }
+
+    // Waits for the end (the rest of standard error read); returns the wait status, or -1 when
+    // the run was still going after timeoutMs.
+    int finish(int timeoutMs) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            readSome(50);
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                while (readSome(0)) {
+                }
+                return status;
+            }
+        }
+        return -1;
+    }
+
+    std::string stderrText;
+
+  private:
+    // Reads what is there within waitMs; false at the end of the stream.
+    bool readSome(int waitMs) {
+        if (err_ < 0) return false;
+        pollfd stream = {err_, POLLIN, 0};
+        if (poll(&stream, 1, waitMs) <= 0) return true;
+        char buffer[4096];
+        ssize_t got = read(err_, buffer, sizeof buffer);
+        if (got <= 0) {
+            close(err_);
+            err_ = -1;
+            return false;
+        }
+        stderrText.append(buffer, static_cast<size_t>(got));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int err_ = -1;
+    bool reaped_ = false;
+};
+
+std::string lastRow(const TempDir& dir, const std::string& shot) {
+    std::string text = readFile(dir.file(shot + ".txt"));
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// A fresh directory with the set-up that leads to the main menu and the sample chart.
+std::unique_ptr<TempDir> chartDir() {
+    auto dir = std::make_unique<TempDir>();
+    writeSetupFile(*dir, 0, 0);
+    copyExample(*dir, "SALES.DAT");
+    return dir;
+}
+
+// A FIFO nobody reads and a command that never reads: the print waits as for a printer that is
+// not ready, Escape gives it up, and the chart screen goes on without an error to acknowledge.
+// The end of the run says what became of the port; waiting for a command still running has a
+// way out, the user's Ctrl+C.
+TEST(BlockingSinks, APrinterThatTakesNothingIsNotReadyAndEscapeLeaves) {
+    const std::string keys = TO_CHART + "1<shot waiting><Esc><shot after>5";
+    {
+        std::unique_ptr<TempDir> dir = chartDir();
+        ASSERT_EQ(mkfifo(dir->file("fifo").c_str(), 0600), 0);
+        RunResult run = runKalvo(*dir, {"--headless", "--lpt1", "file:fifo", "--keys", keys});
+        EXPECT_EQ(run.status, 0) << run.stderrText;
+        EXPECT_EQ(lastRow(*dir, "waiting"), NOT_READY);
+        EXPECT_EQ(lastRow(*dir, "after").rfind(COMMAND_LINE, 0), 0u) << lastRow(*dir, "after");
+        EXPECT_NE(run.stderrText.find("kalvo: LPT1 file \"fifo\": nothing reads from it"),
+                  std::string::npos)
+            << run.stderrText;
+    }
+    {
+        std::unique_ptr<TempDir> dir = chartDir();
+        Child run(*dir, "", {"--headless", "--lpt1", "pipe:sleep 30", "--keys", keys});
+        // The program quits ('5') and, with the screen given back, says what it waits for.
+        ASSERT_TRUE(run.waitForText("kalvo: waiting for LPT1 command \"sleep 30\"", 20000))
+            << run.stderrText;
+        run.signal(SIGINT);
+        int status = run.finish(5000);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        EXPECT_EQ(lastRow(*dir, "waiting"), NOT_READY);
+        EXPECT_EQ(lastRow(*dir, "after").rfind(COMMAND_LINE, 0), 0u) << lastRow(*dir, "after");
+        EXPECT_NE(run.stderrText.find("kalvo: LPT1 command \"sleep 30\" was"), std::string::npos)
+            << run.stderrText;
+    }
+}
+
+// Whether a page file is a whole picture.
+bool decodes(const std::string& path) {
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    bool whole = cairo_surface_status(png) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(png);
+    return whole;
+}
+
+// A signal while pages are being printed ends the run with 128 + signal at the next safe point;
+// every page left under a page's name is whole, and every page the end names is there.
+TEST(Signals, ASignalMidPrintEndsTheRunWithNoBrokenPage) {
+    for (int number : {SIGTERM, SIGINT}) {
+        std::unique_ptr<TempDir> dir = chartDir();
+        Child run(*dir, "", {"--headless", "--keys", TO_CHART + "1111111111"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        run.signal(number);
+        int status = run.finish(10000);
+        ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << run.stderrText;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + number);
+        for (const auto& entry : std::filesystem::directory_iterator(dir->path())) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind("kalvo-print-", 0) == 0 && name.size() > 4 &&
+                name.substr(name.size() - 4) == ".png") {
+                EXPECT_TRUE(decodes(entry.path().string())) << name;
+            }
+        }
+        const std::string written = "kalvo: printer output written to ";
+        for (size_t at = run.stderrText.find(written); at != std::string::npos;
+             at = run.stderrText.find(written, at + 1)) {
+            size_t end = run.stderrText.find('\n', at);
+            std::string file =
+                run.stderrText.substr(at + written.size(), end - at - written.size());
+            EXPECT_TRUE(fileExists(dir->file(file))) << file;
+        }
+    }
+}
+
+// A sink whose writes fail (a full device; a file past the size limit, which would otherwise end
+// the program with SIGXFSZ) is the printer's I/O error on screen, the run goes on to its normal
+// end, and the failure is told on standard error with the system's reason.
+TEST(Limits, FailingFileWritesAreThePrintersIoError) {
+    struct Case {
+        const char* limits;
+        const char* sink;
+        const char* line;
+    } cases[] = {
+        {"", "file:/dev/full", "kalvo: LPT1 file \"/dev/full\": No space left on device"},
+        {"ulimit -f 100", "file:out.prn", "kalvo: LPT1 file \"out.prn\": File too large"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TempDir> dir = chartDir();
+        Child run(*dir, c.limits,
+                  {"--headless", "--lpt1", c.sink, "--keys", TO_CHART + "1<shot failed>x5"});
+        int status = run.finish(30000);
+        ASSERT_TRUE(WIFEXITED(status)) << c.sink << ": " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.sink << ": " << run.stderrText;
+        EXPECT_EQ(lastRow(*dir, "failed"),
+                  "Error:  Printer Reports an I/O Error.      Press Any Key to Continue...")
+            << c.sink;
+        EXPECT_NE(run.stderrText.find(c.line), std::string::npos) << run.stderrText;
+    }
+    // The file took what the limit allowed: 100 blocks of 512 bytes.
+    std::unique_ptr<TempDir> dir = chartDir();
+    Child run(*dir, "ulimit -f 100",
+              {"--headless", "--lpt1", "file:out.prn", "--keys", TO_CHART + "1x5"});
+    ASSERT_TRUE(WIFEXITED(run.finish(30000)));
+    struct stat info;
+    ASSERT_EQ(stat(dir->file("out.prn").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 51200);
+}
+
+// Too little memory for the printer's sheet or for the program: the printer's error on screen,
+// or the program's own out-of-memory end (status 55, with its line); never an abort.
+TEST(Limits, RunningOutOfMemoryIsNeverADeath) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#endif
+    for (int kilobytes : {28000, 30000, 32768}) {
+        std::unique_ptr<TempDir> dir = chartDir();
+        Child run(*dir, "ulimit -v " + std::to_string(kilobytes),
+                  {"--headless", "--keys", TO_CHART + "1<shot printed>x5"});
+        int status = run.finish(30000);
+        ASSERT_TRUE(WIFEXITED(status)) << kilobytes << ": " << status << "\n" << run.stderrText;
+        // The loader itself may not fit under the limit on another system.
+        if (WEXITSTATUS(status) == 127) continue;
+        EXPECT_EQ(run.stderrText.find("terminate"), std::string::npos) << run.stderrText;
+        if (WEXITSTATUS(status) == 55) continue;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << kilobytes << ": " << run.stderrText;
+        std::string row = lastRow(*dir, "printed");
+        EXPECT_TRUE(row ==
+                        "Error:  Printer Reports an I/O Error.      Press Any Key to Continue..." ||
+                    row == "Error:  Not Enough RAM memory for printing.      Press Any Key to "
+                           "Continue..." ||
+                    row.rfind(COMMAND_LINE, 0) == 0)
+            << kilobytes << ": " << row;
+    }
+}
+
+} // namespace
