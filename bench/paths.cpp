@@ -19,6 +19,7 @@
 #include "pc/video.h"
 #include "print/printout.h"
 #include "print/rasterize.h"
+#include "shell/mainmenu.h"
 #include "shell/screen.h"
 #include "shell/setup.h"
 #include "shell/startup.h"

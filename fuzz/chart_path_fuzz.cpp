@@ -92,13 +92,6 @@ void resetMachine() {
     giveStartValues();
 }
 
-bool writeDataFile(const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(DATA_FILE_NAME, "wb");
-    if (file == nullptr) return false;
-    bool written = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -118,24 +111,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetMachine();
-    if (fchdir(dataDirectory) != 0 || !writeDataFile(data, size)) {
-        std::perror("kalvo_fuzz: writing the data file");
-        std::abort();
-    }
-    char name[TEXT_BUFFER_SIZE] = "FUZZ.DAT";
-    bool refused = false;
-    reading = true;
-    try {
-        readDataFile(name);
-    } catch (const Refused&) {
-        refused = true;
-    }
-    reading = false;
-    if (fchdir(startDirectory) != 0) {
-        std::perror("kalvo_fuzz: back to the start directory");
-        std::abort();
-    }
-    if (refused) return 0;
+    // The reader takes the bytes from memory; a refused input ends here, as the program would.
+    DataFileRefusal refusal;
+    if (parseDataFile(data, size, refusal) != DATA_FILE_ACCEPTED) return 0;
 
     drawFirstChart();
     auto redrawAt = [](const View& view) {

@@ -1,23 +1,15 @@
 // The data file reader: the ASCII table that a user prepares with any editor becomes ChartData.
-// The file is read with the DOS text conventions on every host (a line ends with CR LF or LF,
+// The bytes are read with the DOS text conventions on every host (a line ends with CR LF or LF,
 // Ctrl-Z ends the file). Every format error, every text too long for its field and every scale
-// the chart cannot draw is refused with a message on a cleared screen, a key wait and exit
-// status 55: no text that the chart shows is ever cut.
+// the chart cannot draw is refused with its code and message: no text that the chart shows is
+// ever cut. The reader stops at the first refusal, as the program ends there.
 #include "datafile/datafile.h"
 
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
-
-#include "pc/console.h"
-#include "pc/files.h"
-#include "shell/mainmenu.h"
-#include "shell/screen.h"
 
 ChartData chartData;
 
@@ -38,7 +30,10 @@ static constexpr int END_OF_FILE = -1;
 static constexpr int NO_CHARACTER = -2;
 static constexpr int CTRL_Z = 0x1A;
 
-static FILE* dataFile;
+// The bytes being read, and the next one to read.
+static const uint8_t* inputBytes;
+static size_t inputSize;
+static size_t inputPosition;
 // One raw byte read ahead (after a CR), and one character of the line handed back (after the
 // first 200 characters of a data row).
 static int peekedByte = NO_CHARACTER;
@@ -50,20 +45,25 @@ static char lineBuffer[LONG_LINE_SIZE + 1];
 static bool lineTooLong;
 static char closingLines[3][LONG_LINE_SIZE + 1];
 static bool closingTooLong[3];
-static char messageBuffer[200];
+// The first refusal met; once there is one, every later read gives END_OF_FILE.
+static bool refused;
+static DataFileRefusal refusalFound;
 
 static const char MESSAGE_NEGATIVE[] =
     "INPUT FILE ERROR:Negative #s not allowed in input for V 1.0.";
 
 void dataFileStartValues() {
     std::memset(&chartData, 0, sizeof chartData);
-    if (dataFile != nullptr) std::fclose(dataFile);
-    dataFile = nullptr;
+    inputBytes = nullptr;
+    inputSize = 0;
+    inputPosition = 0;
     peekedByte = NO_CHARACTER;
     pushedCharacter = NO_CHARACTER;
     fileEnded = false;
     lineBuffer[0] = '\0';
     lineTooLong = false;
+    refused = false;
+    refusalFound = {};
 }
 
 void trimSpaces(char* text) {
@@ -75,13 +75,14 @@ void trimSpaces(char* text) {
     if (start > 0) std::memmove(text, text + start, length - start + 1);
 }
 
-void failDataFile(const char* message) {
-    if (dataFile != nullptr) std::fclose(dataFile);
-    dataFile = nullptr;
-    clearScreen(7);
-    dosPrintf("\n%s\n\nPress Any Key...\n", message);
-    getKey();
-    std::exit(DATA_FILE_EXIT_STATUS);
+// Keeps the first refusal, the one the reader reports. Returns false, for `return refuse(...)`.
+static bool refuse(DataFileCode code, const char* message) {
+    if (!refused) {
+        refused = true;
+        refusalFound.code = code;
+        std::snprintf(refusalFound.message, sizeof refusalFound.message, "%s", message);
+    }
+    return false;
 }
 
 // Copies at most capacity characters of text into a field of capacity + 1 bytes.
@@ -96,23 +97,31 @@ static void copyCut(char* field, const char* text, size_t capacity) {
 // line's message. A long text, or one that went on beyond the line buffer, is quoted by its start
 // and "...". Control characters are quoted as "?": the console would act on a carriage return or
 // a backspace of a binary file and write the rest of the message over its start.
-[[noreturn]] static void failQuoting(const char* code, const char* text, const char* what,
-                                     bool goesOn = false) {
+static void formatQuoting(char* message, size_t size, const char* code, const char* text,
+                          const char* what, bool goesOn) {
     bool cut = goesOn || std::strlen(text) > static_cast<size_t>(QUOTED_TEXT_SIZE);
     char quoted[QUOTED_TEXT_SIZE + 1];
     copyCut(quoted, text, QUOTED_TEXT_SIZE);
     for (char* c = quoted; *c != '\0'; ++c) {
         if (static_cast<unsigned char>(*c) < 0x20) *c = '?';
     }
-    std::snprintf(messageBuffer, sizeof messageBuffer, "%s ('%s%s') -- %s", code, quoted,
-                  cut ? "..." : "", what);
-    failDataFile(messageBuffer);
+    std::snprintf(message, size, "%s ('%s%s') -- %s", code, quoted, cut ? "..." : "", what);
 }
 
-[[noreturn]] static void failUnreadable(int error) {
-    char what[100];
-    std::snprintf(what, sizeof what, "Input File cannot be Read (%s).", std::strerror(error));
-    failQuoting("ERROR15", currentFileName, what);
+static bool refuseQuoting(DataFileCode code, const char* text, const char* what,
+                          bool goesOn = false) {
+    char number[16];
+    std::snprintf(number, sizeof number, "ERROR%d", static_cast<int>(code));
+    char message[sizeof refusalFound.message];
+    formatQuoting(message, sizeof message, number, text, what, goesOn);
+    return refuse(code, message);
+}
+
+void unreadableDataFile(const char* name, const char* reason, DataFileRefusal& refusal) {
+    char what[sizeof refusal.message];
+    std::snprintf(what, sizeof what, "Input File cannot be Read (%s).", reason);
+    refusal.code = DATA_ERROR_UNREADABLE;
+    formatQuoting(refusal.message, sizeof refusal.message, "ERROR15", name, what, false);
 }
 
 // The white space that the text-to-number conversion skips before a number.
@@ -167,21 +176,21 @@ static float storeFloat(double value) {
     return static_cast<float>(value);
 }
 
-// One raw byte of the file, or END_OF_FILE. A NUL byte cannot be part of a text, and a read
-// error is not the end of the file: both are refused.
+// One raw byte of the file, or END_OF_FILE. A NUL byte cannot be part of a text: it is refused,
+// and the reading ends there.
 static int readByte() {
     if (peekedByte != NO_CHARACTER) {
         int c = peekedByte;
         peekedByte = NO_CHARACTER;
         return c;
     }
-    int c = std::getc(dataFile);
-    if (c == EOF) {
-        if (std::ferror(dataFile)) failUnreadable(errno);
+    if (refused || inputPosition == inputSize) return END_OF_FILE;
+    int c = inputBytes[inputPosition++];
+    if (c == 0) {
+        refuse(DATA_ERROR_NOT_TEXT,
+               "ERROR16 -- Input File is not a Text File (it holds a NUL character).");
         return END_OF_FILE;
     }
-    if (c == 0)
-        failDataFile("ERROR16 -- Input File is not a Text File (it holds a NUL character).");
     return c;
 }
 
@@ -214,7 +223,7 @@ static int nextChar() {
 // Reads one whole line (not a data row) into lineBuffer, without its line end, keeping the first
 // LONG_LINE_SIZE characters (leading spaces are dropped unless keepLeading); lineTooLong tells
 // whether characters other than spaces lay beyond. Returns false when the file ended before the
-// line began.
+// line began, or a refusal came while it was read.
 static bool readTextLine(bool keepLeading) {
     int length = 0;
     lineTooLong = false;
@@ -233,11 +242,11 @@ static bool readTextLine(bool keepLeading) {
         c = nextChar();
     }
     lineBuffer[length] = '\0';
-    return true;
+    return !refused;
 }
 
 // Reads lines until one is not blank and leaves it trimmed in lineBuffer. Returns false when the
-// file ended first.
+// file ended first or a refusal came.
 static bool readNonBlankLine() {
     while (readTextLine(false)) {
         trimSpaces(lineBuffer);
@@ -249,12 +258,14 @@ static bool readNonBlankLine() {
 // Reads one data row, character by character, up to its line end or LINE_BUFFER_SIZE characters;
 // the file may not end inside it. When the buffer is full, spaces that follow and a line end
 // after them still belong to this row, so that neither trailing spaces nor the line end of a row
-// of exactly 200 characters are read as a blank line that would end the data rows.
-static void readDataRow() {
+// of exactly 200 characters are read as a blank line that would end the data rows. Returns false
+// on a refusal.
+static bool readDataRow() {
     int length = 0;
     for (;;) {
         int c = nextChar();
-        if (c == END_OF_FILE) failDataFile("ERROR3 -- Input File has Improper Format.");
+        if (c == END_OF_FILE)
+            return refuse(DATA_ERROR_DATA_ROWS_END, "ERROR3 -- Input File has Improper Format.");
         if (c == '\n') break;
         lineBuffer[length++] = static_cast<char>(c);
         if (length == LINE_BUFFER_SIZE) {
@@ -265,6 +276,7 @@ static void readDataRow() {
         }
     }
     lineBuffer[length] = '\0';
+    return !refused;
 }
 
 // The split rule: the first space followed by another space ends a field, and what follows, with
@@ -287,82 +299,100 @@ static int splitFields(char* text, char** fields, int maxFields) {
 }
 
 // Stores a text of the file in its field, or refuses it when it does not fit.
-static void storeText(char* field, size_t capacity, const char* text, bool tooLong,
-                      const char* code, const char* what) {
-    if (tooLong || std::strlen(text) > capacity) failQuoting(code, text, what, tooLong);
+static bool storeText(char* field, size_t capacity, const char* text, bool tooLong,
+                      DataFileCode code, const char* what) {
+    if (tooLong || std::strlen(text) > capacity) return refuseQuoting(code, text, what, tooLong);
     std::memcpy(field, text, std::strlen(text) + 1);
+    return true;
 }
 
-static void storeLabel(char* field, const char* text) {
-    storeText(field, sizeof chartData.columnLabels[0] - 1, text, false, "ERROR8",
-              "Label longer than 19 characters.");
+static bool storeLabel(char* field, const char* text) {
+    return storeText(field, sizeof chartData.columnLabels[0] - 1, text, false,
+                     DATA_ERROR_LABEL_LENGTH, "Label longer than 19 characters.");
 }
 
-static void storeAxisTitle(char* field, const char* text, bool tooLong) {
-    storeText(field, sizeof chartData.columnAxisTitle - 1, text, tooLong, "ERROR9",
-              "Axis Title longer than 49 characters.");
+static bool storeAxisTitle(char* field, const char* text, bool tooLong) {
+    return storeText(field, sizeof chartData.columnAxisTitle - 1, text, tooLong,
+                     DATA_ERROR_AXIS_TITLE_LENGTH, "Axis Title longer than 49 characters.");
 }
 
-static void readTitleLine() {
-    if (!readNonBlankLine()) failDataFile("ERROR1 -- Input File has Improper Format.");
-    if (lineTooLong) failDataFile("ERROR17 -- Title Line longer than 400 characters.");
+// The heading, row title and spare lines: the next line that is not blank.
+static bool readLineOfHead() {
+    if (readNonBlankLine()) return true;
+    return refuse(DATA_ERROR_ENDS_EARLY, "ERROR1 -- Input File has Improper Format.");
+}
+
+static bool readTitleLine() {
+    if (!readLineOfHead()) return false;
+    if (lineTooLong)
+        return refuse(DATA_ERROR_TITLE_LINE_LENGTH,
+                      "ERROR17 -- Title Line longer than 400 characters.");
     char* fields[1 + MAX_COLUMNS] = {};
     int count = splitFields(lineBuffer, fields, 1 + MAX_COLUMNS);
     if (count == 1) {
-        failQuoting("ERROR6", fields[0],
-                    "Title Line has no Column Labels (expecting two spaces between fields).");
+        return refuseQuoting(
+            DATA_ERROR_NO_COLUMN_LABELS, fields[0],
+            "Title Line has no Column Labels (expecting two spaces between fields).");
     }
-    if (count - 1 > MAX_COLUMNS) failDataFile("ERROR4 -- Input File has more than 15 Columns.");
-    storeAxisTitle(chartData.columnAxisTitle, fields[0], false);
+    if (count - 1 > MAX_COLUMNS)
+        return refuse(DATA_ERROR_COLUMNS, "ERROR4 -- Input File has more than 15 Columns.");
+    if (!storeAxisTitle(chartData.columnAxisTitle, fields[0], false)) return false;
     for (int column = 0; column < count - 1; ++column) {
-        storeLabel(chartData.columnLabels[column], fields[1 + column]);
+        if (!storeLabel(chartData.columnLabels[column], fields[1 + column])) return false;
     }
     chartData.columnCount = static_cast<int16_t>(count - 1);
+    return true;
 }
 
 // A value field: refused when its first character after the white space that the conversion
 // skips is "-" or "(" (the accounting form of a negative number), so that a tab before a minus
 // sign does not let a negative value in.
-static float convertValue(const char* field) {
+static bool convertValue(const char* field, float& stored) {
     const char* first = field;
     while (isConversionSpace(*first)) ++first;
-    if (*first == '-' || *first == '(') failDataFile(MESSAGE_NEGATIVE);
+    if (*first == '-' || *first == '(') return refuse(DATA_ERROR_NEGATIVE_VALUE, MESSAGE_NEGATIVE);
     double value = convertNumber(field);
-    if (!fitsFloat(value)) failQuoting("ERROR14", field, "Number too large.");
-    return storeFloat(value);
+    if (!fitsFloat(value))
+        return refuseQuoting(DATA_ERROR_NUMBER_TOO_LARGE, field, "Number too large.");
+    stored = storeFloat(value);
+    return true;
 }
 
 // The data rows, up to the blank line that closes them. A row with fewer value fields than there
 // are columns gets 0 for each value it lacks; further fields are ignored.
-static void readDataRows() {
+static bool readDataRows() {
     int row = 0;
     for (;;) {
-        readDataRow();
+        if (!readDataRow()) return false;
         trimSpaces(lineBuffer);
         if (lineBuffer[0] == '\0') {
             if (row > 0) break;
             continue;
         }
-        if (row == MAX_ROWS) failDataFile("ERROR5 -- Input File has more than 15 Rows.");
+        if (row == MAX_ROWS)
+            return refuse(DATA_ERROR_ROWS, "ERROR5 -- Input File has more than 15 Rows.");
         char* fields[1 + MAX_COLUMNS] = {};
         int count = splitFields(lineBuffer, fields, 1 + MAX_COLUMNS);
         if (count == 1) {
-            failQuoting("ERROR7", fields[0],
-                        "Data Row has no Values (expecting two spaces between fields).");
+            return refuseQuoting(DATA_ERROR_NO_VALUES, fields[0],
+                                 "Data Row has no Values (expecting two spaces between fields).");
         }
-        storeLabel(chartData.rowLabels[row], fields[0]);
+        if (!storeLabel(chartData.rowLabels[row], fields[0])) return false;
         for (int column = 0; column < chartData.columnCount; ++column) {
-            chartData.values[row][column] =
-                1 + column < count ? convertValue(fields[1 + column]) : 0.0f;
+            float value = 0.0f;
+            if (1 + column < count && !convertValue(fields[1 + column], value)) return false;
+            chartData.values[row][column] = value;
         }
         ++row;
     }
     chartData.rowCount = static_cast<int16_t>(row);
+    return true;
 }
 
-static void readSideLine() {
+static bool readSideLine() {
     do {
-        if (!readTextLine(true)) failDataFile("ERROR1554 -- Input File has Improper Format.");
+        if (!readTextLine(true))
+            return refuse(DATA_ERROR_NO_SIDE_LINE, "ERROR1554 -- Input File has Improper Format.");
     } while (lineBuffer[0] == '\0');
     switch (lineBuffer[0]) {
     case 'L':
@@ -377,23 +407,28 @@ static void readSideLine() {
     case 'b':
         chartData.labelSide = SIDE_BOTH;
         break;
-    default:
-        std::snprintf(messageBuffer, sizeof messageBuffer,
+    default: {
+        char message[sizeof refusalFound.message];
+        std::snprintf(message, sizeof message,
                       "ERROR 1717 ('%c') -- Input File Format (expecting L,R,B).", lineBuffer[0]);
-        failDataFile(messageBuffer);
+        return refuse(DATA_ERROR_SIDE_LETTER, message);
     }
+    }
+    return true;
 }
 
 // Two or three closing lines: prefix, scale line, suffix; of two, the first is the scale line
 // when it begins with ">", else the prefix. Lines after the third are not read.
-static void readClosingLines() {
+static bool readClosingLines() {
     int found = 0;
     while (found < 3 && readNonBlankLine()) {
         std::memcpy(closingLines[found], lineBuffer, sizeof lineBuffer);
         closingTooLong[found] = lineTooLong;
         ++found;
     }
-    if (found < 2) failDataFile("ERROR2 -- Input File has Improper Format.");
+    if (refused) return false;
+    if (found < 2)
+        return refuse(DATA_ERROR_CLOSING_LINES, "ERROR2 -- Input File has Improper Format.");
     int prefix = 0;
     int scale = 1;
     int suffix = 2;
@@ -405,16 +440,19 @@ static void readClosingLines() {
         suffix = -1;
     }
     const char* affixWhat = "Prefix or Suffix longer than 19 characters.";
-    if (prefix >= 0) {
-        storeText(chartData.valuePrefix, sizeof chartData.valuePrefix - 1, closingLines[prefix],
-                  closingTooLong[prefix], "ERROR10", affixWhat);
+    if (prefix >= 0 &&
+        !storeText(chartData.valuePrefix, sizeof chartData.valuePrefix - 1, closingLines[prefix],
+                   closingTooLong[prefix], DATA_ERROR_AFFIX_LENGTH, affixWhat)) {
+        return false;
     }
-    storeText(chartData.scaleLine, sizeof chartData.scaleLine - 1, closingLines[scale],
-              closingTooLong[scale], "ERROR11", "Scale Line longer than 23 characters.");
-    if (suffix >= 0) {
-        storeText(chartData.valueSuffix, sizeof chartData.valueSuffix - 1, closingLines[suffix],
-                  closingTooLong[suffix], "ERROR10", affixWhat);
+    if (!storeText(chartData.scaleLine, sizeof chartData.scaleLine - 1, closingLines[scale],
+                   closingTooLong[scale], DATA_ERROR_SCALE_LINE_LENGTH,
+                   "Scale Line longer than 23 characters.")) {
+        return false;
     }
+    return suffix < 0 ||
+           storeText(chartData.valueSuffix, sizeof chartData.valueSuffix - 1, closingLines[suffix],
+                     closingTooLong[suffix], DATA_ERROR_AFFIX_LENGTH, affixWhat);
 }
 
 // The scale line: cut after its first character at the first "-" and the first "/" after it.
@@ -459,7 +497,7 @@ void parseScaleLine() {
 
 // The chart build divides by the maximum, the step and the range of the scale, and steps up to
 // the maximum: a scale it cannot draw is refused here, while the file is being read.
-static void checkScaleLine() {
+static bool checkScaleLine() {
     char work[sizeof chartData.scaleLine];
     copyCut(work, chartData.scaleLine, sizeof work - 1);
     char *minPart, *maxPart, *stepPart;
@@ -467,59 +505,49 @@ static void checkScaleLine() {
     if (!splitScaleLine(work, &minPart, &maxPart, &stepPart) ||
         std::strlen(minPart) > sizeof chartData.scaleMinText - 1 ||
         std::strlen(maxPart) > sizeof chartData.scaleMaxText - 1) {
-        failQuoting("ERROR12", scaleText, "Scale Line Format (expecting >min-max/step).");
+        return refuseQuoting(DATA_ERROR_SCALE_LINE_FORMAT, scaleText,
+                             "Scale Line Format (expecting >min-max/step).");
     }
     const char* numbers[3] = {minPart, maxPart, stepPart};
     for (const char* number : numbers) {
-        if (!fitsFloat(convertNumber(number))) failQuoting("ERROR14", number, "Number too large.");
+        if (!fitsFloat(convertNumber(number)))
+            return refuseQuoting(DATA_ERROR_NUMBER_TOO_LARGE, number, "Number too large.");
     }
     parseScaleLine();
     double minimum = chartData.scaleMin, maximum = chartData.scaleMax, step = chartData.scaleStep;
     if (!(minimum < maximum) || !(step > 0.0) || maximum / step > MAX_SCALE_STEPS) {
-        failQuoting("ERROR13", scaleText,
-                    "Scale Values (expecting min < max, step > 0, at most 1000 steps).");
+        return refuseQuoting(DATA_ERROR_SCALE_VALUES, scaleText,
+                             "Scale Values (expecting min < max, step > 0, at most 1000 steps).");
     }
+    return true;
 }
 
-// A named pipe or a device would keep the program waiting for ever on opening or reading it
-// when nothing writes to it: only an ordinary file, or a directory (refused when it is read), is
-// opened. A name that cannot be looked at is left to the open, which tells why.
-static bool isOrdinaryFile(const char* name) {
-    std::error_code error;
-    std::filesystem::file_status status = std::filesystem::status(dosHostName(name), error);
-    return error || std::filesystem::is_regular_file(status) ||
-           std::filesystem::is_directory(status);
-}
-
-int16_t readDataFile(char* name) {
-    dataFileStartValues();
-    bool ordinary = isOrdinaryFile(name);
-    dataFile = ordinary ? dosOpenFile(name, "rb") : nullptr;
-    int openError = errno;
-    for (char* c = name; *c != '\0'; ++c) {
-        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
-    }
-    copyCut(currentFileName, name, sizeof currentFileName - 1);
-    if (!ordinary) {
-        failQuoting("ERROR15", currentFileName, "Input File cannot be Read (Not a regular file).");
-    }
-    if (dataFile == nullptr) failUnreadable(openError);
-
-    if (!readNonBlankLine()) failDataFile("ERROR1 -- Input File has Improper Format.");
+// The file from its first line to its scale line, in the order the lines come.
+static bool readChartData() {
+    if (!readLineOfHead()) return false;
     // Nothing shows the heading line: a longer one keeps its first 49 characters.
     copyCut(chartData.headingLine, lineBuffer, sizeof chartData.headingLine - 1);
-    readTitleLine();
-    if (!readNonBlankLine()) failDataFile("ERROR1 -- Input File has Improper Format.");
-    storeAxisTitle(chartData.rowAxisTitle, lineBuffer, lineTooLong);
-    readDataRows();
-    if (!readNonBlankLine()) failDataFile("ERROR1 -- Input File has Improper Format.");
+    if (!readTitleLine() || !readLineOfHead()) return false;
+    if (!storeAxisTitle(chartData.rowAxisTitle, lineBuffer, lineTooLong)) return false;
+    if (!readDataRows() || !readLineOfHead()) return false;
     // Nothing shows the spare line either.
     copyCut(chartData.spareLine, lineBuffer, sizeof chartData.spareLine - 1);
-    readSideLine();
-    readClosingLines();
-    checkScaleLine();
+    return readSideLine() && readClosingLines() && checkScaleLine();
+}
 
-    std::fclose(dataFile);
-    dataFile = nullptr;
-    return 0;
+int16_t parseDataFile(const uint8_t* bytes, size_t size, DataFileRefusal& refusal) {
+    dataFileStartValues();
+    inputBytes = bytes;
+    inputSize = size;
+    bool accepted = readChartData();
+    inputBytes = nullptr;
+    inputSize = 0;
+    if (accepted) {
+        refusal = {};
+        return DATA_FILE_ACCEPTED;
+    }
+    refusal = refusalFound;
+    // Nothing of a refused file is kept.
+    dataFileStartValues();
+    return refusal.code;
 }

@@ -3,9 +3,13 @@
 #include "pc/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -51,4 +55,73 @@ bool dosFileExists(const char* name) {
 FILE* dosOpenFile(const char* name, const char* mode) {
     if (name == nullptr) return nullptr;
     return std::fopen(dosHostName(name).c_str(), mode);
+}
+
+// ---- Opening a file for reading ----
+
+namespace {
+
+// Only an ordinary file is read; a directory gets the system's own words for it.
+void refuseKind(DosReadFile& file, mode_t mode) {
+    file.error = S_ISDIR(mode) ? EISDIR : 0;
+    file.reason = S_ISDIR(mode) ? std::strerror(EISDIR) : "Not a regular file";
+}
+
+void refuseWithErrno(DosReadFile& file) {
+    file.error = errno;
+    file.reason = std::strerror(file.error);
+}
+
+} // namespace
+
+DosReadFile dosOpenForReading(const char* name) {
+    DosReadFile file;
+    std::string host = dosHostName(name);
+    // Looked at before it is opened: opening a device may wait or act (a terminal, a tape).
+    struct stat status;
+    if (stat(host.c_str(), &status) != 0) {
+        refuseWithErrno(file);
+        return file;
+    }
+    file.found = true;
+    if (!S_ISREG(status.st_mode)) {
+        refuseKind(file, status.st_mode);
+        return file;
+    }
+    // Not blocking, and looked at again once open: a named pipe put in the file's place in
+    // between is refused at once instead of waiting for a writer.
+    int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        refuseWithErrno(file);
+        return file;
+    }
+    if (fstat(fd, &status) != 0) {
+        refuseWithErrno(file);
+    } else if (!S_ISREG(status.st_mode)) {
+        refuseKind(file, status.st_mode);
+    } else {
+        file.fd = fd;
+        return file;
+    }
+    close(fd);
+    return file;
+}
+
+bool dosReadAll(int fd, size_t maxBytes, std::vector<uint8_t>& bytes, std::string& reason) {
+    bytes.clear();
+    uint8_t piece[65536];
+    for (;;) {
+        ssize_t got = read(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (got == 0) return true;
+        if (bytes.size() + static_cast<size_t>(got) > maxBytes) {
+            reason = std::strerror(EFBIG);
+            return false;
+        }
+        bytes.insert(bytes.end(), piece, piece + got);
+    }
 }

@@ -1,12 +1,18 @@
 // The menu screens of the text phase: the main menu, the retrieve menu, the dialog in which a data
 // file's name and extension are typed, and the question after a name that does not exist. A file
-// that exists goes to the data file reader; the other choices go back to the program's spine.
+// that exists is opened here and goes to the data file reader, whose refusal ends the program on
+// a cleared screen; the other choices go back to the program's spine.
 #include "shell/mainmenu.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "datafile/datafile.h"
+#include "pc/console.h"
 #include "pc/files.h"
 #include "pc/keyboard.h"
 #include "shell/header.h"
@@ -46,6 +52,55 @@ enum Screen {
 
 void mainMenuStartValues() {
     std::memset(currentFileName, 0, sizeof currentFileName);
+}
+
+void setCurrentFileName(const char* name) {
+    size_t length = 0;
+    for (; name[length] != '\0' && length < sizeof currentFileName - 1; ++length) {
+        char c = name[length];
+        currentFileName[length] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    currentFileName[length] = '\0';
+}
+
+int16_t loadDataFile(DosReadFile& file, const char* quotedName, DataFileRefusal& refusal) {
+    std::vector<uint8_t> bytes;
+    std::string reason = file.reason;
+    if (file.fd >= 0) {
+        dosReadAll(file.fd, DATA_FILE_MAX_BYTES, bytes, reason);
+        close(file.fd);
+        file.fd = -1;
+    }
+    if (!reason.empty()) {
+        unreadableDataFile(quotedName, reason.c_str(), refusal);
+        return refusal.code;
+    }
+    return parseDataFile(bytes.data(), bytes.size(), refusal);
+}
+
+void failDataFile(const char* message) {
+    clearScreen(7);
+    dosPrintf("\n%s\n\nPress Any Key...\n", message);
+    getKey();
+    std::exit(DATA_FILE_EXIT_STATUS);
+}
+
+// The file as the dialog or a caller named it: the name is upper-cased in place and kept before
+// the file is read, and the refusal's message quotes it so.
+static int16_t readOpenedDataFile(DosReadFile& file, char* name) {
+    for (char* c = name; *c != '\0'; ++c) {
+        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+    }
+    setCurrentFileName(name);
+    DataFileRefusal refusal;
+    if (loadDataFile(file, currentFileName, refusal) != DATA_FILE_ACCEPTED)
+        failDataFile(refusal.message);
+    return 0;
+}
+
+int16_t readDataFile(char* name) {
+    DosReadFile file = dosOpenForReading(name);
+    return readOpenedDataFile(file, name);
 }
 
 static void helpLine23(const char* text) {
@@ -140,9 +195,11 @@ static Screen runFileDialog(int16_t* result) {
 
     repeatChar(currentPage, 9, 27, ' ', 40);
     setCursor(currentPage, 19, 0);
-    // DOS names are not case-sensitive: the lookup finds REPORT.DAT for report.dat.
-    if (dosFileExists(textBuffer)) {
-        readDataFile(textBuffer);
+    // DOS names are not case-sensitive: the lookup finds REPORT.DAT for report.dat. A name that
+    // names anything at all is the reader's, which refuses what it cannot read.
+    DosReadFile file = dosOpenForReading(textBuffer);
+    if (file.found) {
+        readOpenedDataFile(file, textBuffer);
         *result = MENU_FILE_READ;
         return MAIN_WITH_HEADER;
     }

@@ -228,13 +228,13 @@ static void applyVideoConfig() {
 }
 
 void loadSetup() {
-    // Not blocking, for the same reason as the writer: a named pipe without a writer then reads
-    // as an empty file.
-    std::string path = dosHostName(SETUP_FILE_NAME);
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    // Only an ordinary file is opened, and never waited for; a failure gives the system's reason
+    // as the writer's message does.
+    DosReadFile file = dosOpenForReading(SETUP_FILE_NAME);
+    int fd = file.fd;
     if (fd < 0) {
         clearScreen(0x07);
-        dosPrintf("setup");
+        dosPrintf("setup: %s\n", file.reason.c_str());
         endSetupFailure(fd);
     }
     // The notice is read for its length only; any 79 bytes are accepted.

@@ -3,9 +3,12 @@
 // the stream the print command sends there; a refused file and bad switches end the run at once.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/picture.h"
@@ -154,12 +157,37 @@ TEST(Render, RefusedFileEndsWithTheReadersMessage) {
         RunResult run = runKalvo(dir, {"--render", "bad.dat", "--png", "bad.png"});
         EXPECT_EQ(run.status, 55) << c.content;
         EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+        // One line, with the name as it was given, and no request for a key that nothing reads.
+        EXPECT_EQ(run.stderrText, std::string("kalvo: data file 'bad.dat': ") + c.message + "\n");
         EXPECT_FALSE(fileExists(dir.file("bad.png")));
     }
     TempDir empty;
     RunResult missing = runKalvo(empty, {"--render", "none.dat", "--png", "none.png"});
     EXPECT_EQ(missing.status, 55);
     EXPECT_EQ(missing.stderrText, "kalvo: data file 'none.dat' not found\n");
+}
+
+// A name that is no data file: one line with the name as given and the reason (the system's, or
+// the reader's refusal), status 55 as for a missing file, and nothing waits.
+TEST(Render, NamesThatAreNoDataFileGiveTheirReason) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("charts/q1"));
+    std::filesystem::create_symlink("loop.dat", dir.file("loop.dat"));
+    ASSERT_EQ(mkfifo(dir.file("pipe.dat").c_str(), 0644), 0);
+    const std::string tooLong(300, 'n');
+    const std::string cannot = "') -- Input File cannot be Read (";
+    const std::pair<std::string, std::string> cases[] = {
+        {"charts/q1", "ERROR15 ('charts/q1" + cannot + "Is a directory)."},
+        {"pipe.dat", "ERROR15 ('pipe.dat" + cannot + "Not a regular file)."},
+        {"loop.dat", "Too many levels of symbolic links"},
+        {tooLong + ".dat", "File name too long"},
+    };
+    for (const auto& [name, reason] : cases) {
+        RunResult run = runKalvo(dir, {"--render", name, "--png", "none.png"});
+        EXPECT_EQ(run.status, 55) << name;
+        EXPECT_EQ(run.stderrText, "kalvo: data file '" + name + "': " + reason + "\n");
+        EXPECT_FALSE(fileExists(dir.file("none.png")));
+    }
 }
 
 TEST(Render, BadSwitchesStopBeforeAnythingIsDrawn) {

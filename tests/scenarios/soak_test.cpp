@@ -230,11 +230,13 @@ TEST(Soak, FiveHundredRedrawsDoNotGrowTheMemory) {
     drawVertexList();
 
     for (int i = 0; i < 100; ++i) ASSERT_NO_FATAL_FAILURE(redraw(i));
-    const size_t heapAfter100 = heapInUse();
 #ifndef KALVO_SOAK_ASAN
+    // The peak is read before the heap is counted: reading it opens a stream, and the C library
+    // keeps a closed stream's memory for the next one.
     const long peakAfter100 = peakResidentKiB();
     ASSERT_GT(peakAfter100, 0);
 #endif
+    const size_t heapAfter100 = heapInUse();
     for (int i = 100; i < 500; ++i) ASSERT_NO_FATAL_FAILURE(redraw(i));
     EXPECT_EQ(heapInUse(), heapAfter100);
 #ifndef KALVO_SOAK_ASAN

@@ -1,8 +1,11 @@
 // Tests of the data file reader: the SALES FIGURES sample and its variants, the DOS text
 // conventions, the split rule and the value conversion, the field capacities, the scale line,
-// the example files, and every refusal with its message, its screen and exit status 55.
+// the example files, and every refusal with its code and message, read from memory; then the
+// shell's side: files opened by name, the unreadable ones refused, and the refusal screen with its
+// key wait and exit status 55.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +20,7 @@
 
 #include "datafile/datafile.h"
 #include "pc/console.h"
+#include "pc/files.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/video.h"
@@ -132,6 +136,11 @@ void doNothing() {}
 const PcFrontend REPORTING_FRONTEND = {"report",  openNothing, doNothing, reportRefusalScreen,
                                        doNothing, nullptr};
 
+// Runs the reader on bytes in memory.
+int16_t parseBytes(const std::string& bytes, DataFileRefusal& refusal) {
+    return parseDataFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), refusal);
+}
+
 class DataFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -139,6 +148,21 @@ class DataFileTest : public ::testing::Test {
         screenStartValues();
         mainMenuStartValues();
         dataFileStartValues();
+    }
+
+    static void readBytes(const std::string& bytes) {
+        DataFileRefusal refusal;
+        ASSERT_EQ(parseBytes(bytes, refusal), DATA_FILE_ACCEPTED) << refusal.message;
+    }
+    static void readLines(const Lines& lines) { readBytes(joined(lines)); }
+};
+
+// The shell's side of reading: files by their DOS names, in a temporary folder that is the current
+// directory.
+class DataFileOpeningTest : public DataFileTest {
+  protected:
+    void SetUp() override {
+        DataFileTest::SetUp();
         char pattern[] = "/tmp/kalvo-datafile-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory = pattern;
@@ -153,13 +177,6 @@ class DataFileTest : public ::testing::Test {
     static void writeFile(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary) << bytes;
     }
-    // Writes TEST.DAT and reads it under its lower-case name.
-    static void readBytes(const std::string& bytes) {
-        writeFile("TEST.DAT", bytes);
-        char name[] = "test.dat";
-        ASSERT_EQ(readDataFile(name), 0);
-    }
-    static void readLines(const Lines& lines) { readBytes(joined(lines)); }
 
     fs::path directory;
     fs::path previousDirectory;
@@ -194,7 +211,7 @@ TEST_F(DataFileTest, SampleFileGivesEveryField) {
     EXPECT_EQ(d.scaleDecimals, 0);
 }
 
-TEST_F(DataFileTest, NameIsUpperCasedInPlaceAndKept) {
+TEST_F(DataFileOpeningTest, NameIsUpperCasedInPlaceAndKept) {
     writeFile("SALES.DAT", joined(SAMPLE));
     char name[] = "sales.Dat";
     ASSERT_EQ(readDataFile(name), 0);
@@ -431,9 +448,9 @@ TEST_F(DataFileTest, ExampleFilesAreCharts) {
     EXPECT_EQ(chartData.columnCount, 1);
 }
 
-using DataFileDeathTest = DataFileTest;
-
-TEST_F(DataFileDeathTest, EveryRefusalShowsItsMessageAndEndsWith55) {
+// Every refusal, read from memory: its code and its exact message; nothing of the file is kept,
+// and the next file is read afresh.
+TEST_F(DataFileTest, EveryRefusalHasItsCodeAndMessage) {
     const std::string improper = " -- Input File has Improper Format.";
     const std::string negative = "INPUT FILE ERROR:Negative #s not allowed in input for V 1.0.";
     const std::string label20(20, 'L');
@@ -444,105 +461,172 @@ TEST_F(DataFileDeathTest, EveryRefusalShowsItsMessageAndEndsWith55) {
     Lines oneClosingLine = sampleUpTo(10);
     struct Case {
         std::string bytes;
+        int16_t code;
         std::string message;
     };
     const Case cases[] = {
-        {"", "ERROR1" + improper},
-        {"\r\n  \r\n", "ERROR1" + improper},
-        {joined(sampleUpTo(2)), "ERROR1" + improper},
-        {joined(sampleUpTo(7)) + "\n  \n", "ERROR1" + improper},
-        {joined(sampleUpTo(3)) + "\n\n", "ERROR3" + improper},
-        {joined(sampleUpTo(6)), "ERROR3" + improper},
-        {joined(sampleUpTo(5)) + "Q3  12  22  32", "ERROR3" + improper},
-        {joined(sampleWith(5, "Q2  -15  25  35")), negative},
-        {joined(sampleWith(5, "Q2  15  (25)  35")), negative},
-        {joined(sampleWith(6, "Q3  12  22  \t-32")), negative},
-        {joined(sampleUpTo(8)) + "\n\n", "ERROR1554" + improper},
-        {joined(sampleWith(9, " Both")),
+        {"", DATA_ERROR_ENDS_EARLY, "ERROR1" + improper},
+        {"\r\n  \r\n", DATA_ERROR_ENDS_EARLY, "ERROR1" + improper},
+        {joined(sampleUpTo(2)), DATA_ERROR_ENDS_EARLY, "ERROR1" + improper},
+        {joined(sampleUpTo(7)) + "\n  \n", DATA_ERROR_ENDS_EARLY, "ERROR1" + improper},
+        {joined(sampleUpTo(3)) + "\n\n", DATA_ERROR_DATA_ROWS_END, "ERROR3" + improper},
+        {joined(sampleUpTo(6)), DATA_ERROR_DATA_ROWS_END, "ERROR3" + improper},
+        {joined(sampleUpTo(5)) + "Q3  12  22  32", DATA_ERROR_DATA_ROWS_END, "ERROR3" + improper},
+        {joined(sampleWith(5, "Q2  -15  25  35")), DATA_ERROR_NEGATIVE_VALUE, negative},
+        {joined(sampleWith(5, "Q2  15  (25)  35")), DATA_ERROR_NEGATIVE_VALUE, negative},
+        {joined(sampleWith(6, "Q3  12  22  \t-32")), DATA_ERROR_NEGATIVE_VALUE, negative},
+        {joined(sampleUpTo(8)) + "\n\n", DATA_ERROR_NO_SIDE_LINE, "ERROR1554" + improper},
+        {joined(sampleWith(9, " Both")), DATA_ERROR_SIDE_LETTER,
          "ERROR 1717 (' ') -- Input File Format (expecting L,R,B)."},
-        {joined(sampleWith(9, "Xyz")), "ERROR 1717 ('X') -- Input File Format (expecting L,R,B)."},
-        {joined(oneClosingLine) + "\n \n", "ERROR2" + improper},
-        {joined(sampleUpTo(9)), "ERROR2" + improper},
-        {joined(sampleWith(2, sixteenColumns)), "ERROR4 -- Input File has more than 15 Columns."},
-        {joined(sampleWithRows(sixteenRows)), "ERROR5 -- Input File has more than 15 Rows."},
-        {joined(sampleWith(2, "Regions East West North")),
+        {joined(sampleWith(9, "Xyz")), DATA_ERROR_SIDE_LETTER,
+         "ERROR 1717 ('X') -- Input File Format (expecting L,R,B)."},
+        {joined(oneClosingLine) + "\n \n", DATA_ERROR_CLOSING_LINES, "ERROR2" + improper},
+        {joined(sampleUpTo(9)), DATA_ERROR_CLOSING_LINES, "ERROR2" + improper},
+        {joined(sampleWith(2, sixteenColumns)), DATA_ERROR_COLUMNS,
+         "ERROR4 -- Input File has more than 15 Columns."},
+        {joined(sampleWithRows(sixteenRows)), DATA_ERROR_ROWS,
+         "ERROR5 -- Input File has more than 15 Rows."},
+        {joined(sampleWith(2, "Regions East West North")), DATA_ERROR_NO_COLUMN_LABELS,
          "ERROR6 ('Regions East West North') -- Title Line has no Column Labels (expecting two "
          "spaces between fields)."},
         // Control characters of a binary file are quoted as "?", so that the console does not
         // act on them and write the message over itself.
-        {joined(sampleWith(2, "Regions\r East\b West\a")),
+        {joined(sampleWith(2, "Regions\r East\b West\a")), DATA_ERROR_NO_COLUMN_LABELS,
          "ERROR6 ('Regions? East? West?') -- Title Line has no Column Labels (expecting two "
          "spaces between fields)."},
-        {joined(sampleWith(5, "Q2 15 25 35")),
+        {joined(sampleWith(5, "Q2 15 25 35")), DATA_ERROR_NO_VALUES,
          "ERROR7 ('Q2 15 25 35') -- Data Row has no Values (expecting two spaces between "
          "fields)."},
-        {joined(sampleWith(2, "Regions  East  " + label20)),
+        {joined(sampleWith(2, "Regions  East  " + label20)), DATA_ERROR_LABEL_LENGTH,
          "ERROR8 ('" + label20 + "') -- Label longer than 19 characters."},
-        {joined(sampleWith(6, label20 + "  1  2  3")),
+        {joined(sampleWith(6, label20 + "  1  2  3")), DATA_ERROR_LABEL_LENGTH,
          "ERROR8 ('" + label20 + "') -- Label longer than 19 characters."},
         {joined(sampleWith(3, std::string(40, 'A') + " " + std::string(9, 'B'))),
+         DATA_ERROR_AXIS_TITLE_LENGTH,
          "ERROR9 ('" + std::string(32, 'A') + "...') -- Axis Title longer than 49 characters."},
-        {joined(sampleWith(3, "A" + std::string(400, ' ') + "B")),
+        {joined(sampleWith(3, "A" + std::string(400, ' ') + "B")), DATA_ERROR_AXIS_TITLE_LENGTH,
          "ERROR9 ('A...') -- Axis Title longer than 49 characters."},
-        {joined(sampleWith(2, std::string(50, 'R') + "  East")),
+        {joined(sampleWith(2, std::string(50, 'R') + "  East")), DATA_ERROR_AXIS_TITLE_LENGTH,
          "ERROR9 ('" + std::string(32, 'R') + "...') -- Axis Title longer than 49 characters."},
-        {joined(sampleWith(12, label20)),
+        {joined(sampleWith(12, label20)), DATA_ERROR_AFFIX_LENGTH,
          "ERROR10 ('" + label20 + "') -- Prefix or Suffix longer than 19 characters."},
-        {joined(sampleWith(11, ">0-40/10" + std::string(16, '0'))),
+        {joined(sampleWith(11, ">0-40/10" + std::string(16, '0'))), DATA_ERROR_SCALE_LINE_LENGTH,
          "ERROR11 ('>0-40/100000000000000000') -- Scale Line longer than 23 characters."},
-        {joined(sampleWith(11, ">0-40")),
+        {joined(sampleWith(11, ">0-40")), DATA_ERROR_SCALE_LINE_FORMAT,
          "ERROR12 ('>0-40') -- Scale Line Format (expecting >min-max/step)."},
-        {joined(sampleWith(11, ">40/10")),
+        {joined(sampleWith(11, ">40/10")), DATA_ERROR_SCALE_LINE_FORMAT,
          "ERROR12 ('>40/10') -- Scale Line Format (expecting >min-max/step)."},
-        {joined(sampleWith(11, ">0-1234567890/1")),
+        {joined(sampleWith(11, ">0-1234567890/1")), DATA_ERROR_SCALE_LINE_FORMAT,
          "ERROR12 ('>0-1234567890/1') -- Scale Line Format (expecting >min-max/step)."},
-        {joined(sampleWith(11, ">0-40/0")),
+        {joined(sampleWith(11, ">0-40/0")), DATA_ERROR_SCALE_VALUES,
          "ERROR13 ('>0-40/0') -- Scale Values (expecting min < max, step > 0, at most 1000 "
          "steps)."},
-        {joined(sampleWith(11, ">40-40/10")),
+        {joined(sampleWith(11, ">40-40/10")), DATA_ERROR_SCALE_VALUES,
          "ERROR13 ('>40-40/10') -- Scale Values (expecting min < max, step > 0, at most 1000 "
          "steps)."},
-        {joined(sampleWith(11, ">0-40/-10")),
+        {joined(sampleWith(11, ">0-40/-10")), DATA_ERROR_SCALE_VALUES,
          "ERROR13 ('>0-40/-10') -- Scale Values (expecting min < max, step > 0, at most 1000 "
          "steps)."},
-        {joined(sampleWith(11, ">0-10001/10")),
+        {joined(sampleWith(11, ">0-10001/10")), DATA_ERROR_SCALE_VALUES,
          "ERROR13 ('>0-10001/10') -- Scale Values (expecting min < max, step > 0, at most 1000 "
          "steps)."},
-        {joined(sampleWith(5, "Q2  15  1e39  35")), "ERROR14 ('1e39') -- Number too large."},
-        {joined(sampleWith(11, ">0-4e38/1e37")), "ERROR14 ('4e38') -- Number too large."},
-        {joined(sampleWith(4, std::string("Q1  10  2\0", 10) + "0.5  30")),
+        {joined(sampleWith(5, "Q2  15  1e39  35")), DATA_ERROR_NUMBER_TOO_LARGE,
+         "ERROR14 ('1e39') -- Number too large."},
+        {joined(sampleWith(11, ">0-4e38/1e37")), DATA_ERROR_NUMBER_TOO_LARGE,
+         "ERROR14 ('4e38') -- Number too large."},
+        {joined(sampleWith(4, std::string("Q1  10  2\0", 10) + "0.5  30")), DATA_ERROR_NOT_TEXT,
+         "ERROR16 -- Input File is not a Text File (it holds a NUL character)."},
+        // Where it may end the closing lines, a NUL is still refused.
+        {joined(sampleUpTo(11)) + std::string("\0", 1), DATA_ERROR_NOT_TEXT,
          "ERROR16 -- Input File is not a Text File (it holds a NUL character)."},
         {joined(sampleWith(2, "Regions  East  West  North" + std::string(380, ' ') + "X")),
-         "ERROR17 -- Title Line longer than 400 characters."},
+         DATA_ERROR_TITLE_LINE_LENGTH, "ERROR17 -- Title Line longer than 400 characters."},
     };
+    readLines(SAMPLE);
+    const std::string sample = describe(chartData);
     for (const Case& c : cases) {
-        writeFile("BAD.DAT", c.bytes);
-        EXPECT_EXIT(
-            {
-                pcSetConsoleCopy(copyConsoleToStderr);
-                pcPushKey(' ');
-                char name[] = "bad.dat";
-                readDataFile(name);
-            },
-            testing::ExitedWithCode(DATA_FILE_EXIT_STATUS),
-            regexLiteral("\n" + c.message + "\n\nPress Any Key...\n"))
-            << c.message;
+        DataFileRefusal refusal;
+        EXPECT_EQ(parseBytes(c.bytes, refusal), c.code) << c.message;
+        EXPECT_EQ(refusal.code, c.code) << c.message;
+        EXPECT_EQ(std::string(refusal.message), c.message);
+        EXPECT_EQ(describe(chartData), describe(ChartData{})) << c.message;
+        readLines(SAMPLE);
+        EXPECT_EQ(describe(chartData), sample) << c.message;
     }
 }
 
-TEST_F(DataFileDeathTest, FileThatCannotBeReadIsRefused) {
+// The refusal of a file that cannot be opened or read quotes the name it is given as every
+// refusal quotes a text: the batch run gives the name as the user typed it, of any length.
+TEST_F(DataFileTest, AnUnreadableFileIsQuotedByItsName) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"charts/q1.dat",
+         "ERROR15 ('charts/q1.dat') -- Input File cannot be Read (Is a directory)."},
+        {std::string(40, 'n'), "ERROR15 ('" + std::string(32, 'n') +
+                                   "...') -- Input File cannot be Read (Is a directory)."},
+        {"a\rb", "ERROR15 ('a?b') -- Input File cannot be Read (Is a directory)."},
+    };
+    for (const auto& [name, message] : cases) {
+        DataFileRefusal refusal;
+        unreadableDataFile(name.c_str(), "Is a directory", refusal);
+        EXPECT_EQ(refusal.code, DATA_ERROR_UNREADABLE);
+        EXPECT_EQ(std::string(refusal.message), message);
+    }
+}
+
+// What cannot be read as a data file: a directory, a read error (the process's own memory read
+// from its start fails, whoever runs the test), a named pipe without a writer and a device that
+// waits for input (neither may keep the program waiting), no read permission.
+TEST_F(DataFileOpeningTest, AFileThatCannotBeReadIsRefusedWithTheReason) {
     fs::create_directory("SALES.DAT");
-    // Reading the process's own memory from its start fails, whoever runs the test.
     fs::create_symlink("/proc/self/mem", "MEM.DAT");
-    // A named pipe without a writer, and a device that waits for input, must not hang the reader.
     ASSERT_EQ(mkfifo("PIPE.DAT", 0644), 0);
     fs::create_symlink("/dev/tty", "TTY.DAT");
+    writeFile("LOCKED.DAT", joined(SAMPLE));
+    fs::permissions("LOCKED.DAT", fs::perms::none);
     const std::string cannot = "') -- Input File cannot be Read (";
     const std::pair<const char*, std::string> cases[] = {
         {"sales.dat", "ERROR15 ('SALES.DAT" + cannot + "Is a directory)."},
         {"mem.dat", "ERROR15 ('MEM.DAT" + cannot + "Input/output error)."},
         {"pipe.dat", "ERROR15 ('PIPE.DAT" + cannot + "Not a regular file)."},
         {"tty.dat", "ERROR15 ('TTY.DAT" + cannot + "Not a regular file)."},
+        {"locked.dat", "ERROR15 ('LOCKED.DAT" + cannot + "Permission denied)."},
+    };
+    for (const auto& [typed, message] : cases) {
+        // Root reads a file whatever its permissions.
+        if (geteuid() == 0 && std::string(typed) == "locked.dat") continue;
+        DosReadFile file = dosOpenForReading(typed);
+        EXPECT_TRUE(file.found) << typed;
+        std::string quoted = typed;
+        for (char& c : quoted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        DataFileRefusal refusal;
+        EXPECT_EQ(loadDataFile(file, quoted.c_str(), refusal), DATA_ERROR_UNREADABLE) << typed;
+        EXPECT_EQ(std::string(refusal.message), message);
+        EXPECT_EQ(file.fd, -1) << typed;
+    }
+}
+
+TEST_F(DataFileOpeningTest, AFileThatIsReadGivesTheSameChartAsItsBytes) {
+    writeFile("SALES.DAT", joined(SAMPLE, "\r\n"));
+    DosReadFile file = dosOpenForReading("sales.dat");
+    ASSERT_GE(file.fd, 0) << file.reason;
+    DataFileRefusal refusal;
+    ASSERT_EQ(loadDataFile(file, "SALES.DAT", refusal), DATA_FILE_ACCEPTED) << refusal.message;
+    EXPECT_EQ(file.fd, -1);
+    const std::string read = describe(chartData);
+    readLines(SAMPLE);
+    EXPECT_EQ(read, describe(chartData));
+}
+
+using DataFileOpeningDeathTest = DataFileOpeningTest;
+
+// The shell's refusal, end to end: on a cleared screen the message, a blank line and the request
+// for a key; the key is waited for, and the program ends with status 55.
+TEST_F(DataFileOpeningDeathTest, RefusalShowsItsMessageAndEndsWith55) {
+    writeFile("BAD.DAT", joined(sampleWith(9, "Xyz")));
+    fs::create_directory("DIR.DAT");
+    const std::pair<const char*, std::string> cases[] = {
+        {"bad.dat", "ERROR 1717 ('X') -- Input File Format (expecting L,R,B)."},
+        {"dir.dat", "ERROR15 ('DIR.DAT') -- Input File cannot be Read (Is a directory)."},
     };
     for (const auto& [typed, message] : cases) {
         EXPECT_EXIT(
@@ -553,27 +637,13 @@ TEST_F(DataFileDeathTest, FileThatCannotBeReadIsRefused) {
                 std::snprintf(name, sizeof name, "%s", typed);
                 readDataFile(name);
             },
-            testing::ExitedWithCode(DATA_FILE_EXIT_STATUS), regexLiteral(message))
+            testing::ExitedWithCode(DATA_FILE_EXIT_STATUS),
+            "^" + regexLiteral("\n" + message + "\n\nPress Any Key...\n") + "$")
             << typed;
     }
 }
 
-TEST_F(DataFileDeathTest, FileWithoutReadPermissionIsRefused) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its permissions";
-    writeFile("LOCKED.DAT", joined(SAMPLE));
-    fs::permissions("LOCKED.DAT", fs::perms::none);
-    EXPECT_EXIT(
-        {
-            pcSetConsoleCopy(copyConsoleToStderr);
-            pcPushKey(' ');
-            char name[] = "locked.dat";
-            readDataFile(name);
-        },
-        testing::ExitedWithCode(DATA_FILE_EXIT_STATUS),
-        regexLiteral("ERROR15 ('LOCKED.DAT') -- Input File cannot be Read (Permission denied)."));
-}
-
-TEST_F(DataFileDeathTest, RefusalClearsTheScreenAndWaitsForAKey) {
+TEST_F(DataFileOpeningDeathTest, RefusalClearsTheScreenAndWaitsForAKey) {
     writeFile("BAD.DAT", joined(sampleUpTo(6)));
     EXPECT_EXIT(
         {

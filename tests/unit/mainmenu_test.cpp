@@ -2,6 +2,7 @@
 // file, and the registration form's printout from the menu.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -54,6 +55,22 @@ TEST_F(MainMenuTest, AFileThatExistsIsReadAndBecomesTheCurrentFile) {
               "KALVO  Version 1.0" + std::string(36, ' ') + "Current File: \"SALES.DAT\"");
     EXPECT_EQ(pcCellAttr(0, 0, 79), messageAttr);
     EXPECT_EQ(pcCellChar(0, 0, 79), ' ');
+}
+
+// The dialog's question is whether the name names anything: a symlink loop or a dangling link is
+// not found, and the not-found screen shows the name as typed.
+TEST_F(MainMenuTest, ANameThatCannotBeLookedUpIsNotFound) {
+    std::filesystem::create_symlink("loop.dat", "loop.dat");
+    std::filesystem::create_symlink("nowhere", "gone.dat");
+    for (const char* name : {"loop", "gone"}) {
+        type(std::string("\r\r") + name + "\rdat");
+        press(DOWN);
+        press(ENTER);
+        EXPECT_EQ(mainMenu(), MENU_GAVE_UP) << name;
+        const std::string message = std::string("Error:  File \"") + name + ".dat\"  Not Found.";
+        EXPECT_EQ(rowText(8), std::string((80 - message.size()) / 2, ' ') + message);
+        EXPECT_STREQ(currentFileName, "");
+    }
 }
 
 TEST_F(MainMenuTest, HeaderBeforeAnyFileAndTheTitleScreen) {

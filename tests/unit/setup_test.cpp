@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(VideoConfigs, LoadSetupTest,
 
 TEST_F(SetupTest, ShortOrMissingFilesEndTheProgramWithTheirMessage) {
     const auto failure = ::testing::ExitedWithCode(SETUP_FAILURE_EXIT_STATUS);
-    EXPECT_EXIT(loadSetup(), failure, "^setup$");
+    EXPECT_EXIT(loadSetup(), failure, "^setup: No such file or directory\r?\n$");
 
     Bytes file = setupFile(0, 0, 0);
     file.pop_back();
@@ -224,10 +224,26 @@ TEST_F(SetupTest, ShortOrMissingFilesEndTheProgramWithTheirMessage) {
 TEST_F(SetupTest, ASetupFileThatIsADirectoryGivesTheSystemsText) {
     std::filesystem::create_directory("kalvo.sys");
     const auto failure = ::testing::ExitedWithCode(SETUP_FAILURE_EXIT_STATUS);
-    EXPECT_EXIT(loadSetup(), failure, "^reading setup: Is a directory\r?\n$");
+    EXPECT_EXIT(loadSetup(), failure, "^setup: Is a directory\r?\n$");
     press(ENTER);
     press(ENTER);
     EXPECT_EXIT(hardwareSetup(), failure, "^setup: Is a directory\r?\n$");
+}
+
+// Only an ordinary file is read as the setup file, and what stops it is said in the system's
+// words: a device is never opened (it could wait or act), a name that cannot be looked up says why.
+TEST_F(SetupTest, ASetupFileThatCannotBeOpenedGivesTheReason) {
+    const auto failure = ::testing::ExitedWithCode(SETUP_FAILURE_EXIT_STATUS);
+    const std::pair<const char*, const char*> cases[] = {
+        {"/dev/zero", "^setup: Not a regular file\r?\n$"},
+        {"kalvo.sys", "^setup: Too many levels of symbolic links\r?\n$"},
+        {"missing/kalvo.sys", "^setup: No such file or directory\r?\n$"},
+    };
+    for (const auto& [target, message] : cases) {
+        std::filesystem::remove("kalvo.sys");
+        std::filesystem::create_symlink(target, "kalvo.sys");
+        EXPECT_EXIT(loadSetup(), failure, message) << target;
+    }
 }
 
 // Setup files that fail in other ways than by their length: a read error (the process's own
@@ -240,7 +256,7 @@ TEST_F(SetupTest, FailingSetupFilesEndTheProgramWithTheSystemsText) {
 
     std::filesystem::remove("kalvo.sys");
     ASSERT_EQ(mkfifo("kalvo.sys", 0644), 0);
-    EXPECT_EXIT(loadSetup(), failure, "^error reading setup file\r?\n$");
+    EXPECT_EXIT(loadSetup(), failure, "^setup: Not a regular file\r?\n$");
     type("\r\r");
     EXPECT_EXIT(hardwareSetup(), failure, "^setup: No such device or address\r?\n$");
 
@@ -251,7 +267,7 @@ TEST_F(SetupTest, FailingSetupFilesEndTheProgramWithTheSystemsText) {
     std::filesystem::remove("kalvo.sys");
     writeBytes("kalvo.sys", setupFile(0, 0, 0));
     std::filesystem::permissions("kalvo.sys", std::filesystem::perms::none);
-    EXPECT_EXIT(loadSetup(), failure, "^setup$");
+    EXPECT_EXIT(loadSetup(), failure, "^setup: Permission denied\r?\n$");
     EXPECT_EXIT(hardwareSetup(), failure, "^setup: Permission denied\r?\n$");
 }
 

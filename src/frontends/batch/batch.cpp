@@ -3,6 +3,7 @@
 // the screen a person would see after typing those commands.
 #include "frontends/batch/batch.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "pc/keyboard.h"
 #include "pc/video.h"
 #include "print/printout.h"
+#include "shell/mainmenu.h"
 #include "shell/screen.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
@@ -25,7 +27,7 @@ static int exitStatus = 0;
 // Row 24 of the screen when a key was last asked for: the failure screens put their message there.
 static std::string lastPrompt;
 
-// The reader's refusal and every other console line are the batch run's messages.
+// Every console line is one of the batch run's messages.
 static void copyConsoleToStderr(const char* bytes, size_t length) {
     std::fwrite(bytes, 1, length, stderr);
 }
@@ -145,6 +147,26 @@ static void turnTo(const BatchView& view) {
     hasPreviousDrawing = 1;
 }
 
+// The data file, opened and read as the file dialog does; a refusal is one line on standard
+// error, with the name as the user gave it, and nothing waits for a key.
+static void readBatchDataFile() {
+    const char* name = batchJob.dataFile.c_str();
+    DosReadFile file = dosOpenForReading(name);
+    if (!file.found) {
+        if (file.error == ENOENT)
+            std::fprintf(stderr, "kalvo: data file '%s' not found\n", name);
+        else
+            std::fprintf(stderr, "kalvo: data file '%s': %s\n", name, file.reason.c_str());
+        pcExit(DATA_FILE_EXIT_STATUS);
+    }
+    setCurrentFileName(name);
+    DataFileRefusal refusal;
+    if (loadDataFile(file, name, refusal) != DATA_FILE_ACCEPTED) {
+        std::fprintf(stderr, "kalvo: data file '%s': %s\n", name, refusal.message);
+        pcExit(DATA_FILE_EXIT_STATUS);
+    }
+}
+
 void runBatchChart() {
     showStartupLines();
     initVideo();
@@ -152,14 +174,7 @@ void runBatchChart() {
     // No setup file is read: the chart is drawn in mode 16 whatever it says, and the printer is
     // LPT1.
     setupStartValues();
-    if (!dosFileExists(batchJob.dataFile.c_str())) {
-        std::fprintf(stderr, "kalvo: data file '%s' not found\n", batchJob.dataFile.c_str());
-        pcExit(DATA_FILE_EXIT_STATUS);
-    }
-    // The reader upper-cases the name in place.
-    std::vector<char> name(batchJob.dataFile.begin(), batchJob.dataFile.end());
-    name.push_back('\0');
-    readDataFile(name.data());
+    readBatchDataFile();
     drawFirstChart();
 
     size_t pictures = batchJob.views.empty() ? 1 : batchJob.views.size();

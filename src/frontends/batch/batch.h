@@ -44,8 +44,10 @@ bool parseBatchView(const std::string& text, BatchView& view);
 std::string batchPicturePath(const std::string& picturePath, size_t index);
 // The job the batch front-end runs; set before runBatchChart.
 void batchSetJob(const BatchJob& job);
-// Runs the job on the machine built by main() with batchFrontend: reads the data file (a refused
-// file: the reader's message on standard error, status 55), draws the first drawing and, for each
+// Runs the job on the machine built by main() with batchFrontend: reads the data file (a missing,
+// unreadable or refused file: one line on standard error, "kalvo: data file 'NAME'" with the name
+// as given, then "not found", or ": " and the system's reason or the reader's message; status
+// 55, and no key is asked for), draws the first drawing and, for each
 // view, turns the chart to it as the rotate and perspective commands do, writing each picture as
 // the chart screen shows it (with its command line). Ends with status 0, 55, or
 // BATCH_EXIT_OUTPUT_FAILED; never returns.
