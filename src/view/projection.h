@@ -5,8 +5,8 @@
 #include <cstdint>
 
 constexpr int ANGLE_TEXT_SIZE = 4;
-// The depth a vertex at or behind the eye plane (or of a depth that is not a number) is divided
-// by: it is drawn as if it lay this far in front of the plane.
+// The divisor of a vertex at or behind the eye plane, or whose depth is not a number: it is drawn
+// as if it lay this far in front of the plane.
 constexpr double EYE_PLANE_GUARD_DEPTH = 1.0;
 
 struct ViewSettings {
