@@ -110,7 +110,7 @@ void benchProjectBaseline() {
         float z2 = static_cast<float>(dz1 * vc - dy * vs + cz);
         float y2 = static_cast<float>(dz1 * vs + dy * vc + cy);
         double depth = static_cast<double>(z2) - offset;
-        if (!(depth >= MIN_PROJECTION_DEPTH)) depth = MIN_PROJECTION_DEPTH;
+        if (!(depth > 0.0)) depth = EYE_PLANE_GUARD_DEPTH;
         float sx = static_cast<float>(static_cast<double>(x1) / depth);
         float sy = static_cast<float>(static_cast<double>(y2) / depth);
         outX[i] = sx;
