@@ -16,6 +16,7 @@
 
 #include "pc/console.h"
 #include "pc/files.h"
+#include "pc/machine.h"
 #include "shell/mainmenu.h"
 #include "shell/screen.h"
 
@@ -81,7 +82,7 @@ void failDataFile(const char* message) {
     clearScreen(7);
     dosPrintf("\n%s\n\nPress Any Key...\n", message);
     getKey();
-    std::exit(DATA_FILE_EXIT_STATUS);
+    pcExit(DATA_FILE_EXIT_STATUS);
 }
 
 // Copies at most capacity characters of text into a field of capacity + 1 bytes.

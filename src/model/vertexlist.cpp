@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "datafile/datafile.h"
+#include "pc/machine.h"
 #include "shell/screen.h"
 
 VertexList vertexList;
@@ -42,7 +43,7 @@ void failVertexListMemory() {
     showCentred(11, "ERROR:  Not Enough RAM Memory.");
     showCentred(17, "Press Any Key...");
     getKey();
-    std::exit(DATA_FILE_EXIT_STATUS);
+    pcExit(DATA_FILE_EXIT_STATUS);
 }
 
 template <typename T> static bool obtainArray(T** array) {

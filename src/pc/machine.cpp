@@ -117,7 +117,16 @@ void pcInstallExitHook() {
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &handler, nullptr);
 }
 
+namespace {
+void (*exitOverride)(int status) = nullptr;
+} // namespace
+
+void pcSetExitOverride(void (*override)(int status)) {
+    exitOverride = override;
+}
+
 [[noreturn]] void pcExit(int status) {
+    if (exitOverride != nullptr) exitOverride(status);
     // An action of the exit hook that ends the program must not start std::exit a second time.
     if (hookRunning) std::_Exit(status);
     std::exit(status);

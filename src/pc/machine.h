@@ -45,5 +45,10 @@ void pcAtExit(void (*action)());
 // Installs the exit hook once: on std::exit and on SIGINT, SIGTERM and SIGHUP it runs the
 // pcAtExit actions, finishes the printers, closes the front-end and prints the exit messages.
 void pcInstallExitHook();
-// Ends the program with a status, through std::exit.
+// Ends the program with a status, through std::exit (or the driver's override below).
 [[noreturn]] void pcExit(int status);
+// For a driver that runs the program inside its own process (the fuzz target): pcExit calls
+// override with the status instead of ending the process, and override must not return (it
+// throws or jumps back into the driver). nullptr, the start value, ends the process again.
+// pcReset leaves it as it is: it belongs to the driver, not to the machine's state.
+void pcSetExitOverride(void (*override)(int status));
