@@ -45,8 +45,8 @@ const PcFrontend KEYS_FRONTEND = {"fuzz-keys", openNothing, doNothing,
 ScratchFolder* folder = nullptr;
 
 // The data files a script can open by name: the examples, and one the reader refuses.
-const char* const EXAMPLES[] = {"SALES.DAT",   "GRID14.DAT", "BUDGET.DAT",
-                                "SURVEY.DAT",  "DECIMAL.DAT", "SINGLE.DAT"};
+const char* const EXAMPLES[] = {"SALES.DAT",  "GRID14.DAT",  "BUDGET.DAT",
+                                "SURVEY.DAT", "DECIMAL.DAT", "SINGLE.DAT"};
 const char BAD_DATA_FILE[] = "A\nB  C\nD\nE  -1\n\nF\nB\n>0-1/1\nG\n";
 
 // The set-up byte: bits 0-1 the video configuration, bits 2-3 the printer port, bit 6 the

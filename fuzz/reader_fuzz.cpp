@@ -1,7 +1,7 @@
 // The fast fuzz target: a data file's bytes through the program's reader alone, and when the
 // reader takes them, a check of what it promises about the chart data it hands on.
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -46,11 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         chart.columnCount > MAX_COLUMNS)
         fuzzFails("the reader took a table of " + std::to_string(chart.rowCount) + " rows and " +
                   std::to_string(chart.columnCount) + " columns");
-    bool terminated = ended(chart.headingLine) && ended(chart.columnAxisTitle) &&
-                      ended(chart.rowAxisTitle) && ended(chart.spareLine) &&
-                      ended(chart.valuePrefix) && ended(chart.scaleLine) &&
-                      ended(chart.valueSuffix) && ended(chart.scaleMinText) &&
-                      ended(chart.scaleMaxText);
+    bool terminated =
+        ended(chart.headingLine) && ended(chart.columnAxisTitle) && ended(chart.rowAxisTitle) &&
+        ended(chart.spareLine) && ended(chart.valuePrefix) && ended(chart.scaleLine) &&
+        ended(chart.valueSuffix) && ended(chart.scaleMinText) && ended(chart.scaleMaxText);
     for (const auto& label : chart.columnLabels) terminated = terminated && ended(label);
     for (const auto& label : chart.rowLabels) terminated = terminated && ended(label);
     if (!terminated) fuzzFails("the reader left a text without its end in its field");
