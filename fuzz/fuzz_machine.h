@@ -42,8 +42,8 @@ class ScratchFolder {
 constexpr const char* FUZZ_DATA_FILE_NAME = "FUZZ.DAT";
 
 // Writes the bytes as FUZZ_DATA_FILE_NAME into the folder and reads them with the program's
-// reader, inside the folder. Returns true when the reader took the file; false when it refused
-// it (its message shown and the key after it read, as in a run).
+// reader (which opens its file by name), inside the folder. Returns true when the reader took the
+// file; false when it refused it (its message shown and the key after it read, as in a run).
 bool readBytesAsDataFile(ScratchFolder& folder, const uint8_t* data, size_t size);
 
 // Ends the fuzz process with a finding: the message on standard error, then abort().

@@ -24,10 +24,6 @@ if ! command -v clang++ >/dev/null; then
     exit 2
 fi
 
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKALVO_FUZZ=ON \
-    -DKALVO_TESTS=OFF -DKALVO_BENCH=OFF >/dev/null
-cmake --build "$build" --target kalvo_fuzz_reader kalvo_fuzz kalvo_fuzz_keys -j"$(nproc)"
-
 # Each target's binary, seeds, dictionary, longest input and share of the time (in twelfths).
 declare -A binary=([reader]=kalvo_fuzz_reader [chart]=kalvo_fuzz [keys]=kalvo_fuzz_keys)
 declare -A seeds=([reader]=corpus [chart]=corpus [keys]=keys_corpus)
@@ -35,12 +31,19 @@ declare -A dict=([reader]=datafile.dict [chart]=datafile.dict [keys]=keys.dict)
 declare -A maxLength=([reader]=8192 [chart]=8192 [keys]=1024)
 declare -A share=([reader]=3 [chart]=4 [keys]=5)
 
-status=0
 for target in "${targets[@]}"; do
     if [[ -z "${binary[$target]:-}" ]]; then
         echo "fuzz.sh: no target '$target' (reader, chart, keys)" >&2
         exit 2
     fi
+done
+
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKALVO_FUZZ=ON \
+    -DKALVO_TESTS=OFF -DKALVO_BENCH=OFF >/dev/null
+cmake --build "$build" --target kalvo_fuzz_reader kalvo_fuzz kalvo_fuzz_keys -j"$(nproc)"
+
+status=0
+for target in "${targets[@]}"; do
     time=$seconds
     if (($# == 0)); then time=$((seconds * share[$target] / 12)); fi
     ((time > 0)) || time=1
