@@ -201,7 +201,16 @@ void pcSetEmergencyRestore(int fd, const char* bytes, size_t length, const termi
     if (fd >= 0 && (emergencyLength > 0 || emergencyHasMode)) emergencyReady = 1;
 }
 
+namespace {
+void (*exitOverride)(int status) = nullptr;
+} // namespace
+
+void pcSetExitOverride(void (*override)(int status)) {
+    exitOverride = override;
+}
+
 [[noreturn]] void pcExit(int status) {
+    if (exitOverride != nullptr) exitOverride(status);
     // An action of the exit hook that ends the program must not start std::exit a second time.
     if (hookRunning) std::_Exit(status);
     std::exit(status);

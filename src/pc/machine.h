@@ -67,5 +67,10 @@ void pcSetScriptedKeys(void (*nextKey)());
 // puts back, so that the terminal is usable after it. Both are copied. nullptr bytes and mode:
 // nothing to restore (the front-end gave the terminal back itself).
 void pcSetEmergencyRestore(int fd, const char* bytes, size_t length, const termios* mode);
-// Ends the program with a status, through std::exit.
+// Ends the program with a status, through std::exit (or the driver's override below).
 [[noreturn]] void pcExit(int status);
+// For a driver that runs the program inside its own process (the fuzz target): pcExit calls
+// override with the status instead of ending the process, and override must not return (it
+// throws or jumps back into the driver). nullptr, the start value, ends the process again.
+// pcReset leaves it as it is: it belongs to the driver, not to the machine's state.
+void pcSetExitOverride(void (*override)(int status));

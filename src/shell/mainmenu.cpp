@@ -15,6 +15,7 @@
 #include "pc/console.h"
 #include "pc/files.h"
 #include "pc/keyboard.h"
+#include "pc/machine.h"
 #include "shell/header.h"
 #include "shell/regform.h"
 #include "shell/screen.h"
@@ -82,7 +83,7 @@ void failDataFile(const char* message) {
     clearScreen(7);
     dosPrintf("\n%s\n\nPress Any Key...\n", message);
     getKey();
-    std::exit(DATA_FILE_EXIT_STATUS);
+    pcExit(DATA_FILE_EXIT_STATUS);
 }
 
 // The file as the dialog or a caller named it: the name is upper-cased in place and kept before

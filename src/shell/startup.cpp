@@ -118,7 +118,7 @@ void failVertexListMemory() {
     showCentred(11, "ERROR:  Not Enough RAM Memory.");
     showCentred(17, "Press Any Key...");
     getKey();
-    std::exit(DATA_FILE_EXIT_STATUS);
+    pcExit(DATA_FILE_EXIT_STATUS);
 }
 
 // Shown after a build that filled the list: nothing is drawn while the build finishes, so the user

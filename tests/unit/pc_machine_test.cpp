@@ -182,6 +182,36 @@ TEST_F(MachineTest, LookingForKeysAsksThePollOrTheScript) {
     pcReset();
     pcLookForKeys();
     EXPECT_EQ(pcKeysQueued(), 0u);
+
+struct Ended {
+    int status;
+};
+[[noreturn]] void throwEnded(int status) {
+    throw Ended{status};
+}
+
+// A driver that runs the program in its own process gets the end back with its status; the exit
+// hook's work is left to it, a reset keeps the override, and without one pcExit ends the process.
+void endTwiceThroughTheOverride() {
+    pcSetExitOverride(throwEnded);
+    pcAtExit(sayAction);
+    pcInstallExitHook();
+    int statuses[2] = {-1, -1};
+    for (int& status : statuses) {
+        try {
+            pcExit(55);
+        } catch (const Ended& end) {
+            status = end.status;
+        }
+        pcReset();
+    }
+    std::fprintf(stderr, "[%d %d]", statuses[0], statuses[1]);
+    pcSetExitOverride(nullptr);
+    pcExit(7);
+}
+
+TEST_F(MachineTest, AnExitOverrideTakesTheEndBackUntilItIsCleared) {
+    EXPECT_EXIT(endTwiceThroughTheOverride(), testing::ExitedWithCode(7), "^\\[55 55\\]$");
 }
 
 } // namespace
