@@ -182,6 +182,7 @@ TEST_F(MachineTest, LookingForKeysAsksThePollOrTheScript) {
     pcReset();
     pcLookForKeys();
     EXPECT_EQ(pcKeysQueued(), 0u);
+}
 
 struct Ended {
     int status;
