@@ -46,8 +46,8 @@ bool openNothing(std::string&) {
 }
 void doNothing() {}
 
-const PcFrontend FUZZ_FRONTEND = {"fuzz",        openNothing, doNothing,
-                                  fuzzWaitInput, doNothing,   nullptr};
+const PcFrontend FUZZ_FRONTEND = {
+    .name = "fuzz", .open = openNothing, .waitInput = fuzzWaitInput, .close = doNothing};
 
 constexpr const char* DATA_FILE_NAME = "FUZZ.DAT";
 

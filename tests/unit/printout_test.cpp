@@ -72,7 +72,8 @@ bool userOpen(std::string&) {
     return true;
 }
 void userNothing() {}
-const PcFrontend userFrontend = {"user", userOpen, userNothing, userWaits, userNothing, nullptr};
+const PcFrontend userFrontend = {
+    .name = "user", .open = userOpen, .waitInput = userWaits, .close = userNothing};
 
 int allocations = 0;
 void* countingCalloc(size_t count, size_t size) {
