@@ -121,12 +121,14 @@ static bool displayNamed() {
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// The front-end table. The first two are the default choice (see chooseFrontend).
+// The headless front-end types the key script and takes the final shot the switches name.
 static void configureHeadless(const MachineSwitches& switches) {
     headlessSetScript(switches.keySteps);
     headlessSetFinalShot(switches.finalShot);
 }
 
+// The front-end table: name, switch, front-end, configure, keys only when asked. The first two
+// are the default choice (see chooseFrontend); batch is brought by --render.
 static const FrontendEntry FRONTENDS[] = {
     {"window", "--window", &windowFrontend, nullptr, false},
     {"terminal", "--terminal", &terminalFrontend, nullptr, false},
