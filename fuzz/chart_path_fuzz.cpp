@@ -32,7 +32,8 @@ bool openNothing(std::string&) {
     return true;
 }
 void doNothing() {}
-const PcFrontend FUZZ_FRONTEND = {"fuzz", openNothing, doNothing, giveKey, doNothing, nullptr};
+const PcFrontend FUZZ_FRONTEND = {
+    .name = "fuzz", .open = openNothing, .waitInput = giveKey, .close = doNothing};
 
 struct View {
     int16_t horizontal, vertical, perspective;

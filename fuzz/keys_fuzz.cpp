@@ -39,8 +39,8 @@ bool openNothing(std::string&) {
     return true;
 }
 void doNothing() {}
-const PcFrontend KEYS_FRONTEND = {"fuzz-keys", openNothing, doNothing,
-                                  typeNextKey, doNothing,   nullptr};
+const PcFrontend KEYS_FRONTEND = {
+    .name = "fuzz-keys", .open = openNothing, .waitInput = typeNextKey, .close = doNothing};
 
 ScratchFolder* folder = nullptr;
 

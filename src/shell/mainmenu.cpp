@@ -51,8 +51,16 @@ enum Screen {
     NOT_FOUND,
 };
 
+// The run's title names the data file last read, where the front-end shows a title.
+static void showTitle() {
+    std::string title = "KALVO";
+    if (currentFileName[0] != '\0') title += std::string(" - ") + currentFileName;
+    pcSetTitle(title);
+}
+
 void mainMenuStartValues() {
     std::memset(currentFileName, 0, sizeof currentFileName);
+    showTitle();
 }
 
 void setCurrentFileName(const char* name) {
@@ -62,6 +70,7 @@ void setCurrentFileName(const char* name) {
         currentFileName[length] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     currentFileName[length] = '\0';
+    showTitle();
 }
 
 int16_t loadDataFile(DosReadFile& file, const char* quotedName, DataFileRefusal& refusal) {

@@ -175,7 +175,8 @@ bool typistOpen(std::string&) {
     return true;
 }
 void typistNothing() {}
-const PcFrontend TYPIST = {"typist", typistOpen, typistNothing, typistWait, typistNothing, nullptr};
+const PcFrontend TYPIST = {
+    .name = "typist", .open = typistOpen, .waitInput = typistWait, .close = typistNothing};
 
 void type(const std::string& keys) {
     for (char c : keys) typed.push_back(static_cast<uint8_t>(c));

@@ -133,8 +133,8 @@ bool openNothing(std::string&) {
     return true;
 }
 void doNothing() {}
-const PcFrontend REPORTING_FRONTEND = {"report",  openNothing, doNothing, reportRefusalScreen,
-                                       doNothing, nullptr};
+const PcFrontend REPORTING_FRONTEND = {
+    .name = "report", .open = openNothing, .waitInput = reportRefusalScreen, .close = doNothing};
 
 // Runs the reader on bytes in memory.
 int16_t parseBytes(const std::string& bytes, DataFileRefusal& refusal) {

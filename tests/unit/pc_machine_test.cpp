@@ -23,7 +23,7 @@ void sayAction() {
 void sayClosed() {
     std::fputs("[closed]", stderr);
 }
-const PcFrontend closing = {"closing", nullptr, nullptr, nullptr, sayClosed, nullptr};
+const PcFrontend closing = {.name = "closing", .close = sayClosed};
 
 class MachineTest : public ::testing::Test {
   protected:
@@ -83,7 +83,7 @@ int polls = 0;
 void countPoll() {
     ++polls;
 }
-const PcFrontend polled = {"polled", nullptr, nullptr, nullptr, nullptr, countPoll};
+const PcFrontend polled = {.name = "polled", .poll = countPoll};
 
 TEST_F(MachineTest, ALongDrawingLetsTheFrontendPollNowAndThen) {
     pcReset({16, 0});

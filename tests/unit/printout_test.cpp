@@ -72,7 +72,8 @@ bool userOpen(std::string&) {
     return true;
 }
 void userNothing() {}
-const PcFrontend userFrontend = {"user", userOpen, userNothing, userWaits, userNothing, nullptr};
+const PcFrontend userFrontend = {
+    .name = "user", .open = userOpen, .waitInput = userWaits, .close = userNothing};
 
 int allocations = 0;
 void* countingCalloc(size_t count, size_t size) {
@@ -335,6 +336,59 @@ TEST_F(PrintoutTest, PrinterErrorsAreShownAndEndThePrint) {
     printers[0] = FakePrinter{};
     sendBitmap();
     EXPECT_EQ(printers[0].bytes.size(), static_cast<size_t>(PRINT_STREAM_BYTES));
+}
+
+// The print command's result is what its failure line said, so that a caller without a screen
+// (the batch chart) can pass it on.
+TEST_F(PrintoutTest, PrintChartTellsItsCallerWhatBecameOfThePrint) {
+    struct Case {
+        const char* what;
+        uint8_t errorBits;
+        long failAfterBytes;
+        int busyPolls;
+        bool escape;
+        bool noMemory;
+        PrintOutcome::Kind kind;
+        const char* failure;
+    } cases[] = {
+        {"ready", 0, -1, 0, false, false, PrintOutcome::SENT, nullptr},
+        {"busy a while", 0, -1, 5, false, false, PrintOutcome::SENT, nullptr},
+        {"out of paper", PRINTER_STATUS_OUT_OF_PAPER, -1, 0, false, false, PrintOutcome::FAILED,
+         PRINTER_NO_PAPER_TEXT},
+        {"fails mid-page", 0, 1000, 0, false, false, PrintOutcome::FAILED, PRINTER_IO_ERROR_TEXT},
+        {"stays busy", 0, -1, 1000000, false, false, PrintOutcome::FAILED,
+         PRINTER_NOT_RESPONDING_TEXT},
+        {"given up", 0, -1, 1000000, true, false, PrintOutcome::GAVE_UP, nullptr},
+        {"no memory", 0, -1, 0, false, true, PrintOutcome::FAILED, PRINT_NO_MEMORY_TEXT},
+    };
+    printerTimeoutMs = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seenRows.clear();
+        printers[0] = FakePrinter{};
+        printers[0].errorBits = c.errorBits;
+        printers[0].failAfterBytes = c.failAfterBytes;
+        printers[0].busyPolls = c.busyPolls;
+        printBitmapAllocate = c.noMemory ? failingCalloc : countingCalloc;
+        if (c.noMemory) {
+            std::free(printBitmap);
+            printBitmap = nullptr;
+            printBitmapReady = 0;
+        }
+        if (c.escape) pcPushKey(KEY_ESCAPE);
+        PrintOutcome outcome = printChart();
+        EXPECT_EQ(outcome.kind, c.kind);
+        if (c.failure == nullptr) {
+            EXPECT_EQ(outcome.failure, nullptr);
+            EXPECT_TRUE(seenRows.empty());
+        } else {
+            ASSERT_NE(outcome.failure, nullptr);
+            EXPECT_STREQ(outcome.failure, c.failure);
+            // The very line the user was shown, before its key prompt.
+            ASSERT_EQ(seenRows.size(), 1u);
+            EXPECT_EQ(seenRows[0], std::string(c.failure) + PRINT_PRESS_KEY_TEXT);
+        }
+    }
 }
 
 TEST_F(PrintoutTest, PortWithoutPrinterNeverHangs) {

@@ -190,8 +190,8 @@ bool openNothing(std::string&) {
     return true;
 }
 void doNothing() {}
-const PcFrontend reporter = {"reporter",         openNothing, doNothing,
-                             reportScreenAndKey, doNothing,   nullptr};
+const PcFrontend reporter = {
+    .name = "reporter", .open = openNothing, .waitInput = reportScreenAndKey, .close = doNothing};
 
 TEST(VertexMemoryTest, NoMemoryScreenEndsWithStatus55) {
     pcReset();

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// The EGA default palette as 0xRRGGBB, by colour number.
-extern const uint32_t egaPalette[16];
+#include "frontends/common/palette.h"
 
 // Writes width x height colour numbers (0-15, row by row) as an RGB PNG in the EGA palette into an
 // open file. Returns false with the reason when the file cannot be written.

@@ -20,39 +20,32 @@
 #include "pc/keyboard.h"
 #include "pc/video.h"
 
-namespace {
-
-constexpr int DRAWING_ROWS = 336; // pixel rows 0-335: the drawing area and the gap above row 24
+static constexpr int DRAWING_ROWS =
+    336; // pixel rows 0-335: the drawing area and the gap above row 24
 // The monitor shows 640x350 pixels on a 4:3 tube, so the drawing area is 4 wide by 3 * 336 / 350
 // high. A half-block cell is about as wide as it is high.
-constexpr double DRAWING_SHAPE = 4.0 / (3.0 * DRAWING_ROWS / PC_PIXEL_HEIGHT);
-constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
+static constexpr double DRAWING_SHAPE = 4.0 / (3.0 * DRAWING_ROWS / PC_PIXEL_HEIGHT);
+static constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
 // A key wait wakes this often to look for a recorded signal, should the signal not cut the wait.
-constexpr int SIGNAL_LOOK_MS = 100;
+static constexpr int SIGNAL_LOOK_MS = 100;
 
-bool opened = false;
+static bool opened = false;
 
-// The code page 437 byte that shows a code point, or -1.
-int terminalCp437Of(char32_t codePoint) {
-    for (int ch = 0x80; ch < 256; ++ch)
-        if (cp437ToUnicode[ch] == codePoint) return ch;
-    return -1;
-}
-bool sixteenColours = false;
-short pairOf[16][16];
-short nextPair = 1;
+static bool sixteenColours = false;
+static short pairOf[16][16];
+static short nextPair = 1;
 // The graphics page rendered for reduction; made at open, so that no memory is taken before the
 // program runs.
-std::vector<uint8_t> pagePixels;
-std::chrono::steady_clock::time_point lastPresent;
+static std::vector<uint8_t> pagePixels;
+static std::chrono::steady_clock::time_point lastPresent;
 
 // The EGA's colour order (blue first) against the terminal's (red first).
-const short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+static const short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                         COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // A colour pair for EGA colours fg on bg, made when first needed. With only eight colours the
 // bright half of the palette falls back to the normal half (the caller adds bold for text).
-short colourPair(int fg, int bg) {
+static short colourPair(int fg, int bg) {
     if (!sixteenColours) {
         fg &= 7;
         bg &= 7;
@@ -69,7 +62,7 @@ short colourPair(int fg, int bg) {
     return pair;
 }
 
-void putCell(int line, int column, char32_t character, attr_t attributes, short pair) {
+static void putCell(int line, int column, char32_t character, attr_t attributes, short pair) {
     wchar_t text[2] = {static_cast<wchar_t>(character), L'\0'};
     cchar_t cell;
     setcchar(&cell, text, attributes, pair, nullptr);
@@ -77,7 +70,8 @@ void putCell(int line, int column, char32_t character, attr_t attributes, short 
 }
 
 // One text cell, in colour or as a monochrome monitor shows its attributes.
-void putTextCell(int line, int column, uint8_t character, uint8_t attribute, bool monochrome) {
+static void putTextCell(int line, int column, uint8_t character, uint8_t attribute,
+                        bool monochrome) {
     char32_t shown = cp437ToUnicode[character];
     if (monochrome) {
         attr_t attributes = A_NORMAL;
@@ -94,7 +88,7 @@ void putTextCell(int line, int column, uint8_t character, uint8_t attribute, boo
     putCell(line, column, shown, attributes, colourPair(fg, bg));
 }
 
-void drawTooSmall(int columns, int lines) {
+static void drawTooSmall(int columns, int lines) {
     erase();
     std::string message = "KALVO needs a terminal of at least 80x25; this one is " +
                           std::to_string(columns) + "x" + std::to_string(lines) + ".";
@@ -104,7 +98,7 @@ void drawTooSmall(int columns, int lines) {
     curs_set(0);
 }
 
-void drawTextPage(int columns, int lines) {
+static void drawTextPage(int columns, int lines) {
     uint8_t page = pcDisplayedPage();
     int top = (lines - PC_TEXT_ROWS) / 2;
     int left = (columns - PC_TEXT_COLUMNS) / 2;
@@ -123,7 +117,7 @@ void drawTextPage(int columns, int lines) {
     }
 }
 
-void drawGraphicsPage(int columns, int lines) {
+static void drawGraphicsPage(int columns, int lines) {
     uint8_t page = pcDisplayedPage();
     pcRenderPage(page, pagePixels.data());
     TerminalPictureLayout layout = terminalPictureLayout(columns, lines);
@@ -156,7 +150,7 @@ void drawGraphicsPage(int columns, int lines) {
     curs_set(0);
 }
 
-void present() {
+static void present() {
     if (!opened) return;
     int lines, columns;
     getmaxyx(stdscr, lines, columns);
@@ -173,7 +167,7 @@ void present() {
     lastPresent = std::chrono::steady_clock::now();
 }
 
-bool terminalTooSmall() {
+static bool terminalTooSmall() {
     int lines, columns;
     getmaxyx(stdscr, lines, columns);
     return columns < PC_TEXT_COLUMNS || lines < PC_TEXT_ROWS;
@@ -181,7 +175,7 @@ bool terminalTooSmall() {
 
 // Turns what the terminal gives into the PC's key codes and queues them. Returns false for
 // input that is no key of the PC (a resize, an unknown sequence).
-bool queueKey(int status, wint_t key) {
+static bool queueKey(int status, wint_t key) {
     if (status == KEY_CODE_YES) {
         switch (key) {
         case KEY_UP:
@@ -217,13 +211,13 @@ bool queueKey(int status, wint_t key) {
     if (key == L'\n' || key == L'\r') return pcPushKey(13);
     if (key == 127 || key == 8) return pcPushKey(8);
     if (key < 0x80) return pcPushKey(static_cast<uint8_t>(key));
-    int character = terminalCp437Of(static_cast<char32_t>(key));
+    int character = cp437Of(static_cast<char32_t>(key));
     return character > 0 && pcPushKey(static_cast<uint8_t>(character));
 }
 
 // A second signal ends the program at once, without endwin: leave it what puts the terminal back,
 // the mode from before the screen was taken and the sequences that end the screen's modes.
-void registerEmergencyRestore(const struct termios* mode) {
+static void registerEmergencyRestore(const struct termios* mode) {
     std::string bytes;
     for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
         const char* sequence = tigetstr(const_cast<char*>(capability));
@@ -233,7 +227,7 @@ void registerEmergencyRestore(const struct termios* mode) {
     pcSetEmergencyRestore(STDOUT_FILENO, bytes.data(), bytes.size(), mode);
 }
 
-bool terminalOpen(std::string& error) {
+static bool terminalOpen(std::string& error) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "the terminal front-end needs a terminal on standard input and output "
                 "(use --headless with --keys to run from a script)";
@@ -263,7 +257,7 @@ bool terminalOpen(std::string& error) {
     return true;
 }
 
-void terminalWaitInput() {
+static void terminalWaitInput() {
     present();
     timeout(SIGNAL_LOOK_MS);
     while (pcKeysQueued() == 0) {
@@ -284,7 +278,7 @@ void terminalWaitInput() {
 
 // While the program works without reading keys: show the drawing as it builds up, and take
 // keys typed meanwhile into the queue, where the program's flushes find them as DOS's would.
-void terminalPoll() {
+static void terminalPoll() {
     auto now = std::chrono::steady_clock::now();
     if (now - lastPresent < POLL_INTERVAL) return;
     nodelay(stdscr, TRUE);
@@ -297,7 +291,7 @@ void terminalPoll() {
     present();
 }
 
-void terminalClose() {
+static void terminalClose() {
     if (!opened) return;
     opened = false;
     curs_set(1);
@@ -305,10 +299,11 @@ void terminalClose() {
     pcSetEmergencyRestore(-1, nullptr, 0, nullptr);
 }
 
-} // namespace
-
-const PcFrontend terminalFrontend = {"terminal",        terminalOpen,  present,
-                                     terminalWaitInput, terminalClose, terminalPoll};
+const PcFrontend terminalFrontend = {.name = "terminal",
+                                     .open = terminalOpen,
+                                     .waitInput = terminalWaitInput,
+                                     .close = terminalClose,
+                                     .poll = terminalPoll};
 
 TerminalPictureLayout terminalPictureLayout(int columns, int lines) {
     int halfRows = 2 * (lines - 1);

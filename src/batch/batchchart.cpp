@@ -1,0 +1,92 @@
+// The batch chart: the program's chart phase run straight from the data file to its pictures. The
+// views are reached with the same procedures the chart screen's commands call, so every picture is
+// the screen a person would see after typing those commands, and every printout the stream the
+// print command sends there.
+#include "batch/batchchart.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "datafile/datafile.h"
+#include "frontends/common/screenshot.h"
+#include "pc/files.h"
+#include "pc/video.h"
+#include "print/printout.h"
+#include "shell/mainmenu.h"
+#include "shell/setup.h"
+#include "shell/startup.h"
+#include "view/chartscreen.h"
+#include "view/projection.h"
+
+// The picture a shot takes: the displayed page as the monitor shows it.
+static void writePicture(const BatchJob& job, size_t index) {
+    std::string path = batchPicturePath(job.picturePath, index);
+    std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
+    pcRenderPage(pcDisplayedPage(), pixels.data());
+    std::string error;
+    if (!writeColourPng(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, path, error)) {
+        std::fprintf(stderr, "kalvo: %s\n", error.c_str());
+        pcExit(BATCH_EXIT_OUTPUT_FAILED);
+    }
+}
+
+// The print command as the chart screen runs it. A failure (its line answered by the batch
+// front-end's Escape) is passed on; the run goes on to the next picture. Returns false for one.
+static bool printDrawing() {
+    PrintOutcome outcome = printChart();
+    if (outcome.kind != PrintOutcome::FAILED) return true;
+    std::fprintf(stderr, "kalvo: printing failed: %s\n", outcome.failure);
+    return false;
+}
+
+// The perspective command's change and the rotate command's two angles, then one redraw: the
+// drawing depends only on the view, and the old page's caption names the view it holds.
+static void turnTo(const BatchView& view) {
+    setPerspectiveNumber(view.perspective);
+    setHorizontalAngle(view.horizontal);
+    setVerticalAngle(view.vertical);
+    redrawChart();
+    hasPreviousDrawing = 1;
+}
+
+// The data file, opened and read as the file dialog does; a refusal is one line on standard
+// error, with the name as the user gave it, and nothing waits for a key.
+static void readBatchDataFile(const std::string& dataFile) {
+    const char* name = dataFile.c_str();
+    DosReadFile file = dosOpenForReading(name);
+    if (!file.found) {
+        if (file.error == ENOENT)
+            std::fprintf(stderr, "kalvo: data file '%s' not found\n", name);
+        else
+            std::fprintf(stderr, "kalvo: data file '%s': %s\n", name, file.reason.c_str());
+        pcExit(DATA_FILE_EXIT_STATUS);
+    }
+    setCurrentFileName(name);
+    DataFileRefusal refusal;
+    if (loadDataFile(file, name, refusal) != DATA_FILE_ACCEPTED) {
+        std::fprintf(stderr, "kalvo: data file '%s': %s\n", name, refusal.message);
+        pcExit(DATA_FILE_EXIT_STATUS);
+    }
+}
+
+void runBatchChart(const BatchJob& job) {
+    showStartupLines();
+    initVideo();
+    giveStartValues();
+    // No setup file is read: the chart is drawn in mode 16 whatever it says, and the printer is
+    // LPT1.
+    setupStartValues();
+    readBatchDataFile(job.dataFile);
+    drawFirstChart();
+
+    int status = 0;
+    size_t pictures = job.views.empty() ? 1 : job.views.size();
+    for (size_t index = 0; index < pictures; index++) {
+        if (!job.views.empty()) turnTo(job.views[index]);
+        showCommandLine();
+        writePicture(job, index);
+        if (job.print && !printDrawing()) status = BATCH_EXIT_OUTPUT_FAILED;
+    }
+    pcExit(status);
+}
