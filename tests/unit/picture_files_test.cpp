@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "frontends/common/screenshot.h"
 #include "pc/fxprinter.h"
 #include "support/picture.h"
+#include "support/png_reader.h"
 #include "support/run.h"
 
 namespace {
@@ -274,6 +276,53 @@ TEST(PrintedPageTest, PdfRenderedAt216DotsPerInchGivesBackTheDots) {
             differing += black != page.inkAt(x, y);
         }
     EXPECT_EQ(differing, 0);
+}
+
+// The tests' own reader, which the golden comparisons go through, reads every committed golden
+// (8-bit RGB, every filter type) and the program's own files exactly as cairo's reader does.
+TEST(PictureFilesTest, TheTestsReaderAgreesWithCairo) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(KALVO_SOURCE_DIR) / "tests" / "golden"))
+        if (entry.path().extension() == ".png") paths.push_back(entry.path().string());
+    ASSERT_GT(paths.size(), 5u);
+    std::vector<uint8_t> pixels(7 * 3);
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = static_cast<uint8_t>(i % 16);
+    std::string error;
+    ASSERT_TRUE(writeColourPng(pixels.data(), 7, 3, dir.file("small.png"), error)) << error;
+    paths.push_back(dir.file("small.png"));
+    ASSERT_TRUE(writePage(dir, scatteredPage(), error)) << error;
+    paths.push_back(dir.file("page.png"));
+    // Gradients with noise, all 256 levels of each channel, which make cairo's writer use every
+    // filter type in ways the 16 colours never do.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 97, 64);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    uint32_t seed = 7;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 97; x++) {
+            seed = seed * 1103515245 + 12345;
+            uint32_t noise = (seed >> 16) % 24;
+            reinterpret_cast<uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] =
+                ((x * 5 + noise) & 0xFF) << 16 | ((y * 7 + noise) & 0xFF) << 8 | ((x * y) & 0xFF);
+        }
+    cairo_surface_mark_dirty(surface);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, dir.file("gradient.png").c_str()),
+              CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    paths.push_back(dir.file("gradient.png"));
+    for (const std::string& path : paths) {
+        PngPixels ours;
+        ASSERT_TRUE(readPngFile(path, ours, error)) << error;
+        int width = 0, height = 0;
+        std::vector<uint32_t> theirs = decodeRgb(path, width, height);
+        ASSERT_EQ(ours.width, width) << path;
+        ASSERT_EQ(ours.height, height) << path;
+        size_t differing = 0;
+        for (size_t i = 0; i < theirs.size(); i++)
+            differing += (ours.argb[i] & 0xFFFFFF) != theirs[i] || (ours.argb[i] >> 24) != 0xFF;
+        EXPECT_EQ(differing, 0u) << path;
+    }
 }
 
 TEST(PictureFilesTest, AFileThatCannotBeWrittenGivesTheReason) {
