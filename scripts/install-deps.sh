@@ -7,6 +7,7 @@ packages=(
     g++ cmake make pkg-config
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libncurses-dev libcairo2-dev
+    zlib1g-dev poppler-utils
     tmux xvfb xdotool x11-apps libx11-dev clang clang-format
     dpkg-dev groff-base desktop-file-utils
 )

@@ -46,7 +46,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 # The names of the packages in Depends, without versions or alternatives' bars.
 depend_names=" $(echo "$depends" | sed 's/[,|]/\n/g' | sed 's/(.*)//; s/^ *//; s/ *$//' | tr '\n' ' ') "
-for package in libsdl2-2.0-0 libncursesw6 libcairo2; do
+for package in libsdl2-2.0-0 libncursesw6 zlib1g; do
     [[ "$depend_names" == *" $package "* ]] || fail "Depends lacks $package: $depends"
 done
 check "control fields: kalvo $version $(field Architecture); Depends: $depends"
