@@ -3,7 +3,6 @@
 // service.
 #include "view/render.h"
 
-#include "pc/machine.h"
 #include "pc/video.h"
 #include "shell/screen.h"
 #include "view/projection.h"
@@ -53,7 +52,8 @@ struct ScreenSink {
     void fillSpan(int xFrom, int xTo, int y, int16_t colour) {
         sinkLine(*this, xFrom, y, xTo, y, colour);
     }
-    void stepDone() { pcPoll(); }
+    // The adapter's pixel write already lets the front-end poll.
+    void stepDone() {}
 };
 } // namespace
 
