@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "batch/check.h"
 #include "frontends/batch/batch.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/frontend.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
         std::printf("kalvo %s\n", KALVO_VERSION);
         return 0;
     }
+    // The checker reads the file as the program does and runs no machine.
+    if (!switches.checkFile.empty()) return runDataFileCheck(switches.checkFile.c_str());
     const PcFrontend* frontend = chooseFrontend(switches);
     try {
         runMachine(switches, frontend);

@@ -144,6 +144,9 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
     bool renderGiven = false;
     bool pngGiven = false;
     bool printGiven = false;
+    bool checkGiven = false;
+    // The first switch given besides --check, which runs nothing else.
+    std::string notForCheck;
     // The first switch given that belongs to the other front-ends: a batch run has no screen,
     // keys, start state or printer ports to choose.
     std::string notForBatch;
@@ -167,7 +170,8 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         bool takesValue = name == "--keys" || name == "--keys-file" || name == "--final-shot" ||
                           name == "--start-mode" || name == "--start-page" || name == "--lpt1" ||
                           name == "--lpt2" || name == "--lpt3" || name == "--render" ||
-                          name == "--png" || name == "--view" || name == "--print";
+                          name == "--png" || name == "--view" || name == "--print" ||
+                          name == "--check";
         if (!takesValue && hasInline) {
             error = "option '" + name + "' takes no value";
             return false;
@@ -177,6 +181,8 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         if (batchSwitch && batchOnly.empty() && name != "--render") batchOnly = name;
         bool otherSwitch = !batchSwitch && name != "--version" && name != "--help";
         if (otherSwitch && notForBatch.empty()) notForBatch = name;
+        if (name != "--check" && name != "--version" && name != "--help" && notForCheck.empty())
+            notForCheck = name;
         // A batch switch given twice would leave one of the two values unused.
         auto once = [&](bool& given) {
             if (given) {
@@ -190,7 +196,10 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
             }
             return true;
         };
-        if (name == "--render") {
+        if (name == "--check") {
+            if (!needsValue() || !once(checkGiven)) return false;
+            switches.checkFile = value;
+        } else if (name == "--render") {
             if (!needsValue() || !once(renderGiven)) return false;
             switches.batch.dataFile = value;
         } else if (name == "--png") {
@@ -268,6 +277,10 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         error = "start page " + std::to_string(switches.start.displayedPage) +
                 " does not exist in mode " + std::to_string(switches.start.videoMode) +
                 " (pages 0 and 1)";
+        return false;
+    }
+    if (checkGiven && !notForCheck.empty()) {
+        error = "option '" + notForCheck + "' cannot be used with '--check'";
         return false;
     }
     if (renderGiven) {
@@ -357,6 +370,7 @@ const PcFrontend* openFrontend(const PcFrontend* frontend, std::string& error) {
 const char* machineUsage() {
     return "Usage: kalvo [FRONT-END] [OPTION]...\n"
            "  or:  kalvo --render DATAFILE --png OUT.png [--view H,V,P]... [--print DIR]\n"
+           "  or:  kalvo --check DATAFILE\n"
            "Draws a three-dimensional bar chart of a data file; the program asks for the file.\n"
            "\n"
            "Front-ends (without one: the window on the display that DISPLAY or\n"
@@ -383,6 +397,15 @@ const char* machineUsage() {
            "  --print DIR         prints each picture's chart too, on the virtual printer,\n"
            "                      into DIR (made if missing): kalvo-print-NNN.png and .pdf\n"
            "                      pages, and the raw stream appended to kalvo-lpt1.prn\n"
+           "\n"
+           "Checking a data file (no screen, no keys):\n"
+           "  --check DATAFILE    reads DATAFILE as the program does and prints, as\n"
+           "                      DATAFILE:LINE:COLUMN: error: or warning: lines, why the\n"
+           "                      program would refuse it and what it reads but a user\n"
+           "                      likely did not mean ($10 read as 0, 1,000 as 1, missing\n"
+           "                      values as 0, a tab, letters without a glyph...), then\n"
+           "                      what it would chart; status 0 when it would chart the\n"
+           "                      file, 55 when it would refuse it\n"
            "\n"
            "The machine:\n"
            "  --start-mode N      the video mode found at start: 2, 3, 7, 15 or 16 (default 3)\n"

@@ -37,6 +37,8 @@ struct MachineSwitches {
     // --print's directory.
     BatchJob batch;
     std::string printDirectory;
+    // --check FILE: the data file to check; empty when not given. No other switch goes with it.
+    std::string checkFile;
 };
 
 // Parses the command line (argv[0] is skipped), reads a key file and parses the script. Returns
