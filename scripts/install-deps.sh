@@ -8,7 +8,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libncurses-dev libcairo2-dev
     tmux xvfb xdotool x11-apps clang
-    dpkg-dev groff-base desktop-file-utils
+    dpkg-dev groff-base desktop-file-utils lintian
 )
 
 missing=()
