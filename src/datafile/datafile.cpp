@@ -165,10 +165,7 @@ static void copyCut(char* field, const char* text, size_t capacity) {
     field[length] = '\0';
 }
 
-// A refusal that quotes the offending text: "ERRORn ('text') -- what", in the form of the side
-// line's message. A long text, or one that went on beyond the line buffer, is quoted by its start
-// and "...". Control characters are quoted as "?": the console would act on a carriage return or
-// a backspace of a binary file and write the rest of the message over its start.
+// Room for a quoted text: its kept characters, "..." and the NUL.
 static constexpr size_t QUOTE_SIZE = QUOTED_TEXT_SIZE + 4;
 
 // A text as a message quotes it: its first QUOTED_TEXT_SIZE characters and "..." when there are
@@ -182,6 +179,10 @@ static void quoteText(char* quoted, const char* text, bool goesOn) {
     if (cut) std::strcat(quoted, "...");
 }
 
+// A refusal that quotes the offending text: "ERRORn ('text') -- what", in the form of the side
+// line's message. A long text, or one that went on beyond the line buffer, is quoted by its start
+// and "...". Control characters are quoted as "?": the console would act on a carriage return or
+// a backspace of a binary file and write the rest of the message over its start.
 static void formatQuoting(char* message, size_t size, const char* code, const char* text,
                           const char* what, bool goesOn) {
     char quoted[QUOTE_SIZE];
