@@ -67,6 +67,7 @@ expected=$(
         for example in "$top"/examples/*.DAT; do
             echo "./usr/share/kalvo/examples/$(basename "$example")"
         done
+        echo ./usr/share/man/man1/kalvo-desktop.1.gz
         echo ./usr/share/man/man1/kalvo.1.gz
     } | sort
 )
@@ -158,14 +159,16 @@ status=0
 [[ $status -eq 2 ]] || fail "a bad switch exits with $status, not 2"
 check "kalvo --help, and a bad switch exits 2"
 
-# The manual page renders without warnings.
+# The manual pages render without warnings.
 man1="$root/usr/share/man/man1/kalvo.1.gz"
 if command -v groff >/dev/null; then
-    warnings=$(gzip -dc "$man1" | groff -ww -man -z 2>&1)
-    [[ -z "$warnings" ]] || fail "the manual page has warnings: $warnings"
+    for page in "$man1" "$root/usr/share/man/man1/kalvo-desktop.1.gz"; do
+        warnings=$(gzip -dc "$page" | groff -ww -man -z 2>&1)
+        [[ -z "$warnings" ]] || fail "$(basename "$page") has warnings: $warnings"
+    done
     gzip -dc "$man1" | groff -man -Tascii -P-bcou 2>/dev/null | grep -q '^EXIT STATUS' ||
         fail "the manual page has no EXIT STATUS"
-    check "kalvo(1) renders without warnings"
+    check "kalvo(1) and kalvo-desktop(1) render without warnings"
 fi
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root/usr/share/applications/kalvo.desktop" ||
