@@ -9,7 +9,7 @@ packages=(
     libsdl2-dev libncurses-dev libcairo2-dev
     zlib1g-dev poppler-utils
     tmux xvfb xdotool x11-apps libx11-dev clang clang-format
-    dpkg-dev groff-base desktop-file-utils
+    dpkg-dev groff-base desktop-file-utils lintian
 )
 
 missing=()

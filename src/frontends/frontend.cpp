@@ -191,6 +191,10 @@ static bool addView(SwitchParse& parse, const std::string& value, std::string& e
     parse.switches.batch.views.push_back(view);
     return true;
 }
+static bool setCheckFile(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.checkFile = value;
+    return true;
+}
 static bool setVersion(SwitchParse& parse, const std::string&, std::string&) {
     parse.switches.showVersion = true;
     return true;
@@ -249,6 +253,7 @@ static const SwitchRule SWITCHES[] = {
     {"--png", true, "batch", false, setPicture},
     {"--view", true, "batch", false, addView},
     {"--print", true, "batch", false, setPrintDirectory},
+    {"--check", true, nullptr, true, setCheckFile},
     {"--version", false, nullptr, true, setVersion},
     {"--help", false, nullptr, true, setHelp},
     {"--keys", true, "headless", false, setKeys},
@@ -281,6 +286,8 @@ static bool switchGiven(const bool* given, const char* name) {
 bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std::string& error) {
     SwitchParse parse{switches, {}, {}};
     bool given[SWITCH_COUNT] = {};
+    // The first switch given besides --check, which runs nothing else.
+    std::string notForCheck;
     // The first switch given that belongs to the other front-ends: a batch run has no screen,
     // keys, start state or printer ports to choose.
     std::string notForBatch;
@@ -308,6 +315,8 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         if (batchSwitch && batchOnly.empty() && name != "--render") batchOnly = name;
         bool otherSwitch = !batchSwitch && (rule == nullptr || !rule->withAnyFrontend);
         if (otherSwitch && notForBatch.empty()) notForBatch = name;
+        if (name != "--check" && name != "--version" && name != "--help" && notForCheck.empty())
+            notForCheck = name;
         if (chosen != nullptr) {
             if (switches.frontend != nullptr && switches.frontend != chosen) {
                 error = "option '" + name + "' chooses a second front-end";
@@ -328,7 +337,7 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         bool& once = given[rule - SWITCHES];
         // A batch switch given twice would leave one of the two values unused; its value is a
         // name.
-        if (batchSwitch && name != "--view") {
+        if ((batchSwitch && name != "--view") || name == "--check") {
             if (once) {
                 error = "option '" + name + "' given twice";
                 return false;
@@ -348,6 +357,10 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         error = "start page " + std::to_string(switches.start.displayedPage) +
                 " does not exist in mode " + std::to_string(switches.start.videoMode) +
                 " (pages 0 and 1)";
+        return false;
+    }
+    if (switchGiven(given, "--check") && !notForCheck.empty()) {
+        error = "option '" + notForCheck + "' cannot be used with '--check'";
         return false;
     }
     if (switchGiven(given, "--render")) {
@@ -431,6 +444,7 @@ const FrontendEntry* openFrontend(const FrontendEntry* entry, std::string& error
 const char* machineUsage() {
     return "Usage: kalvo [FRONT-END] [OPTION]...\n"
            "  or:  kalvo --render DATAFILE --png OUT.png [--view H,V,P]... [--print DIR]\n"
+           "  or:  kalvo --check DATAFILE\n"
            "Draws a three-dimensional bar chart of a data file; the program asks for the file.\n"
            "\n"
            "Front-ends (without one: the window on the display that DISPLAY or\n"
@@ -457,6 +471,15 @@ const char* machineUsage() {
            "  --print DIR         prints each picture's chart too, on the virtual printer,\n"
            "                      into DIR (made if missing): kalvo-print-NNN.png and .pdf\n"
            "                      pages, and the raw stream appended to kalvo-lpt1.prn\n"
+           "\n"
+           "Checking a data file (no screen, no keys):\n"
+           "  --check DATAFILE    reads DATAFILE as the program does and prints, as\n"
+           "                      DATAFILE:LINE:COLUMN: error: or warning: lines, why the\n"
+           "                      program would refuse it and what it reads but a user\n"
+           "                      likely did not mean ($10 read as 0, 1,000 as 1, missing\n"
+           "                      values as 0, a tab, letters without a glyph...), then\n"
+           "                      what it would chart; status 0 when it would chart the\n"
+           "                      file, 55 when it would refuse it\n"
            "\n"
            "The machine:\n"
            "  --start-mode N      the video mode found at start: 2, 3, 7, 15 or 16 (default 3)\n"
