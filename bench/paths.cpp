@@ -20,9 +20,9 @@
 #include "print/printout.h"
 #include "print/rasterize.h"
 #include "shell/mainmenu.h"
-#include "shell/screen.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "textscreen/screen.h"
 #include "view/projection.h"
 #include "view/render.h"
 

@@ -15,38 +15,24 @@
 #include "print/rasterize.h"
 #include "shell/header.h"
 #include "shell/mainmenu.h"
-#include "shell/screen.h"
 #include "shell/setup.h"
+#include "textscreen/attributes.h"
+#include "textscreen/screen.h"
 #include "view/chartscreen.h"
 #include "view/projection.h"
 #include "view/render.h"
 #include "view/rotate.h"
 
 int16_t videoMode = 0;
-int16_t messageAttr = 0x17;
-int16_t normalAttr = 0x07;
-int16_t highlightAttr = 0x47;
-
-static void useColourAttributes() {
-    messageAttr = 0x17;
-    normalAttr = 0x07;
-    highlightAttr = 0x47;
-}
-
-// The monochrome screen found at start shows the header, the help lines and the highlight in
-// reverse video.
-static void useMonochromeStartAttributes() {
-    messageAttr = 0x70;
-    normalAttr = 0x07;
-    highlightAttr = 0x70;
-}
 
 void initVideo() {
     if (getActivePage() != 0) setActivePage(0);
     currentPage = 0;
     videoMode = getVideoMode();
     if (videoMode == 7 || videoMode == 15) {
-        useMonochromeStartAttributes();
+        // The monochrome screen found at start shows the header, the help lines and the
+        // highlight in reverse video.
+        useReverseVideoAttributes();
         return;
     }
     // A 40-column or graphics screen is replaced by 80-column text; mode 3 is kept as it is.

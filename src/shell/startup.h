@@ -5,10 +5,8 @@
 
 #include <cstdint>
 
+// The video mode the start-up settled on (and the setup file's configuration changed).
 extern int16_t videoMode;
-extern int16_t messageAttr;
-extern int16_t normalAttr;
-extern int16_t highlightAttr;
 
 // The program as it always ran, on the machine built by main(). Never returns.
 [[noreturn]] void kalvoMain();

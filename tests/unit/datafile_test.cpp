@@ -25,7 +25,7 @@
 #include "pc/machine.h"
 #include "pc/video.h"
 #include "shell/mainmenu.h"
-#include "shell/screen.h"
+#include "textscreen/screen.h"
 
 namespace fs = std::filesystem;
 

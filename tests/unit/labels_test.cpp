@@ -12,8 +12,8 @@
 #include "model/chart.h"
 #include "model/vertexlist.h"
 #include "pc/machine.h"
-#include "shell/screen.h"
 #include "support/vertices.h"
+#include "textscreen/screen.h"
 
 namespace {
 

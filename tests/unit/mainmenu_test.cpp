@@ -10,7 +10,7 @@
 #include "pc/printer.h"
 #include "shell/header.h"
 #include "shell/regform.h"
-#include "shell/widgets.h"
+#include "textscreen/widgets.h"
 #include "unit/shell_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "model/vertexlist.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "shell/screen.h"
+#include "textscreen/screen.h"
 #include "view/projection.h"
 #include "view/render.h"
 

@@ -5,7 +5,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "shell/screen.h"
+#include "textscreen/screen.h"
 
 namespace {
 

@@ -18,10 +18,11 @@
 #include "pc/machine.h"
 #include "pc/video.h"
 #include "shell/mainmenu.h"
-#include "shell/screen.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
 #include "support/typist.h"
+#include "textscreen/attributes.h"
+#include "textscreen/screen.h"
 
 namespace shell_test {
 

@@ -14,8 +14,9 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "shell/screen.h"
 #include "shell/startup.h"
+#include "textscreen/attributes.h"
+#include "textscreen/screen.h"
 #include "unit/shell_fixture.h"
 #include "view/projection.h"
 

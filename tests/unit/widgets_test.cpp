@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/widgets.h"
+#include "textscreen/widgets.h"
 #include "unit/shell_fixture.h"
 
 namespace {

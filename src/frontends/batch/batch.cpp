@@ -15,9 +15,9 @@
 #include "pc/video.h"
 #include "print/printout.h"
 #include "shell/mainmenu.h"
-#include "shell/screen.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "textscreen/screen.h"
 #include "view/chartscreen.h"
 #include "view/projection.h"
 
