@@ -27,12 +27,7 @@
 #include "view/render.h"
 
 void benchStartMachine() {
-    pcReset();
-    screenStartValues();
-    setupStartValues();
-    dataFileStartValues();
-    renderStartValues();
-    giveStartValues();
+    resetProgram();
     hardwareConfig.printerPort = 0;
     std::string error;
     std::unique_ptr<PrinterSink> sink = pcMakePrinterSink("none", 0, error);

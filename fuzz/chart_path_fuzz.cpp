@@ -81,15 +81,10 @@ View viewOfBytes(const uint8_t* data, size_t size) {
 }
 
 void resetMachine() {
-    pcReset();
+    resetProgram();
     pcSetFrontend(&FUZZ_FRONTEND);
     std::string error;
     pcAttachPrinter(0, pcMakePrinterSink("none", 0, error));
-    screenStartValues();
-    setupStartValues();
-    dataFileStartValues();
-    renderStartValues();
-    giveStartValues();
 }
 
 } // namespace

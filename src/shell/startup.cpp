@@ -44,15 +44,28 @@ void initVideo() {
 }
 
 void giveStartValues() {
-    initViewSettings();
+    // The text layer at the bottom first, then the reader, the chart build, the view, the print
+    // path and the shell.
+    screenStartValues();
+    attributeStartValues();
+    setupStartValues();
+    dataFileStartValues();
     strokeFontStartValues();
     labelStartValues();
     chartStartValues();
-    printStartValues();
     vertexListStartValues();
+    initViewSettings();
+    renderStartValues();
     chartScreenStartValues();
     rotateStartValues();
+    printStartValues();
     mainMenuStartValues();
+    videoMode = 0;
+}
+
+void resetProgram(const PcStartState& start) {
+    pcReset(start);
+    giveStartValues();
 }
 
 void quitProgram() {
@@ -70,8 +83,8 @@ void showStartupLines() {
 
 void kalvoMain() {
     showStartupLines();
-    initVideo();
     giveStartValues();
+    initVideo();
     if (!dosFileExists(SETUP_FILE_NAME)) hardwareSetup();
     loadSetup();
 

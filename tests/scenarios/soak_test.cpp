@@ -215,13 +215,8 @@ void redraw(int i) {
 }
 
 TEST(Soak, FiveHundredRedrawsDoNotGrowTheMemory) {
-    pcReset();
+    resetProgram();
     pcSetFrontend(&TYPIST);
-    screenStartValues();
-    setupStartValues();
-    dataFileStartValues();
-    renderStartValues();
-    giveStartValues();
     std::string name = std::string(KALVO_SOURCE_DIR) + "/examples/GRID14.DAT";
     ASSERT_EQ(readDataFile(name.data()), 0);
     buildFirstChart();

@@ -169,11 +169,10 @@ static void readBatchDataFile() {
 
 void runBatchChart() {
     showStartupLines();
-    initVideo();
-    giveStartValues();
     // No setup file is read: the chart is drawn in mode 16 whatever it says, and the printer is
-    // LPT1.
-    setupStartValues();
+    // LPT1, as the start values have it.
+    giveStartValues();
+    initVideo();
     readBatchDataFile();
     drawFirstChart();
 
