@@ -15,9 +15,9 @@
 #include "pc/machine.h"
 #include "pc/video.h"
 #include "shell/startup.h"
+#include "support/fixture.h"
 #include "textscreen/attributes.h"
 #include "textscreen/screen.h"
-#include "unit/shell_fixture.h"
 #include "view/projection.h"
 
 namespace {
@@ -31,12 +31,11 @@ struct StartCase {
     int16_t message, normal, highlight;
 };
 
-class InitVideoTest : public ::testing::TestWithParam<StartCase> {};
+class InitVideoTest : public ProgramTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(InitVideoTest, TakesTheModeAndAnAttributeSet) {
     const StartCase& c = GetParam();
-    pcReset({c.startMode, c.startPage});
-    screenStartValues();
+    start({c.startMode, c.startPage});
     currentPage = 5;
     showStartupLines();
     initVideo();
@@ -85,11 +84,12 @@ void reportScreen() {
                  pcVideoMode());
 }
 
-TEST(QuitProgramTest, ClearsTheScreenAndEndsWithStatusZero) {
+class QuitProgramTest : public ProgramTest {};
+
+TEST_F(QuitProgramTest, ClearsTheScreenAndEndsWithStatusZero) {
     EXPECT_EXIT(
         {
-            pcReset({7, 0});
-            screenStartValues();
+            start({7, 0});
             repeatCharAttrOn(0, 0, 0, 'K', 80, 0x70);
             repeatCharAttrOn(0, 24, 0, 'K', 80, 0x17);
             std::atexit(reportScreen);
@@ -100,20 +100,13 @@ TEST(QuitProgramTest, ClearsTheScreenAndEndsWithStatusZero) {
 
 // A row of page 0 without the blanks around its text.
 std::string rowTextAlone(int row) {
-    std::string text = shell_test::rowText(row);
+    std::string text = rowText(0, row);
     text.erase(0, text.find_first_not_of(' '));
     return text;
 }
 
-class ChartPhaseTest : public ::testing::Test {
+class ChartPhaseTest : public ProgramTest {
   protected:
-    void SetUp() override {
-        pcReset();
-        screenStartValues();
-        dataFileStartValues();
-        giveStartValues();
-    }
-
     // A table of rows by columns, every value 10, with the given scale line and the given text
     // before and after every scale number.
     static void table(int rows, int columns, const char* scale, const char* around) {
@@ -166,7 +159,7 @@ TEST_F(ChartPhaseTest, FullListShowsItsScreenOnceAfterTheBuild) {
     EXPECT_EQ(rowTextAlone(11), "ERROR:  Not Enough Memory");
     EXPECT_EQ(rowTextAlone(13), "Try Again with smaller input file");
     EXPECT_EQ(rowTextAlone(18), "Press Any Key...");
-    EXPECT_EQ(shell_test::rowText(11), std::string(27, ' ') + "ERROR:  Not Enough Memory");
+    EXPECT_EQ(rowText(0, 11), std::string(27, ' ') + "ERROR:  Not Enough Memory");
     // The build went on to its end: the list holds what fitted, centred, and the view is set.
     EXPECT_GE(vertexList.count, VERTEX_ADD_LIMIT);
     EXPECT_EQ(vertexList.code[vertexList.count], CODE_END);
@@ -194,9 +187,9 @@ void doNothing() {}
 const PcFrontend reporter = {"reporter",         openNothing, doNothing,
                              reportScreenAndKey, doNothing,   nullptr};
 
-TEST(VertexMemoryTest, NoMemoryScreenEndsWithStatus55) {
-    pcReset();
-    screenStartValues();
+class VertexMemoryTest : public ProgramTest {};
+
+TEST_F(VertexMemoryTest, NoMemoryScreenEndsWithStatus55) {
     pcSetFrontend(&reporter);
     EXPECT_EXIT(failVertexListMemory(), ::testing::ExitedWithCode(55),
                 "\\[ERROR:  Not Enough RAM Memory\\.\\]\n\\[Press Any Key\\.\\.\\.\\]");
