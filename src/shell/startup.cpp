@@ -1,6 +1,6 @@
-// The program's spine: the start-up lines and the video start-up with its attribute sets, every
-// module's start values, the set-up when the setup file is missing, the main menu loop, and the
-// chart phase that hands the program to the chart screen for good.
+// The program's spine: the start-up lines and the video start-up that picks an attribute set,
+// every module's start values, the set-up when the setup file is missing, the main menu loop, and
+// the chart phase that hands the program to the chart screen for good.
 #include "shell/startup.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
-// The program's spine: the start-up lines, the video start-up with its three attribute sets, every
-// module's start values, the set-up check, the main loop and the chart phase, and the normal way
-// out of the text phase.
+// The program's spine: the start-up lines, the video start-up that picks an attribute set, every
+// module's start values and the one reset, the set-up check, the main loop and the chart phase,
+// and the normal way out of the text phase.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// A chart screen on the machine for the view tests: mode 16, a small chart in the vertex list drawn
-// on page 0, and a typist who hands the program one key each time it waits with an empty queue
-// (so the chart screen's flushes of type-ahead lose nothing) and notes row 24 as it was seen.
+// A chart screen for the view tests, on the shared fresh program (support/fixture.h): mode 16, a
+// small chart in the vertex list drawn on page 0, and a typist who notes the command row as it was
+// seen at every wait for a key.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "shell/setup.h"
 #include "support/fixture.h"
 #include "support/typist.h"
+#include "textscreen/hardware.h"
 #include "textscreen/screen.h"
 #include "view/chartscreen.h"
 #include "view/projection.h"

@@ -16,8 +16,8 @@
 #include "pc/video.h"
 #include "print/printout.h"
 #include "print/rasterize.h"
-#include "shell/setup.h"
 #include "support/fixture.h"
+#include "textscreen/hardware.h"
 #include "textscreen/screen.h"
 #include "view/projection.h"
 

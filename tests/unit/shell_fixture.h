@@ -1,6 +1,6 @@
-// The machine for the text-phase tests: a typist who hands the program one key each time it waits
-// on an empty queue (so the screens' flushes of type-ahead lose nothing) and notes what the screen
-// showed at that moment, and a fresh temporary directory as the current directory.
+// The text-phase tests: the shared fresh program with the typist (support/fixture.h), the program's
+// console copied to standard error so that death tests can match its messages, and a fresh
+// temporary directory as the current directory.
 #pragma once
 
 #include <gtest/gtest.h>
