@@ -72,11 +72,10 @@ static void readBatchDataFile(const std::string& dataFile) {
 
 void runBatchChart(const BatchJob& job) {
     showStartupLines();
-    initVideo();
-    giveStartValues();
     // No setup file is read: the chart is drawn in mode 16 whatever it says, and the printer is
-    // LPT1.
-    setupStartValues();
+    // LPT1, as the start values have it.
+    giveStartValues();
+    initVideo();
     readBatchDataFile(job.dataFile);
     drawFirstChart();
 

@@ -342,9 +342,13 @@ void fxSetPageWriter(FxPageWriter writer) {
     pageWriter = writer;
 }
 
+void fxPrinterReset() {
+    nextPageNumber = 1;
+}
+
 void fxPrinterStartValues() {
     pageWriter = nullptr;
-    nextPageNumber = 1;
+    fxPrinterReset();
 }
 
 namespace {

@@ -98,6 +98,9 @@ using FxPageWriter = bool (*)(const FxPage& page, int pngFd, int pdfFd, std::str
 // The front-end side installs the writer (the machine has no picture formats of its own). Without
 // one the virtual printer keeps only its capture file.
 void fxSetPageWriter(FxPageWriter writer);
+// Page numbers from 001 again; the writer stays (it is configuration, installed once by main).
+// Part of pcReset.
+void fxPrinterReset();
 // Back to no writer and page numbers from 001.
 void fxPrinterStartValues();
 

@@ -4,7 +4,7 @@
 #include "view/render.h"
 
 #include "pc/video.h"
-#include "shell/screen.h"
+#include "textscreen/screen.h"
 #include "view/projection.h"
 
 float screenOffsetX, screenOffsetY, screenScale;

@@ -1,6 +1,6 @@
-// Printing from the whole program: the sample chart's printer stream pinned by its digest and its
-// page from the virtual printer against a golden picture, the registration form as a page of text,
-// and sinks that fail while the chart is printed.
+// Printing from the whole program: the sample chart's printer stream against a golden stream and
+// its page from the virtual printer against a golden picture, the registration form as a page of
+// text, and sinks that fail while the chart is printed.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/printstream.h"
 #include "support/run.h"
-#include "support/sha256.h"
 
 namespace {
 
@@ -86,8 +86,7 @@ TEST(PrintScenario, SampleChartStreamAndItsPage) {
 
     std::string stream = readFile(dir.file("kalvo-lpt1.prn"));
     ASSERT_EQ(stream.size(), 215361u);
-    EXPECT_EQ(sha256Hex(stream),
-              "c0b2c5cada53408979b7cd08b9946062701bd929701da8d0d8fddd0a1c318029");
+    expectStreamMatchesGolden(stream, "print_sales_chart");
     // The user is told where the printout went once the screen is given back.
     for (const char* file : {"kalvo-lpt1.prn", "kalvo-print-001.png", "kalvo-print-001.pdf"})
         EXPECT_NE(run.stderrText.find(file), std::string::npos) << file;

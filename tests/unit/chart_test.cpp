@@ -15,21 +15,16 @@
 #include "model/vertexlist.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "support/fixture.h"
 #include "support/vertices.h"
 #include "view/projection.h"
 
 namespace {
 
-class ChartTest : public ::testing::Test {
+class ChartTest : public ProgramTest {
   protected:
     void SetUp() override {
-        pcReset();
-        dataFileStartValues();
-        vertexListStartValues();
-        chartStartValues();
-        strokeFontStartValues();
-        labelStartValues();
-        initViewSettings();
+        ProgramTest::SetUp();
         allocateVertexList();
     }
 

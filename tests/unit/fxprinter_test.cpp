@@ -200,6 +200,23 @@ TEST_F(FxSinkTest, CapturesEveryByteAndWritesCountingPagesBesideEarlierOnes) {
     EXPECT_NE(pdf.find("/MediaBox [ 0 0 612 792 ]"), std::string::npos);
 }
 
+// The machine's reset numbers the pages from 001 again and keeps the page writer main installed.
+TEST_F(FxSinkTest, ResetNumbersThePagesFromOneAgain) {
+    TempDir second;
+    for (const TempDir* folder : {&dir, &second}) {
+        std::string error;
+        std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(folder->path(), 0, error);
+        ASSERT_NE(sink, nullptr) << error;
+        for (char c : std::string("page\r\n\x0c")) sink->put(static_cast<uint8_t>(c));
+        sink->finish();
+        EXPECT_EQ(sink->filesWritten(),
+                  (std::vector<std::string>{folder->file("kalvo-lpt1.prn"),
+                                            folder->file("kalvo-print-001.png"),
+                                            folder->file("kalvo-print-001.pdf")}));
+        pcReset();
+    }
+}
+
 TEST_F(FxSinkTest, MissingDirectoryIsAnIoErrorNotAnEnd) {
     std::string error;
     EXPECT_EQ(fxMakePrinterSink(dir.file("missing"), 0, error), nullptr);

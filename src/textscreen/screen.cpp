@@ -1,6 +1,6 @@
 // The text screen and keyboard layer over the machine's video and console services. The layer
 // keeps no copy of the screen: the adapter's pages are the state.
-#include "shell/screen.h"
+#include "textscreen/screen.h"
 
 #include <cstring>
 
@@ -121,10 +121,14 @@ void clearScreen(int16_t attribute) {
     biosScrollUp(0, static_cast<uint8_t>(attribute), 0, 0, 24, 79);
 }
 
+int16_t centredColumn(const char* text) {
+    int16_t length = static_cast<int16_t>(std::strlen(text));
+    return static_cast<int16_t>((80 - length) / 2);
+}
+
 void showCentred(int16_t row, const char* text) {
     repeatChar(currentPage, row, 0, ' ', 79);
-    int16_t length = static_cast<int16_t>(std::strlen(text));
-    writeText(currentPage, row, static_cast<int16_t>((80 - length) / 2), text);
+    writeText(currentPage, row, centredColumn(text), text);
 }
 
 void setBoxStyle(int16_t style) {

@@ -53,6 +53,9 @@ void writeTextAttrOn(int16_t page, int16_t row, int16_t column, const char* text
                      int16_t attribute);
 // Blanks rows 0-24 of the displayed page in attribute.
 void clearScreen(int16_t attribute);
+// The column at which text stands centred on an 80-column row: (80 - length) / 2, rounded towards
+// zero (so a text of odd length stands half a cell left of the middle).
+int16_t centredColumn(const char* text);
 // 79 blanks from column 0 (characters only), then text centred on the row of currentPage.
 void showCentred(int16_t row, const char* text);
 // 1: the single-line frame set; any other value: the double-line set.
