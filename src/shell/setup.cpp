@@ -16,7 +16,6 @@
 #include "pc/machine.h"
 #include "pc/savedfiles.h"
 #include "shell/header.h"
-#include "shell/startup.h"
 #include "textscreen/attributes.h"
 #include "textscreen/screen.h"
 #include "textscreen/widgets.h"

@@ -23,8 +23,6 @@
 #include "view/render.h"
 #include "view/rotate.h"
 
-int16_t videoMode = 0;
-
 void initVideo() {
     if (getActivePage() != 0) setActivePage(0);
     currentPage = 0;
@@ -60,17 +58,11 @@ void giveStartValues() {
     rotateStartValues();
     printStartValues();
     mainMenuStartValues();
-    videoMode = 0;
 }
 
 void resetProgram(const PcStartState& start) {
     pcReset(start);
     giveStartValues();
-}
-
-void quitProgram() {
-    clearScreen(0x07);
-    pcExit(0);
 }
 
 // Written before the video start-up, on page 0, characters only: they stay on the screen until a

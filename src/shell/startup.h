@@ -7,9 +7,6 @@
 
 #include "pc/machine.h"
 
-// The video mode the start-up settled on (and the setup file's configuration changed).
-extern int16_t videoMode;
-
 // The program as it always ran, on the machine built by main(). Never returns.
 [[noreturn]] void kalvoMain();
 // The chart phase up to the first drawing, for the chart of the data file just read: the title
@@ -28,11 +25,9 @@ void showStartupLines();
 // with the colour set, any other mode is replaced by mode 2 with the colour set.
 void initVideo();
 // Gives every module of the program its start values: the text layer (page 0, the colour set,
-// the set-up's EGA and LPT1), the reader, the chart build, the view, the print path and the shell,
-// and videoMode 0. Touches neither the screen nor the machine, so it comes before initVideo.
+// the set-up's EGA and LPT1, videoMode 0), the reader, the chart build, the view, the print path
+// and the shell. Touches neither the screen nor the machine, so it comes before initVideo.
 void giveStartValues();
 // A fresh program on a fresh machine: pcReset(start), then giveStartValues. The one reset of the
 // tests, the fuzz targets and the benchmarks.
 void resetProgram(const PcStartState& start = PcStartState{});
-// Clears the screen to attribute 0x07 and ends the program with status 0. Text phase only.
-[[noreturn]] void quitProgram();

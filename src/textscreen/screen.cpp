@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "pc/keyboard.h"
+#include "pc/machine.h"
 #include "pc/video.h"
 
 int16_t currentPage = 0;
+int16_t videoMode = 0;
 char textBuffer[TEXT_BUFFER_SIZE];
 char shortBuffer[SHORT_BUFFER_SIZE];
 uint8_t boxChars[6];
@@ -17,9 +19,15 @@ static const uint8_t SINGLE_BOX[6] = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
 
 void screenStartValues() {
     currentPage = 0;
+    videoMode = 0;
     std::memcpy(boxChars, DOUBLE_BOX, sizeof boxChars);
     std::memset(textBuffer, 0, sizeof textBuffer);
     std::memset(shortBuffer, 0, sizeof shortBuffer);
+}
+
+void quitProgram() {
+    clearScreen(0x07);
+    pcExit(0);
 }
 
 int16_t getKey() {
