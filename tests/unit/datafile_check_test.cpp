@@ -12,37 +12,9 @@
 
 #include "batch/check.h"
 #include "datafile/datafile.h"
+#include "support/samples.h"
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-// A file the program charts without a finding: the rows are lines 4 to 6, the scale line 11.
-const Lines SAMPLE = {"SALES FIGURES",
-                      "Regions  East  West  North",
-                      "Quarter 1986",
-                      "Q1  10  20.5  30",
-                      "Q2  15  25  35",
-                      "Q3  12  22  32",
-                      "",
-                      "units",
-                      "Both",
-                      "$",
-                      ">0-40/10",
-                      "K"};
-
-std::string joined(const Lines& lines, const std::string& end = "\n") {
-    std::string text;
-    for (const std::string& line : lines) text += line + end;
-    return text;
-}
-
-// The sample with line `number` (1-based) replaced by `text`.
-Lines sampleWith(size_t number, const std::string& text) {
-    Lines lines = SAMPLE;
-    lines[number - 1] = text;
-    return lines;
-}
 
 DataFileCheck check(const std::string& bytes) {
     return checkDataFileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());

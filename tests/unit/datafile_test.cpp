@@ -26,39 +26,12 @@
 #include "pc/video.h"
 #include "shell/mainmenu.h"
 #include "support/fixture.h"
+#include "support/samples.h"
 #include "textscreen/screen.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-const Lines SAMPLE = {"SALES FIGURES",
-                      "Regions  East  West  North",
-                      "Quarter 1986",
-                      "Q1  10  20.5  30",
-                      "Q2  15  25  35",
-                      "Q3  12  22  32",
-                      "",
-                      "units",
-                      "Both",
-                      "$",
-                      ">0-40/10",
-                      "K"};
-
-std::string joined(const Lines& lines, const std::string& end = "\n") {
-    std::string text;
-    for (const std::string& line : lines) text += line + end;
-    return text;
-}
-
-// The sample with line `number` (1-based) replaced by `text`.
-Lines sampleWith(size_t number, const std::string& text) {
-    Lines lines = SAMPLE;
-    lines[number - 1] = text;
-    return lines;
-}
 
 // The first `count` lines of the sample.
 Lines sampleUpTo(size_t count) {

@@ -22,6 +22,7 @@
 #include "shell/mainmenu.h"
 #include "shell/startup.h"
 #include "support/fixture.h"
+#include "support/samples.h"
 #include "textscreen/attributes.h"
 #include "textscreen/hardware.h"
 #include "textscreen/screen.h"
@@ -120,19 +121,7 @@ class ChartPhaseTest : public ProgramTest {
     // A table of rows by columns, every value 10, with the given scale line and the given text
     // before and after every scale number.
     static void table(int rows, int columns, const char* scale, const char* around) {
-        std::strcpy(chartData.columnAxisTitle, "Regions");
-        std::strcpy(chartData.rowAxisTitle, "Quarter 1986");
-        chartData.rowCount = static_cast<int16_t>(rows);
-        chartData.columnCount = static_cast<int16_t>(columns);
-        for (int r = 0; r < rows; ++r) {
-            std::snprintf(chartData.rowLabels[r], 20, "Q%d", r + 1);
-            for (int c = 0; c < columns; ++c) chartData.values[r][c] = 10.0f;
-        }
-        for (int c = 0; c < columns; ++c) std::snprintf(chartData.columnLabels[c], 20, "C%d", c);
-        chartData.labelSide = SIDE_BOTH;
-        std::strcpy(chartData.valuePrefix, around);
-        std::strcpy(chartData.scaleLine, scale);
-        std::strcpy(chartData.valueSuffix, around);
+        fillChartTable(rows, columns, scale, around, around);
     }
 
     // The view turned to the start angles, 30 and 18 degrees, once.
