@@ -143,6 +143,8 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
     bool lptGiven[PC_PRINTER_PORTS] = {};
     bool renderGiven = false;
     bool pngGiven = false;
+    // The vector pictures and the turning chart: other outputs of a batch chart than --png.
+    bool svgGiven = false, pdfGiven = false, animateGiven = false;
     bool printGiven = false;
     // The first switch given that belongs to the other front-ends: a batch run has no screen,
     // keys, start state or printer ports to choose.
@@ -167,13 +169,15 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         bool takesValue = name == "--keys" || name == "--keys-file" || name == "--final-shot" ||
                           name == "--start-mode" || name == "--start-page" || name == "--lpt1" ||
                           name == "--lpt2" || name == "--lpt3" || name == "--render" ||
-                          name == "--png" || name == "--view" || name == "--print";
+                          name == "--png" || name == "--view" || name == "--print" ||
+                          name == "--svg" || name == "--pdf" || name == "--animate";
         if (!takesValue && hasInline) {
             error = "option '" + name + "' takes no value";
             return false;
         }
-        bool batchSwitch =
-            name == "--render" || name == "--png" || name == "--view" || name == "--print";
+        bool batchSwitch = name == "--render" || name == "--png" || name == "--view" ||
+                           name == "--print" || name == "--svg" || name == "--pdf" ||
+                           name == "--animate";
         if (batchSwitch && batchOnly.empty() && name != "--render") batchOnly = name;
         bool otherSwitch = !batchSwitch && name != "--version" && name != "--help";
         if (otherSwitch && notForBatch.empty()) notForBatch = name;
@@ -196,6 +200,15 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         } else if (name == "--png") {
             if (!needsValue() || !once(pngGiven)) return false;
             switches.batch.picturePath = value;
+        } else if (name == "--svg") {
+            if (!needsValue() || !once(svgGiven)) return false;
+            switches.batch.svgPath = value;
+        } else if (name == "--pdf") {
+            if (!needsValue() || !once(pdfGiven)) return false;
+            switches.batch.pdfPath = value;
+        } else if (name == "--animate") {
+            if (!needsValue() || !once(animateGiven)) return false;
+            switches.batch.animationPath = value;
         } else if (name == "--print") {
             if (!needsValue() || !once(printGiven)) return false;
             switches.printDirectory = value;
@@ -275,8 +288,9 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
             error = "option '" + notForBatch + "' cannot be used with '--render'";
             return false;
         }
-        if (!pngGiven) {
-            error = "option '--render' needs '--png FILE'";
+        if (!pngGiven && !svgGiven && !pdfGiven && !animateGiven) {
+            error = "option '--render' needs '--png FILE', '--svg FILE', '--pdf FILE' or "
+                    "'--animate FILE'";
             return false;
         }
         switches.frontend = FRONTEND_BATCH;
@@ -356,7 +370,8 @@ const PcFrontend* openFrontend(const PcFrontend* frontend, std::string& error) {
 
 const char* machineUsage() {
     return "Usage: kalvo [FRONT-END] [OPTION]...\n"
-           "  or:  kalvo --render DATAFILE --png OUT.png [--view H,V,P]... [--print DIR]\n"
+           "  or:  kalvo --render DATAFILE [--png OUT.png] [--svg OUT.svg] [--pdf OUT.pdf]\n"
+           "               [--animate TURN.png] [--view H,V,P]... [--print DIR]\n"
            "Draws a three-dimensional bar chart of a data file; the program asks for the file.\n"
            "\n"
            "Front-ends (without one: the window on the display that DISPLAY or\n"
@@ -377,9 +392,14 @@ const char* machineUsage() {
            "Batch charts (no screen, no keys, no kalvo.sys):\n"
            "  --render DATAFILE   draws the chart of DATAFILE as the program first shows it\n"
            "  --png OUT.png       the picture: the chart screen, 640x350 in EGA colours\n"
+           "  --svg OUT.svg       the same drawing as vector lines and faces, 640x480 units,\n"
+           "  --pdf OUT.pdf       without the command line (any mix of the three)\n"
            "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"
            "                      angle V (0 to 90) and perspective number P (0 to 9); each\n"
            "                      further --view writes OUT-2.png, OUT-3.png ...\n"
+           "  --animate TURN.png  an animated PNG of the chart turning from 0 to 90 degrees\n"
+           "                      and back, at the first view's vertical angle and\n"
+           "                      perspective (default 18 and 0), looping\n"
            "  --print DIR         prints each picture's chart too, on the virtual printer,\n"
            "                      into DIR (made if missing): kalvo-print-NNN.png and .pdf\n"
            "                      pages, and the raw stream appended to kalvo-lpt1.prn\n"

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "datafile/datafile.h"
+#include "frontends/common/apng.h"
 #include "frontends/common/screenshot.h"
+#include "frontends/common/vector.h"
 #include "pc/console.h"
 #include "pc/files.h"
 #include "pc/keyboard.h"
@@ -20,6 +22,7 @@
 #include "shell/startup.h"
 #include "view/chartscreen.h"
 #include "view/projection.h"
+#include "view/render.h"
 
 static BatchJob batchJob;
 static int keysAsked = 0;
@@ -84,19 +87,21 @@ bool parseBatchView(const std::string& text, BatchView& view) {
            parseViewNumber(text.substr(second + 1), 9, view.perspective);
 }
 
-std::string batchPicturePath(const std::string& picturePath, size_t index) {
+std::string batchPicturePath(const std::string& picturePath, size_t index,
+                             const std::string& ending) {
     if (index == 0) return picturePath;
     std::string suffix(1, '-');
     suffix += std::to_string(index + 1);
     size_t length = picturePath.size();
-    if (length >= 4) {
-        std::string ending = picturePath.substr(length - 4);
-        for (char& ch : ending)
+    size_t endingLength = ending.size();
+    if (length >= endingLength) {
+        std::string end = picturePath.substr(length - endingLength);
+        for (char& ch : end)
             if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-        if (ending == ".png") {
-            std::string path = picturePath.substr(0, length - 4);
+        if (end == ending) {
+            std::string path = picturePath.substr(0, length - endingLength);
             path += suffix;
-            path += picturePath.substr(length - 4);
+            path += picturePath.substr(length - endingLength);
             return path;
         }
     }
@@ -116,6 +121,36 @@ static void writePicture(size_t index) {
     pcRenderPage(pcDisplayedPage(), pixels.data());
     std::string error;
     if (!writeColourPng(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, path, error)) {
+        std::fprintf(stderr, "kalvo: %s\n", error.c_str());
+        pcExit(BATCH_EXIT_OUTPUT_FAILED);
+    }
+}
+
+// The vector pictures: the drawing on display, its lines and faces as the screen's walk placed
+// them before rounding to pixels (the command line is text, not part of the drawing).
+static void collectLine(void* context, ExactPoint from, ExactPoint to, int16_t colour) {
+    VectorShape shape;
+    shape.colour = static_cast<uint8_t>(colour & 0x0F);
+    shape.x[0] = from.x, shape.y[0] = from.y, shape.x[1] = to.x, shape.y[1] = to.y;
+    static_cast<VectorDrawing*>(context)->shapes.push_back(shape);
+}
+static void collectFace(void* context, const ExactPoint corners[4], int16_t colour) {
+    VectorShape shape;
+    shape.face = true;
+    shape.colour = static_cast<uint8_t>(colour & 0x0F);
+    for (int c = 0; c < 4; ++c) shape.x[c] = corners[c].x, shape.y[c] = corners[c].y;
+    static_cast<VectorDrawing*>(context)->shapes.push_back(shape);
+}
+static void writeVectorPictures(size_t index) {
+    if (batchJob.svgPath.empty() && batchJob.pdfPath.empty()) return;
+    VectorDrawing drawing;
+    traceScreenDrawing(ExactPainter{&drawing, collectLine, collectFace});
+    std::string error;
+    bool ok = (batchJob.svgPath.empty() ||
+               writeSvgFile(drawing, batchPicturePath(batchJob.svgPath, index, ".svg"), error)) &&
+              (batchJob.pdfPath.empty() ||
+               writePdfFile(drawing, batchPicturePath(batchJob.pdfPath, index, ".pdf"), error));
+    if (!ok) {
         std::fprintf(stderr, "kalvo: %s\n", error.c_str());
         pcExit(BATCH_EXIT_OUTPUT_FAILED);
     }
@@ -145,6 +180,34 @@ static void turnTo(const BatchView& view) {
     setVerticalAngle(view.vertical);
     redrawChart();
     hasPreviousDrawing = 1;
+}
+
+// The turning chart: horizontal angles 0, 10 ... 90 and back down to 10, one frame each, at the
+// first view's vertical angle and perspective (else the start's 18 and 0), every frame the screen
+// that --view gives for it; then it loops.
+constexpr int16_t TURN_STEP_DEGREES = 10;
+constexpr int TURN_FRAME_DELAY_MS = 100;
+static void writeTurningChart() {
+    if (batchJob.animationPath.empty()) return;
+    BatchView view = batchJob.views.empty() ? BatchView{0, 18, 0} : batchJob.views[0];
+    std::vector<int16_t> angles;
+    for (int16_t angle = 0; angle <= 90; angle += TURN_STEP_DEGREES) angles.push_back(angle);
+    for (int16_t angle = 90 - TURN_STEP_DEGREES; angle > 0; angle -= TURN_STEP_DEGREES)
+        angles.push_back(angle);
+    std::vector<std::vector<uint8_t>> frames;
+    for (int16_t angle : angles) {
+        view.horizontal = angle;
+        turnTo(view);
+        showCommandLine();
+        frames.emplace_back(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
+        pcRenderPage(pcDisplayedPage(), frames.back().data());
+    }
+    std::string error;
+    if (!writeAnimatedPng(frames, PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, TURN_FRAME_DELAY_MS,
+                          batchJob.animationPath, error)) {
+        std::fprintf(stderr, "kalvo: %s\n", error.c_str());
+        pcExit(BATCH_EXIT_OUTPUT_FAILED);
+    }
 }
 
 // The data file, opened and read as the file dialog does; a refusal is one line on standard
@@ -181,8 +244,10 @@ void runBatchChart() {
     for (size_t index = 0; index < pictures; index++) {
         if (!batchJob.views.empty()) turnTo(batchJob.views[index]);
         showCommandLine();
-        writePicture(index);
+        if (!batchJob.picturePath.empty()) writePicture(index);
+        writeVectorPictures(index);
         if (batchJob.print) printDrawing();
     }
+    writeTurningChart();
     pcExit(exitStatus);
 }
