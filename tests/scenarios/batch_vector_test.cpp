@@ -285,7 +285,8 @@ Animation readAnimation(const std::string& bytes) {
         } else if (type == "PLTE") {
             EXPECT_EQ(data.size(), 48u);
             for (int c = 0; c < 16 && data.size() == 48u; ++c)
-                EXPECT_EQ(bigEndian(std::string(1, '\0') + data.substr(c * 3, 3), 0), egaPalette[c]) << c;
+                EXPECT_EQ(bigEndian(std::string(1, '\0') + data.substr(c * 3, 3), 0), egaPalette[c])
+                    << c;
         } else if (type == "acTL") {
             animation.frameCount = bigEndian(data, 0);
             animation.plays = bigEndian(data, 4);
