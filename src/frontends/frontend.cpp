@@ -413,6 +413,8 @@ const char* machineUsage() {
            "                                    each page as kalvo-print-NNN.png and .pdf,\n"
            "                                    the raw bytes appended to kalvo-lptN.prn\n"
            "                      printer:DIR   the same, written into the directory DIR\n"
+           "                      paper         the same with each dot a round dot of ink,\n"
+           "                      paper:DIR     as the page would look on paper\n"
            "                      file:PATH     raw bytes appended to a file or a device\n"
            "                      pipe:COMMAND  raw bytes fed to a shell command, as pipe:lp\n"
            "                      none          the bytes are dropped\n"
