@@ -120,14 +120,18 @@ Comparison compareAwayFromEdges(const Picture& expected, const Picture& actual) 
 void expectVectorsMatchPicture(const TempDir& dir, const std::string& suffix,
                                const std::string& what) {
     Picture expected = scaledScreen(readShotPng(dir.file("out" + suffix + ".png")));
+    // Each tool reads its file without a complaint (a broken cross-reference table is mended by
+    // the PDF reader, but not silently).
     ASSERT_EQ(std::system(("rsvg-convert -w 640 -h 480 -b black -o " + dir.file("svg.png") + " " +
-                           dir.file("out" + suffix + ".svg"))
+                           dir.file("out" + suffix + ".svg") + " 2>" + dir.file("svg.err"))
                               .c_str()),
               0);
     ASSERT_EQ(std::system(("pdftoppm -r 72 -png -singlefile " + dir.file("out" + suffix + ".pdf") +
-                           " " + dir.file("pdf"))
+                           " " + dir.file("pdf") + " 2>" + dir.file("pdf.err"))
                               .c_str()),
               0);
+    EXPECT_EQ(readFile(dir.file("svg.err")), "") << what;
+    EXPECT_EQ(readFile(dir.file("pdf.err")), "") << what;
     for (const char* raster : {"svg.png", "pdf.png"}) {
         Picture actual = readRaster(dir.file(raster));
         ASSERT_EQ(actual.width, 640) << what << " " << raster;
@@ -217,6 +221,18 @@ TEST(VectorPictures, OutputSwitchesAreCheckedBeforeAnythingIsDrawn) {
         EXPECT_NE(run.stderrText.find("Try 'kalvo --help'."), std::string::npos) << args.back();
         for (const char* name : {"x.svg", "y.svg", "x.pdf", "x.png", "y.png"})
             EXPECT_FALSE(fileExists(dir.file(name))) << args.back() << ": " << name;
+    }
+}
+
+// A picture that cannot be written ends the run with status 4 and says which.
+TEST(VectorPictures, UnwritablePicturesEndWithTheirReason) {
+    for (const char* option : {"--svg", "--pdf", "--animate"}) {
+        TempDir dir;
+        copyExample(dir, "SALES.DAT");
+        RunResult run = runKalvo(dir, {"--render", "SALES.DAT", option, "missing/out"});
+        EXPECT_EQ(run.status, 4) << option;
+        EXPECT_EQ(run.stderrText.rfind("kalvo: ", 0), 0u) << option << ": " << run.stderrText;
+        EXPECT_NE(run.stderrText.find("missing/out"), std::string::npos) << run.stderrText;
     }
 }
 
