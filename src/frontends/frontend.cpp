@@ -177,6 +177,18 @@ static bool setPicture(SwitchParse& parse, const std::string& value, std::string
     parse.switches.batch.picturePath = value;
     return true;
 }
+static bool setSvg(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.batch.svgPath = value;
+    return true;
+}
+static bool setPdf(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.batch.pdfPath = value;
+    return true;
+}
+static bool setAnimation(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.batch.animationPath = value;
+    return true;
+}
 static bool setPrintDirectory(SwitchParse& parse, const std::string& value, std::string&) {
     parse.switches.printDirectory = value;
     parse.switches.batch.print = true;
@@ -251,6 +263,9 @@ static bool setPrinter(SwitchParse& parse, const std::string& value, std::string
 static const SwitchRule SWITCHES[] = {
     {"--render", true, "batch", false, setDataFile},
     {"--png", true, "batch", false, setPicture},
+    {"--svg", true, "batch", false, setSvg},
+    {"--pdf", true, "batch", false, setPdf},
+    {"--animate", true, "batch", false, setAnimation},
     {"--view", true, "batch", false, addView},
     {"--print", true, "batch", false, setPrintDirectory},
     {"--check", true, nullptr, true, setCheckFile},
@@ -368,8 +383,10 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
             error = "option '" + notForBatch + "' cannot be used with '--render'";
             return false;
         }
-        if (!switchGiven(given, "--png")) {
-            error = "option '--render' needs '--png FILE'";
+        if (!switchGiven(given, "--png") && !switchGiven(given, "--svg") &&
+            !switchGiven(given, "--pdf") && !switchGiven(given, "--animate")) {
+            error = "option '--render' needs '--png FILE', '--svg FILE', '--pdf FILE' or "
+                    "'--animate FILE'";
             return false;
         }
         switches.frontend = &BATCH_ENTRY;
@@ -443,7 +460,8 @@ const FrontendEntry* openFrontend(const FrontendEntry* entry, std::string& error
 
 const char* machineUsage() {
     return "Usage: kalvo [FRONT-END] [OPTION]...\n"
-           "  or:  kalvo --render DATAFILE --png OUT.png [--view H,V,P]... [--print DIR]\n"
+           "  or:  kalvo --render DATAFILE [--png OUT.png] [--svg OUT.svg] [--pdf OUT.pdf]\n"
+           "               [--animate TURN.png] [--view H,V,P]... [--print DIR]\n"
            "  or:  kalvo --check DATAFILE\n"
            "Draws a three-dimensional bar chart of a data file; the program asks for the file.\n"
            "\n"
@@ -465,9 +483,14 @@ const char* machineUsage() {
            "Batch charts (no screen, no keys, no kalvo.sys):\n"
            "  --render DATAFILE   draws the chart of DATAFILE as the program first shows it\n"
            "  --png OUT.png       the picture: the chart screen, 640x350 in EGA colours\n"
+           "  --svg OUT.svg       the same drawing as vector lines and faces, 640x480 units,\n"
+           "  --pdf OUT.pdf       without the command line (any mix of the three)\n"
            "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"
            "                      angle V (0 to 90) and perspective number P (0 to 9); each\n"
            "                      further --view writes OUT-2.png, OUT-3.png ...\n"
+           "  --animate TURN.png  an animated PNG of the chart turning from 0 to 90 degrees\n"
+           "                      and back, at the first view's vertical angle and\n"
+           "                      perspective (default 18 and 0), looping\n"
            "  --print DIR         prints each picture's chart too, on the virtual printer,\n"
            "                      into DIR (made if missing): kalvo-print-NNN.png and .pdf\n"
            "                      pages, and the raw stream appended to kalvo-lpt1.prn\n"
@@ -490,6 +513,8 @@ const char* machineUsage() {
            "                                    each page as kalvo-print-NNN.png and .pdf,\n"
            "                                    the raw bytes appended to kalvo-lptN.prn\n"
            "                      printer:DIR   the same, written into the directory DIR\n"
+           "                      paper         the same with each dot a round dot of ink,\n"
+           "                      paper:DIR     as the page would look on paper\n"
            "                      file:PATH     raw bytes appended to a file or a device\n"
            "                      pipe:COMMAND  raw bytes fed to a shell command, as pipe:lp\n"
            "                      none          the bytes are dropped\n"

@@ -110,6 +110,48 @@ TEST(PrintScenario, SampleChartStreamAndItsPage) {
     EXPECT_NE(shot.find("1=Print  2=Rotate"), std::string::npos);
 }
 
+// The paper sink prints the same stream with round dots: every dot of the exact page is inked,
+// centred where it was, and the ink spreads less than a dot's radius past the exact page's, so
+// that the pins' rows run together as on paper.
+TEST(PrintScenario, PaperSinkLaysRoundDotsWhereTheExactPageHasItsDots) {
+    TempDir exact, paper;
+    for (const TempDir* dir : {&exact, &paper}) {
+        writeSetupFile(*dir, 0, 0);
+        copyExample(*dir, "SALES.DAT");
+    }
+    RunResult exactRun = runKalvo(exact, {"--headless", "--keys", TO_CHART + "15"});
+    ASSERT_EQ(exactRun.status, 0) << exactRun.stderrText;
+    RunResult paperRun =
+        runKalvo(paper, {"--headless", "--lpt1", "paper", "--keys", TO_CHART + "15"});
+    ASSERT_EQ(paperRun.status, 0) << paperRun.stderrText;
+    // The same bytes went to the printer.
+    EXPECT_TRUE(readFile(paper.file("kalvo-lpt1.prn")) == readFile(exact.file("kalvo-lpt1.prn")));
+
+    Page dots = readPage(exact.file("kalvo-print-001.png"));
+    Page round = readPage(paper.file("kalvo-print-001.png"));
+    ASSERT_EQ(round.width, dots.width);
+    ASSERT_EQ(round.height, dots.height);
+    int lost = 0, far = 0, added = 0;
+    for (int y = 0; y < dots.height; ++y)
+        for (int x = 0; x < dots.width; ++x) {
+            if (dots.at(x, y) && !round.at(x, y)) ++lost;
+            if (!round.at(x, y) || dots.at(x, y)) continue;
+            ++added;
+            bool nearDot = false;
+            for (int dy = -1; dy <= 1 && !nearDot; ++dy)
+                for (int dx = -1; dx <= 1 && !nearDot; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    nearDot = nx >= 0 && ny >= 0 && nx < dots.width && ny < dots.height &&
+                              dots.at(nx, ny);
+                }
+            far += !nearDot;
+        }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(far, 0);
+    EXPECT_GT(added, 10000);
+    expectPageMatchesGolden(paper.file("kalvo-print-001.png"), "print_sales_chart_round_dots");
+}
+
 TEST(PrintScenario, RegistrationFormIsAPageOfText) {
     TempDir dir;
     writeSetupFile(dir, 0, 0);
