@@ -4,10 +4,13 @@
 //
 //   node browser.js CHROMIUM PAGE OUTDIR VISIT...
 //
-// Each VISIT is a key script (the URL's #keys=); the visits share one browser profile, so a later
-// one sees what an earlier one kept (kalvo.sys). Visit n writes into OUTDIR: visit-n.png (the
-// canvas), visit-n.state (the page's state and exit status), and every shot (NAME.png) and
-// printout (kalvo-print-NNN.png/.pdf) the page took.
+// Each VISIT is a key script (the URL's #keys=), or type:KEYS, which types KEYS (a JSON array of
+// the browser's key names, "Enter", "ArrowDown", "F12", "a") on the keyboard of the page already
+// open, or file:PATH, which chooses that file in the page's file picker. The visits share one browser profile, so a later one sees what an earlier one kept
+// (kalvo.sys). Visit n writes into OUTDIR: visit-n.png (the canvas), visit-n.state (the page's
+// state and exit status, the id of the focused element, the page's messages), and every shot
+// (NAME.png) and printout (kalvo-print-NNN.png/.pdf) the page took. With KALVO_PAGE_SCREENSHOT
+// set, a picture of the whole page after visit n goes to $KALVO_PAGE_SCREENSHOT-n.png.
 "use strict";
 
 const { spawn } = require("child_process");
@@ -66,15 +69,50 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const BASE64 = `(bytes) => { let s = ""; for (let i = 0; i < bytes.length; i += 32768)
   s += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768)); return btoa(s); }`;
 
+// The virtual key codes of the keys that are not characters.
+const keyCodes = {
+  Enter: 13, Escape: 27, Backspace: 8, Tab: 9, ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39,
+  ArrowDown: 40, Home: 36, End: 35, PageUp: 33, PageDown: 34, Insert: 45, Delete: 46,
+};
+for (let n = 1; n <= 12; n++) keyCodes["F" + n] = 111 + n;
+
+async function typeKeys(session, keys) {
+  for (const key of keys) {
+    const event = { key, code: key, windowsVirtualKeyCode: keyCodes[key] || key.toUpperCase().charCodeAt(0) };
+    if (!(key in keyCodes)) event.text = key;
+    else if (key === "Enter") event.text = "\r";
+    await send("Input.dispatchKeyEvent", Object.assign({ type: event.text ? "keyDown" : "rawKeyDown" }, event), session);
+    await send("Input.dispatchKeyEvent", Object.assign({ type: "keyUp" }, event), session);
+  }
+}
+
+// Chooses a file in the page's file picker, as a person would, and waits until it is added.
+async function chooseFile(session, file) {
+  const { root } = await send("DOM.getDocument", {}, session);
+  const { nodeId } = await send("DOM.querySelector", { nodeId: root.nodeId, selector: "#files" }, session);
+  const before = await evaluate(session, "document.getElementById('added').children.length");
+  await send("DOM.setFileInputFiles", { files: [path.resolve(file)], nodeId }, session);
+  while (await evaluate(session, "document.getElementById('added').children.length") === before)
+    await sleep(20);
+}
+
 async function visit(session, index, script) {
-  await send("Page.navigate", { url: "about:blank" }, session);
-  const url = pathToFileURL(path.resolve(pagePath)).href +
-    (script === "" ? "" : "#keys=" + encodeURIComponent(script));
-  await send("Page.navigate", { url }, session);
+  if (script.startsWith("file:")) {
+    await chooseFile(session, script.slice(5));
+  } else if (script.startsWith("type:")) {
+    await typeKeys(session, JSON.parse(script.slice(5)));
+  } else {
+    await send("Page.navigate", { url: "about:blank" }, session);
+    const url = pathToFileURL(path.resolve(pagePath)).href +
+      (script === "" ? "" : "#keys=" + encodeURIComponent(script));
+    await send("Page.navigate", { url }, session);
+  }
   const started = Date.now();
   let state = "";
   for (;;) {
-    state = await evaluate(session, "document.body ? (document.body.dataset.kalvo || '') : ''");
+    state = await evaluate(session, "typeof Module === 'object' && Module.kalvoPage && document.body && " +
+      "Module.kalvoPage.pendingKeys() === 0 ? " +
+      "(document.body.dataset.kalvo || '') : ''");
     if (state === "waiting" || state === "ended") break;
     if (Date.now() - started > TIMEOUT_MS) throw new Error("visit " + index + ": still " + state);
     await sleep(50);
@@ -88,9 +126,16 @@ async function visit(session, index, script) {
     for (const [name, bytes] of Object.entries(page.printouts)) files[name] = base64(bytes);
     files["visit-${index}.png"] = document.getElementById("screen").toDataURL("image/png").split(",")[1];
     files["visit-${index}.state"] = btoa(document.body.dataset.kalvo + " " +
-      (document.body.dataset.kalvoStatus || "") + "\\n" + document.getElementById("messages").textContent);
+      (document.body.dataset.kalvoStatus || "") + "\\nfocus=" + (document.activeElement || {}).id +
+      "\\nadded=" + document.getElementById("added").textContent +
+      "\\n" + document.getElementById("messages").textContent);
     return files;
   })()`);
+  // A picture of the whole page, for a person to look at.
+  if (process.env.KALVO_PAGE_SCREENSHOT) {
+    const { data } = await send("Page.captureScreenshot", { format: "png" }, session);
+    fs.writeFileSync(process.env.KALVO_PAGE_SCREENSHOT + "-" + index + ".png", Buffer.from(data, "base64"));
+  }
   for (const [name, data] of Object.entries(held))
     fs.writeFileSync(path.join(outDir, name), Buffer.from(data, "base64"));
 }
@@ -99,6 +144,8 @@ async function main() {
   const { targetId } = await send("Target.createTarget", { url: "about:blank" });
   const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
   await send("Page.enable", {}, sessionId);
+  await send("Emulation.setDeviceMetricsOverride",
+    { width: 1100, height: 950, deviceScaleFactor: 1, mobile: false }, sessionId);
   await send("Browser.setDownloadBehavior", { behavior: "deny" });
   for (let i = 0; i < visits.length; i++) await visit(sessionId, i + 1, visits[i]);
 }

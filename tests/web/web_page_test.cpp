@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,7 @@ std::vector<bool> pageInk(const std::string& path, int& width) {
 // previous drawing and back, and printed.
 const char* const FIRST_START = "<shot video><Enter><shot printer><Enter><shot menu>"
                                 "<Enter><Enter>SALES<Enter>DAT<Enter><shot chart>"
-                                "2240<Enter><shot rotated><Tab><shot tab><Tab>1<shot printed>";
+                                "2240<Enter><shot rotated><Tab><shot tab><Tab>1<shot printed>1";
 
 class WebPageTest : public ::testing::Test {
   protected:
@@ -137,21 +138,26 @@ TEST_F(WebPageTest, EveryScreenEqualsTheHeadlessShot) {
     expectSamePicture(web_->file("visit-1.png"), native_->file("printed.png"));
 }
 
-TEST_F(WebPageTest, ThePrintoutEqualsTheVirtualPrintersPage) {
-    int webWidth = 0, nativeWidth = 0;
-    std::vector<bool> web = pageInk(web_->file("kalvo-print-001.png"), webWidth);
-    std::vector<bool> native = pageInk(native_->file("kalvo-print-001.png"), nativeWidth);
-    EXPECT_EQ(nativeWidth, 1836);
-    EXPECT_EQ(webWidth, nativeWidth);
-    ASSERT_EQ(web.size(), native.size());
-    EXPECT_TRUE(web == native) << "the printed pages differ";
-    // The chart was printed: a page with ink on it.
-    EXPECT_GT(std::count(native.begin(), native.end(), true), 10000);
-    std::string pdf = readFile(web_->file("kalvo-print-001.pdf"));
-    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
-    // 8.5 by 11 inches in points.
-    EXPECT_NE(pdf.find("/MediaBox [0 0 612.0000 792.0000]"), std::string::npos);
-    EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
+TEST_F(WebPageTest, EachPrintoutEqualsTheVirtualPrintersPage) {
+    // The chart printed twice: the second page takes the next free name in the browser's files
+    // too, which have no hard links.
+    for (const char* page : {"kalvo-print-001", "kalvo-print-002"}) {
+        SCOPED_TRACE(page);
+        int webWidth = 0, nativeWidth = 0;
+        std::vector<bool> web = pageInk(web_->file(std::string(page) + ".png"), webWidth);
+        std::vector<bool> native = pageInk(native_->file(std::string(page) + ".png"), nativeWidth);
+        EXPECT_EQ(nativeWidth, 1836);
+        EXPECT_EQ(webWidth, nativeWidth);
+        ASSERT_EQ(web.size(), native.size());
+        EXPECT_TRUE(web == native) << "the printed pages differ";
+        // The chart was printed: a page with ink on it.
+        EXPECT_GT(std::count(native.begin(), native.end(), true), 10000);
+        std::string pdf = readFile(web_->file(std::string(page) + ".pdf"));
+        EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+        // 8.5 by 11 inches in points.
+        EXPECT_NE(pdf.find("/MediaBox [0 0 612.0000 792.0000]"), std::string::npos);
+        EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
+    }
 }
 
 TEST_F(WebPageTest, AReloadKeepsTheSetUp) {
@@ -159,6 +165,46 @@ TEST_F(WebPageTest, AReloadKeepsTheSetUp) {
     // kalvo.sys its first run wrote.
     EXPECT_EQ(visitState(*web_, 2), "waiting ");
     expectSamePicture(web_->file("visit-2.png"), native_->file("reloaded.png"));
+}
+
+TEST(WebPageKeyboardTest, KeysTypedOnThePageReachThePcAsTheirScriptNames) {
+    // After the set-up by script, the keyboard: the focus is on the screen from the start, the
+    // arrows and Tab are the PC's (the focus stays), letters are typed, F12 saves a shot.
+    const char* keys = R"(type:["ArrowDown","ArrowUp","Tab","Enter","Enter","s","a","l","e","s",)"
+                       R"("Enter","d","a","t","Enter","F12"])";
+    TempDir web, native;
+    copyExample(native, "SALES.DAT");
+    BrowserRun run = runBrowser(web, {"<Enter><Enter>", keys});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    RunResult nativeRun =
+        runKalvo(native, {"--headless", "--keys",
+                          "<Enter><Enter><Down><Up><Tab><Enter><Enter>sales<Enter>"
+                          "dat<Enter><shot typed>"});
+    ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
+    std::string state = readFile(web.file("visit-2.state"));
+    EXPECT_EQ(state.substr(0, state.find('\n')), "waiting ");
+    EXPECT_NE(state.find("\nfocus=screen\n"), std::string::npos) << state;
+    expectSamePicture(web.file("visit-2.png"), native.file("typed.png"));
+    expectSamePicture(web.file("kalvo-shot-001.png"), native.file("typed.png"));
+}
+
+TEST(WebPageFilesTest, AChosenFileIsInTheProgramsFolderUnderItsDosName) {
+    TempDir web, native;
+    writeFile(web, "My Sales.data",
+              readFile(std::string(KALVO_SOURCE_DIR) + "/examples/SALES.DAT"));
+    copyExample(native, "SALES.DAT");
+    ASSERT_EQ(std::rename(native.file("SALES.DAT").c_str(), native.file("MYSALES.DAT").c_str()), 0);
+    BrowserRun run = runBrowser(
+        web, {"<Enter><Enter>", "file:" + web.file("My Sales.data"),
+              R"(type:["Enter","Enter","m","y","s","a","l","e","s","Enter","d","a","t","Enter"])"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    RunResult nativeRun = runKalvo(native, {"--headless", "--keys",
+                                            "<Enter><Enter><Enter><Enter>mysales<Enter>dat<Enter>"
+                                            "<shot chart>"});
+    ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
+    EXPECT_NE(readFile(web.file("visit-2.state")).find("\nadded=MYSALES.DAT (from My Sales.data)"),
+              std::string::npos);
+    expectSamePicture(web.file("visit-3.png"), native.file("chart.png"));
 }
 
 TEST(WebPageEndTest, TheEndOfTheProgramIsShownWithItsStatus) {

@@ -182,6 +182,10 @@ var Module = (function () {
       image.data.set(rgba);
       context.putImageData(image, 0, 0);
     },
+    // The keys typed and not yet read by the program.
+    pendingKeys() {
+      return keys.length;
+    },
     nextKey() {
       return keys.length > 0 ? keys.shift() : -1;
     },
