@@ -9,6 +9,9 @@ packages=(
     libsdl2-dev libncurses-dev libcairo2-dev
     tmux xvfb xdotool x11-apps libx11-dev clang clang-format
     dpkg-dev groff-base desktop-file-utils
+    # The browser page (cmake --preset web) and its tests in a headless browser; without these
+    # the rest builds and the browser tests are skipped.
+    emscripten nodejs chromium-headless-shell
 )
 
 missing=()

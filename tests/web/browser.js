@@ -2,7 +2,7 @@
 // package): opens the page once for each visit, with a key script in the URL, waits until the
 // program waits for a key or has ended, and writes what the page holds into a folder.
 //
-//   node browser.js CHROMIUM PAGE OUTDIR VISIT...
+//   node browser.js CHROMIUM PAGE OUTDIR VISIT...     (PAGE a file or an http: address)
 //
 // Each VISIT is a key script (the URL's #keys=), or type:KEYS, which types KEYS (a JSON array of
 // the browser's key names, "Enter", "ArrowDown", "F12", "a") on the keyboard of the page already
@@ -103,7 +103,8 @@ async function visit(session, index, script) {
     await typeKeys(session, JSON.parse(script.slice(5)));
   } else {
     await send("Page.navigate", { url: "about:blank" }, session);
-    const url = pathToFileURL(path.resolve(pagePath)).href +
+    const base = /^https?:/.test(pagePath) ? pagePath : pathToFileURL(path.resolve(pagePath)).href;
+    const url = base +
       (script === "" ? "" : "#keys=" + encodeURIComponent(script));
     await send("Page.navigate", { url }, session);
   }
