@@ -3,6 +3,7 @@
 #include "frontends/web/storedpng.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 namespace {
@@ -68,8 +69,7 @@ std::vector<uint8_t> storedZlibStream(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-std::vector<uint8_t> storedPng(int width, int height, int bitDepth,
-                               const std::vector<uint32_t>& palette, int dotsPerInch,
+std::vector<uint8_t> storedPng(int width, int height, int bitDepth, int dotsPerInch,
                                const std::vector<uint8_t>& packedRows) {
     size_t rowBytes = (static_cast<size_t>(width) * bitDepth + 7) / 8;
     std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -77,17 +77,9 @@ std::vector<uint8_t> storedPng(int width, int height, int bitDepth,
     putBigEndian32(header, static_cast<uint32_t>(width));
     putBigEndian32(header, static_cast<uint32_t>(height));
     header.push_back(static_cast<uint8_t>(bitDepth));
-    header.push_back(palette.empty() ? 0 : 3);
+    header.push_back(0);                    // greyscale
     header.insert(header.end(), {0, 0, 0}); // deflate, adaptive filtering, no interlace
     putChunk(out, "IHDR", header);
-    if (!palette.empty()) {
-        std::vector<uint8_t> colours;
-        for (uint32_t rgb : palette)
-            colours.insert(colours.end(),
-                           {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
-                            static_cast<uint8_t>(rgb)});
-        putChunk(out, "PLTE", colours);
-    }
     if (dotsPerInch > 0) {
         std::vector<uint8_t> phys;
         uint32_t perMetre = static_cast<uint32_t>(dotsPerInch / 0.0254 + 0.5);

@@ -10,11 +10,10 @@
 // The zlib stream (header, stored blocks, Adler-32) that holds bytes without compression.
 std::vector<uint8_t> storedZlibStream(const std::vector<uint8_t>& bytes);
 
-// A whole PNG file of a width x height picture whose rows are already packed at bitDepth bits a
-// pixel ((width * bitDepth + 7) / 8 bytes a row, the first pixel in the high bits). palette
-// (0xRRGGBB by colour number) empty: greyscale. dotsPerInch 0: no pHYs chunk.
-std::vector<uint8_t> storedPng(int width, int height, int bitDepth,
-                               const std::vector<uint32_t>& palette, int dotsPerInch,
+// A whole PNG file of a width x height greyscale picture whose rows are already packed at bitDepth
+// bits a pixel ((width * bitDepth + 7) / 8 bytes a row, the first pixel in the high bits).
+// dotsPerInch 0: no pHYs chunk.
+std::vector<uint8_t> storedPng(int width, int height, int bitDepth, int dotsPerInch,
                                const std::vector<uint8_t>& packedRows);
 
 // A one-page PDF of widthPt x heightPt points covered by a width x height one-bit picture (rows

@@ -119,7 +119,7 @@ bool writeBytes(int fd, const std::vector<uint8_t>& bytes, const char* what, std
 
 bool webWritePrintoutFiles(const FxPage& page, int pngFd, int pdfFd, std::string& error) {
     std::vector<uint8_t> rows = packedPage(page);
-    return writeBytes(pngFd, storedPng(page.width, page.height, 1, {}, FX_PAGE_DPI, rows),
+    return writeBytes(pngFd, storedPng(page.width, page.height, 1, FX_PAGE_DPI, rows),
                       "the page's PNG", error) &&
            writeBytes(pdfFd,
                       oneBitPdf(page.width, page.height, page.width * 72.0 / FX_PAGE_DPI,
