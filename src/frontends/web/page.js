@@ -58,10 +58,11 @@ var Module = (function () {
       saveScreenshot("kalvo-shot-" + String(++shotNumber).padStart(3, "0"));
       return;
     }
-    const key = pcKey(event);
+    // Once the program has ended the keys are the browser's again.
+    const key = document.body.dataset.kalvo === "ended" ? -1 : pcKey(event);
     if (key < 0) return;
     event.preventDefault();
-    if (document.body.dataset.kalvo !== "ended") keys.push(key);
+    keys.push(key);
   }
 
   // The name DOS would show for a file the user adds: upper case, eight and three characters.
