@@ -171,10 +171,11 @@ TEST(WebPageKeyboardTest, KeysTypedOnThePageReachThePcAsTheirScriptNames) {
     // After the set-up by script, the keyboard: the focus is on the screen from the start, the
     // arrows and Tab are the PC's (the focus stays), letters are typed, F12 saves a shot.
     const char* keys = R"(type:["ArrowDown","ArrowUp","Tab","Enter","Enter","s","a","l","e","s",)"
-                       R"("Enter","d","a","t","Enter","F12"])";
+                       R"("Enter","d","a","t","Enter"])";
     TempDir web, native;
     copyExample(native, "SALES.DAT");
-    BrowserRun run = runBrowser(web, {"<Enter><Enter>", keys});
+    // F12 shoots the screen as it is when pressed: typed once the chart is up.
+    BrowserRun run = runBrowser(web, {"<Enter><Enter>", keys, R"(type:["F12"])"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     RunResult nativeRun =
         runKalvo(native, {"--headless", "--keys",
