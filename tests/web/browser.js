@@ -6,7 +6,8 @@
 //
 // Each VISIT is a key script (the URL's #keys=), or type:KEYS, which types KEYS (a JSON array of
 // the browser's key names, "Enter", "ArrowDown", "F12", "a") on the keyboard of the page already
-// open, or file:PATH, which chooses that file in the page's file picker. The visits share one browser profile, so a later one sees what an earlier one kept
+// open, file:PATH, which chooses that file in the page's file picker, or drop:PATH, which drops it
+// on the page. The visits share one browser profile, so a later one sees what an earlier one kept
 // (kalvo.sys). Visit n writes into OUTDIR: visit-n.png (the canvas), visit-n.state (the page's
 // state and exit status, the id of the focused element, the page's messages), and every shot
 // (NAME.png) and printout (kalvo-print-NNN.png/.pdf) the page took. With KALVO_PAGE_SCREENSHOT
@@ -96,9 +97,21 @@ async function chooseFile(session, file) {
     await sleep(20);
 }
 
+// Drops a file on the middle of the screen, as a person would from a file manager.
+async function dropFile(session, file) {
+  const before = await evaluate(session, "document.getElementById('added').children.length");
+  const data = { items: [], files: [path.resolve(file)], dragOperationsMask: 1 };
+  for (const type of ["dragEnter", "dragOver", "drop"])
+    await send("Input.dispatchDragEvent", { type, x: 400, y: 300, data }, session);
+  while (await evaluate(session, "document.getElementById('added').children.length") === before)
+    await sleep(20);
+}
+
 async function visit(session, index, script) {
   if (script.startsWith("file:")) {
     await chooseFile(session, script.slice(5));
+  } else if (script.startsWith("drop:")) {
+    await dropFile(session, script.slice(5));
   } else if (script.startsWith("type:")) {
     await typeKeys(session, JSON.parse(script.slice(5)));
   } else {

@@ -189,23 +189,30 @@ TEST(WebPageKeyboardTest, KeysTypedOnThePageReachThePcAsTheirScriptNames) {
     expectSamePicture(web.file("kalvo-shot-001.png"), native.file("typed.png"));
 }
 
-TEST(WebPageFilesTest, AChosenFileIsInTheProgramsFolderUnderItsDosName) {
-    TempDir web, native;
-    writeFile(web, "My Sales.data",
-              readFile(std::string(KALVO_SOURCE_DIR) + "/examples/SALES.DAT"));
-    copyExample(native, "SALES.DAT");
-    ASSERT_EQ(std::rename(native.file("SALES.DAT").c_str(), native.file("MYSALES.DAT").c_str()), 0);
-    BrowserRun run = runBrowser(
-        web, {"<Enter><Enter>", "file:" + web.file("My Sales.data"),
-              R"(type:["Enter","Enter","m","y","s","a","l","e","s","Enter","d","a","t","Enter"])"});
-    ASSERT_EQ(run.status, 0) << run.stderrText;
-    RunResult nativeRun = runKalvo(native, {"--headless", "--keys",
-                                            "<Enter><Enter><Enter><Enter>mysales<Enter>dat<Enter>"
-                                            "<shot chart>"});
-    ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
-    EXPECT_NE(readFile(web.file("visit-2.state")).find("\nadded=MYSALES.DAT (from My Sales.data)"),
-              std::string::npos);
-    expectSamePicture(web.file("visit-3.png"), native.file("chart.png"));
+TEST(WebPageFilesTest, AChosenOrDroppedFileIsInTheProgramsFolderUnderItsDosName) {
+    for (const char* way : {"file:", "drop:"}) {
+        SCOPED_TRACE(way);
+        TempDir web, native;
+        writeFile(web, "My Sales.data",
+                  readFile(std::string(KALVO_SOURCE_DIR) + "/examples/SALES.DAT"));
+        copyExample(native, "SALES.DAT");
+        ASSERT_EQ(std::rename(native.file("SALES.DAT").c_str(), native.file("MYSALES.DAT").c_str()),
+                  0);
+        BrowserRun run = runBrowser(
+            web,
+            {"<Enter><Enter>", way + web.file("My Sales.data"),
+             R"(type:["Enter","Enter","m","y","s","a","l","e","s","Enter","d","a","t","Enter"])"});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        RunResult nativeRun =
+            runKalvo(native, {"--headless", "--keys",
+                              "<Enter><Enter><Enter><Enter>mysales<Enter>dat<Enter>"
+                              "<shot chart>"});
+        ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
+        EXPECT_NE(
+            readFile(web.file("visit-2.state")).find("\nadded=MYSALES.DAT (from My Sales.data)"),
+            std::string::npos);
+        expectSamePicture(web.file("visit-3.png"), native.file("chart.png"));
+    }
 }
 
 TEST(WebPageEndTest, TheEndOfTheProgramIsShownWithItsStatus) {
