@@ -12,7 +12,6 @@
 #include "pc/printer.h"
 #include "shell/startup.h"
 
-
 int main() {
     // The browser's C library starts with a umask that takes every permission away, so that the
     // program's files, made private and then given the usual permissions less the umask, could
