@@ -66,6 +66,9 @@ static Layout layout;
 // Where the cursor was drawn into shownPixels, as page pixels; empty when it is not drawn.
 static SDL_Rect shownCursor = {0, 0, 0, 0};
 static bool shownMonochrome = false;
+// The window's place and size, and whether it was maximized, before it went full screen.
+static SDL_Rect windowedPlace = {0, 0, 0, 0};
+static bool windowedMaximized = false;
 
 // Mode 7 on a monochrome monitor: green phosphor, normal and bright.
 static uint32_t monochromeColour(uint8_t colour) {
@@ -261,11 +264,33 @@ static void writeScreenshot() {
     }
 }
 
-// Full screen on the desktop's own mode and back to the window as it was.
+// Full screen on the desktop's own mode and back to the window as it was. A window manager does
+// full screen on request; with none, the window would keep its place and size while SDL draws for
+// the screen's size, and keep the screen's size in mind when it comes back. So the window is first
+// given the screen's place and size itself (with no window manager that happens at once), and on
+// the way back its own again: either way the picture is drawn for the window's real size.
 static void toggleFullScreen() {
     DisplayCall call;
-    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Uint32 flags = SDL_GetWindowFlags(window);
+    if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+        // A maximized window is the window manager's to size, in and out.
+        windowedMaximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+        SDL_GetWindowPosition(window, &windowedPlace.x, &windowedPlace.y);
+        SDL_GetWindowSize(window, &windowedPlace.w, &windowedPlace.h);
+        SDL_Rect screen;
+        int display = SDL_GetWindowDisplayIndex(window);
+        if (!windowedMaximized && display >= 0 && SDL_GetDisplayBounds(display, &screen) == 0) {
+            SDL_SetWindowPosition(window, screen.x, screen.y);
+            SDL_SetWindowSize(window, screen.w, screen.h);
+        }
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        if (!windowedMaximized && windowedPlace.w > 0) {
+            SDL_SetWindowSize(window, windowedPlace.w, windowedPlace.h);
+            SDL_SetWindowPosition(window, windowedPlace.x, windowedPlace.y);
+        }
+    }
     exposed = true;
 }
 
@@ -514,6 +539,8 @@ static bool windowOpen(std::string& error) {
     SDL_StartTextInput();
     shownChanges = ~0ull;
     shownCursor = {0, 0, 0, 0};
+    windowedPlace = {0, 0, 0, 0};
+    windowedMaximized = false;
     layout = Layout();
     exposed = true;
     return true;
