@@ -66,9 +66,10 @@ void forEachPiece(const VectorDrawing& drawing, Face face, Lines lines) {
     }
 }
 
-// A PDF colour operand: a channel 0-255 as its fraction to four places.
+// A PDF colour operand: a channel 0-255 as its fraction to a thousandth, which is near enough to
+// give each of the 256 levels back.
 void putChannel(std::string& out, uint32_t channel) {
-    putNumber(out, std::round(channel / 255.0 * 10000.0) / 10000.0);
+    putNumber(out, channel / 255.0);
 }
 
 void putPdfColour(std::string& out, uint8_t colour, const char* op) {
