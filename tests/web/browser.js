@@ -9,7 +9,8 @@
 // BROWSER is the browser's program, PAGE a file or an http: address. Each VISIT is a key script
 // (the URL's #keys=), or type:KEYS, which types KEYS (a JSON array of the browser's key names,
 // "Enter", "ArrowDown", "F12", "a") on the keyboard of the page already open, file:PATH, which
-// chooses that file in the page's file picker, drop:PATH, which drops it on the page, or
+// chooses that file in the page's file picker, drop:PATH, which drops it on the page,
+// click:ID, which clicks the middle of the element of that id with the mouse, or
 // size:WIDTHxHEIGHT, which gives the page a window of that size (1100x950 at the start). The
 // visits share one browser profile, so a later one sees what an earlier one kept (kalvo.sys).
 //
@@ -160,6 +161,13 @@ class Chromium {
     const { nodeId } = await this.send("DOM.querySelector",
       { nodeId: root.nodeId, selector: "#files" }, this.session);
     await this.send("DOM.setFileInputFiles", { files: [path.resolve(file)], nodeId }, this.session);
+  }
+
+  async click(x, y) {
+    for (const type of ["mouseMoved", "mousePressed", "mouseReleased"])
+      await this.send("Input.dispatchMouseEvent",
+        { type, x, y, button: "left", buttons: type === "mousePressed" ? 1 : 0, clickCount: 1 },
+        this.session);
   }
 
   // On the middle of the screen, as from a file manager.
@@ -347,6 +355,15 @@ class Firefox {
       { context: this.context, actions: [{ type: "key", id: "keyboard", actions }] });
   }
 
+  async click(x, y) {
+    await this.send("input.performActions", {
+      context: this.context,
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+        { type: "pointerMove", x: Math.round(x), y: Math.round(y) },
+        { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }],
+    });
+  }
+
   async chooseFile(file) {
     const reply = await this.send("script.evaluate", {
       expression: "document.getElementById('files')", target: { context: this.context },
@@ -400,6 +417,11 @@ async function visit(page, index, script) {
     await giveFile(page, page.dropFile, script.slice(5));
   } else if (script.startsWith("type:")) {
     await page.typeKeys(JSON.parse(script.slice(5)));
+  } else if (script.startsWith("click:")) {
+    const middle = await page.evaluate(`(() => { const box = document.getElementById(
+      ${JSON.stringify(script.slice(6))}).getBoundingClientRect();
+      return [box.left + box.width / 2, box.top + box.height / 2]; })()`);
+    await page.click(middle[0], middle[1]);
   } else if (script.startsWith("size:")) {
     const [width, height] = script.slice(5).split("x").map(Number);
     await page.setWindow(width, height);

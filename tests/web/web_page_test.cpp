@@ -390,16 +390,19 @@ TEST_P(WebPageTest, ThePageServedByTheServingScriptRunsAndKeepsItsSetUp) {
 TEST_P(WebPageTest, KeysTypedOnThePageReachThePcAsTheirScriptNames) {
     // After the set-up by script, the keyboard: the arrows and Tab are the PC's (the focus stays
     // on the screen), letters are typed and Backspace corrects them; the other keys without a
-    // character, which the name field does not take, type nothing into it either; F12 saves a
-    // shot. No key is the browser's own: none of them reloads the page or leaves it.
+    // character, which the name field does not take, type nothing into it either; F12 and the
+    // button save a shot. No key is the browser's own: none of them reloads the page or leaves
+    // it.
     const char* keys =
         R"(type:["ArrowDown","ArrowUp","Tab","Enter","Enter","s","a","l","x","Backspace","e",)"
         R"("Home","End","PageUp","PageDown","Insert","Delete","F1","F2","F3","F4","F5","F6","F7",)"
         R"("F8","F9","F10","s","Enter","d","a","t","Enter"])";
     TempDir web, native;
     copyExample(native, "SALES.DAT");
-    // F12 shoots the screen as it is when pressed: typed once the chart is up.
-    BrowserRun run = runBrowser(browser(), web, {"<Enter><Enter>", keys, R"(type:["F12"])"});
+    // F12 shoots the screen as it is when pressed: typed once the chart is up. So does the
+    // button, which gives the keyboard back to the screen.
+    BrowserRun run =
+        runBrowser(browser(), web, {"<Enter><Enter>", keys, R"(type:["F12"])", "click:shot"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     RunResult nativeRun = runKalvo(
         native, {"--headless", "--keys",
@@ -411,6 +414,8 @@ TEST_P(WebPageTest, KeysTypedOnThePageReachThePcAsTheirScriptNames) {
     EXPECT_EQ(visitLine(web, 2, "focus"), "screen");
     expectSamePicture(web.file("visit-2.png"), native.file("typed.png"));
     expectSamePicture(web.file("kalvo-shot-001.png"), native.file("typed.png"));
+    expectSamePicture(web.file("kalvo-shot-002.png"), native.file("typed.png"));
+    EXPECT_EQ(visitLine(web, 4, "focus"), "screen");
 }
 
 TEST_P(WebPageTest, AChosenOrDroppedFileIsInTheProgramsFolderUnderItsDosName) {
