@@ -68,8 +68,11 @@ let browserErrors = "";
 let downloadsDone = 0;
 let downloadsAtLoad = 0;
 
+// The browser runs in a process group of its own, whose id is its process id, so that the end
+// of its last helper process can be seen: the profile is removed only after that.
 function startBrowser(args, stdio, environment) {
-  browser = spawn(browserProgram, args, { stdio, env: Object.assign({}, process.env, environment) });
+  browser = spawn(browserProgram, args,
+    { stdio, detached: true, env: Object.assign({}, process.env, environment) });
   browser.stderr.on("data", (data) => { browserErrors += data; });
   browser.on("error", (error) => { browserErrors += String(error) + "\n"; });
 }
@@ -474,7 +477,7 @@ async function main(page) {
 const page = kind === "firefox" ? new Firefox() : new Chromium();
 const timer = setTimeout(() => {
   console.error("the browser did not finish in time\n" + browserErrors);
-  if (browser) browser.kill("SIGKILL");
+  if (browser && browser.pid) killGroup();
   fs.rmSync(profile, { recursive: true, force: true });
   process.exit(2);
 }, TIMEOUT_MS * (visits.length + 1));
@@ -484,12 +487,35 @@ main(page).then(() => finish(0), (error) => {
   finish(1);
 });
 
+function killGroup() {
+  try {
+    process.kill(-browser.pid, "SIGKILL");
+  } catch (error) {
+    // already gone
+  }
+}
+
+function groupAlive() {
+  try {
+    process.kill(-browser.pid, 0);
+    return true;
+  } catch (error) {
+    return error.code !== "ESRCH";
+  }
+}
+
 async function finish(status) {
   clearTimeout(timer);
   if (browser && browser.exitCode === null && browser.signalCode === null) {
     const ended = new Promise((resolve) => browser.on("exit", resolve));
     await page.close().catch(() => browser.kill("SIGKILL"));
     await ended;
+  }
+  if (browser && browser.pid) {
+    const started = Date.now();
+    while (groupAlive() && Date.now() - started < 10000) await sleep(20);
+    if (groupAlive()) killGroup();
+    while (groupAlive() && Date.now() - started < 15000) await sleep(20);
   }
   fs.rmSync(profile, { recursive: true, force: true });
   process.exit(status);
