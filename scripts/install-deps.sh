@@ -10,9 +10,9 @@ packages=(
     zlib1g-dev librsvg2-bin poppler-utils
     tmux xvfb xdotool x11-apps libx11-dev clang clang-format
     dpkg-dev groff-base desktop-file-utils lintian
-    # The browser page (cmake --preset web) and its tests in a headless browser; without these
-    # the rest builds and the browser tests are skipped.
-    emscripten nodejs chromium-headless-shell
+    # The browser page (cmake --preset web) and its tests in headless Chromium and Firefox;
+    # without these the rest builds and the browser tests are skipped.
+    emscripten nodejs chromium-headless-shell firefox-esr
 )
 
 missing=()
