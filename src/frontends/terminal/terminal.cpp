@@ -1,22 +1,27 @@
 // The terminal front-end over ncursesw. Text modes map cell by cell onto an 80x25 area centred in
-// the terminal; the graphics page is reduced to half-block characters at the largest size that
-// keeps the monitor's shape, with text row 24 shown as text. The terminal is restored on every way
-// out, since the machine's exit hook calls close.
+// the terminal (80x24 leaves out a row that carries nothing); the graphics page is reduced to
+// half-block characters at the largest size that keeps the monitor's shape, with text row 24 shown
+// as text. The terminal is restored on every way out, since the machine's exit hook calls close.
 #define NCURSES_WIDECHAR 1
 #include "frontends/terminal/terminal.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "frontends/common/cp437.h"
+#include "frontends/terminal/charset.h"
+#include "frontends/terminal/termtype.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"
 
@@ -31,6 +36,9 @@ constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
 constexpr int SIGNAL_LOOK_MS = 100;
 
 bool opened = false;
+SCREEN* screen = nullptr;
+// Whether the locale shows Unicode; without it the line-drawing set and ASCII stand in.
+bool unicode = true;
 
 // The code page 437 byte that shows a code point, or -1.
 int terminalCp437Of(char32_t codePoint) {
@@ -76,27 +84,51 @@ void putCell(int line, int column, char32_t character, attr_t attributes, short 
     mvadd_wch(line, column, &cell);
 }
 
+// A code page 437 character: itself where the locale shows Unicode, else its stand-in.
+void putCp437(int line, int column, uint8_t character, attr_t attributes, short pair) {
+    if (unicode) {
+        putCell(line, column, cp437ToUnicode[character], attributes, pair);
+        return;
+    }
+    TerminalGlyph glyph = terminalNarrowGlyph(character);
+    putCell(line, column, static_cast<unsigned char>(glyph.ch),
+            attributes | (glyph.lineDrawing ? A_ALTCHARSET : A_NORMAL), pair);
+}
+
 // One text cell, in colour or as a monochrome monitor shows its attributes.
 void putTextCell(int line, int column, uint8_t character, uint8_t attribute, bool monochrome) {
-    char32_t shown = cp437ToUnicode[character];
     if (monochrome) {
         attr_t attributes = A_NORMAL;
         if ((attribute & 0x77) == 0x70) attributes |= A_REVERSE;
         if ((attribute & 0x07) == 0x01) attributes |= A_UNDERLINE;
         if (attribute & 0x08) attributes |= A_BOLD;
-        if ((attribute & 0x77) == 0x00) shown = U' ';
-        putCell(line, column, shown, attributes, 0);
+        if ((attribute & 0x77) == 0x00) character = ' ';
+        putCp437(line, column, character, attributes, 0);
         return;
     }
     int fg = attribute & 0x0F;
     int bg = (attribute >> 4) & 0x07;
     attr_t attributes = (!sixteenColours && (fg & 8)) ? A_BOLD : A_NORMAL;
-    putCell(line, column, shown, attributes, colourPair(fg, bg));
+    putCp437(line, column, character, attributes, colourPair(fg, bg));
+}
+
+// Whether a row of the page shows nothing: blanks on one background, no underline.
+bool rowBlank(uint8_t page, int row, bool monochrome) {
+    int background = (pcCellAttr(page, row, 0) >> 4) & 7;
+    for (int column = 0; column < PC_TEXT_COLUMNS; ++column) {
+        uint8_t character = pcCellChar(page, row, column);
+        uint8_t attribute = pcCellAttr(page, row, column);
+        if (monochrome && (attribute & 0x77) == 0x00) continue; // shown as a blank
+        if (character != 0 && character != ' ' && character != 0xFF) return false;
+        if (((attribute >> 4) & 7) != background) return false;
+        if (monochrome && (attribute & 0x07) == 0x01) return false;
+    }
+    return true;
 }
 
 void drawTooSmall(int columns, int lines) {
     erase();
-    std::string message = "KALVO needs a terminal of at least 80x25; this one is " +
+    std::string message = "KALVO needs a terminal of at least 80x24; this one is " +
                           std::to_string(columns) + "x" + std::to_string(lines) + ".";
     std::string hint = "Please make it larger.";
     mvaddnstr(0, 0, message.c_str(), columns);
@@ -106,20 +138,29 @@ void drawTooSmall(int columns, int lines) {
 
 void drawTextPage(int columns, int lines) {
     uint8_t page = pcDisplayedPage();
-    int top = (lines - PC_TEXT_ROWS) / 2;
-    int left = (columns - PC_TEXT_COLUMNS) / 2;
     bool monochrome = pcVideoMode() == 7;
-    for (int row = 0; row < PC_TEXT_ROWS; ++row)
-        for (int column = 0; column < PC_TEXT_COLUMNS; ++column)
-            putTextCell(top + row, left + column, pcCellChar(page, row, column),
-                        pcCellAttr(page, row, column), monochrome);
     int cursorRow, cursorColumn;
     pcCursorPosition(page, &cursorRow, &cursorColumn);
-    if (pcCursorHidden() || cursorRow >= PC_TEXT_ROWS || cursorColumn >= PC_TEXT_COLUMNS) {
+    bool cursorShown =
+        !pcCursorHidden() && cursorRow < PC_TEXT_ROWS && cursorColumn < PC_TEXT_COLUMNS;
+    std::array<bool, PC_TEXT_ROWS> blank;
+    for (int row = 0; row < PC_TEXT_ROWS; ++row) blank[row] = rowBlank(page, row, monochrome);
+    std::vector<int> rows = terminalShownRows(blank, cursorShown ? cursorRow : -1, lines);
+    int top = (lines - static_cast<int>(rows.size())) / 2;
+    int left = (columns - PC_TEXT_COLUMNS) / 2;
+    int cursorLine = -1;
+    for (size_t index = 0; index < rows.size(); ++index) {
+        int row = rows[index];
+        if (cursorShown && row == cursorRow) cursorLine = top + static_cast<int>(index);
+        for (int column = 0; column < PC_TEXT_COLUMNS; ++column)
+            putTextCell(top + static_cast<int>(index), left + column, pcCellChar(page, row, column),
+                        pcCellAttr(page, row, column), monochrome);
+    }
+    if (cursorLine < 0) {
         curs_set(0);
     } else {
         curs_set(1);
-        move(top + cursorRow, left + cursorColumn);
+        move(cursorLine, left + cursorColumn);
     }
 }
 
@@ -137,9 +178,14 @@ void drawGraphicsPage(int columns, int lines) {
             int yBottom1 = (half + 2) * DRAWING_ROWS / layout.halfRows;
             uint8_t upper = terminalBlockColour(pagePixels.data(), x0, yTop0, x1, yTop1);
             uint8_t lower = terminalBlockColour(pagePixels.data(), x0, yTop1, x1, yBottom1);
-            // The upper half block in the upper colour on the lower colour.
-            putCell(layout.top + cellRow, layout.left + cellColumn, U'\u2580', A_NORMAL,
-                    colourPair(upper, lower));
+            // The upper half block in the upper colour on the lower colour; without Unicode
+            // one colour per cell, the drawing's where either half holds it.
+            if (unicode)
+                putCell(layout.top + cellRow, layout.left + cellColumn, U'\u2580', A_NORMAL,
+                        colourPair(upper, lower));
+            else
+                putCell(layout.top + cellRow, layout.left + cellColumn, U' ', A_NORMAL,
+                        colourPair(7, upper != 0 ? upper : lower));
         }
     }
     // Text row 24, the command line, as real text under the picture.
@@ -150,8 +196,7 @@ void drawGraphicsPage(int columns, int lines) {
         uint8_t colour = pcCellAttr(page, 24, column) & 0x0F;
         if (character == 0) character = ' ';
         attr_t attributes = (!sixteenColours && (colour & 8)) ? A_BOLD : A_NORMAL;
-        putCell(textLine, textLeft + column, cp437ToUnicode[character], attributes,
-                colourPair(colour, 0));
+        putCp437(textLine, textLeft + column, character, attributes, colourPair(colour, 0));
     }
     curs_set(0);
 }
@@ -160,7 +205,7 @@ void present() {
     if (!opened) return;
     int lines, columns;
     getmaxyx(stdscr, lines, columns);
-    if (columns < PC_TEXT_COLUMNS || lines < PC_TEXT_ROWS) {
+    if (columns < PC_TEXT_COLUMNS || lines < TERMINAL_MIN_LINES) {
         drawTooSmall(columns, lines);
     } else {
         erase();
@@ -176,7 +221,7 @@ void present() {
 bool terminalTooSmall() {
     int lines, columns;
     getmaxyx(stdscr, lines, columns);
-    return columns < PC_TEXT_COLUMNS || lines < PC_TEXT_ROWS;
+    return columns < PC_TEXT_COLUMNS || lines < TERMINAL_MIN_LINES;
 }
 
 // Turns what the terminal gives into the PC's key codes and queues them. Returns false for
@@ -239,14 +284,19 @@ bool terminalOpen(std::string& error) {
                 "(use --headless with --keys to run from a script)";
         return false;
     }
+    std::string type;
+    if (!terminalTypeUsable(type, error)) return false;
     pagePixels.assign(static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT, 0);
     std::setlocale(LC_ALL, "");
+    unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     struct termios before;
     bool haveMode = tcgetattr(STDOUT_FILENO, &before) == 0;
-    if (initscr() == nullptr) {
-        error = "the terminal could not be set up";
+    screen = newterm(type.c_str(), stdout, stdin);
+    if (screen == nullptr) {
+        error = "the terminal could not be set up (TERM=" + type + ")";
         return false;
     }
+    set_term(screen);
     opened = true;
     cbreak(); // not raw: Ctrl+C still interrupts, and the exit hook restores the terminal
     noecho();
@@ -302,6 +352,8 @@ void terminalClose() {
     opened = false;
     curs_set(1);
     endwin();
+    delscreen(screen);
+    screen = nullptr;
     pcSetEmergencyRestore(-1, nullptr, 0, nullptr);
 }
 
@@ -309,6 +361,20 @@ void terminalClose() {
 
 const PcFrontend terminalFrontend = {"terminal",        terminalOpen,  present,
                                      terminalWaitInput, terminalClose, terminalPoll};
+
+std::vector<int> terminalShownRows(const std::array<bool, PC_TEXT_ROWS>& blank, int cursorRow,
+                                   int lines) {
+    std::vector<int> rows;
+    for (int row = 0; row < PC_TEXT_ROWS; ++row) rows.push_back(row);
+    if (lines >= PC_TEXT_ROWS) return rows;
+    int left = -1;
+    if (blank[PC_TEXT_ROWS - 1] && cursorRow != PC_TEXT_ROWS - 1) left = PC_TEXT_ROWS - 1;
+    for (int row = PC_TEXT_ROWS - 2; row >= 0 && left < 0; --row)
+        if (blank[row] && row != cursorRow) left = row;
+    if (left < 0) left = cursorRow == 0 ? PC_TEXT_ROWS - 1 : 0;
+    rows.erase(rows.begin() + left);
+    return rows;
+}
 
 TerminalPictureLayout terminalPictureLayout(int columns, int lines) {
     int halfRows = 2 * (lines - 1);

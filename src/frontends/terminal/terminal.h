@@ -3,11 +3,24 @@
 // It works over ssh and on machines without a display.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "pc/machine.h"
+#include "pc/video.h"
 
 extern const PcFrontend terminalFrontend;
+
+// The fewest lines the front-end works in: 80x24, the default of most terminals.
+constexpr int TERMINAL_MIN_LINES = 24;
+
+// Which rows of a text page a terminal of `lines` lines shows, top to bottom. All 25 where they
+// fit; on fewer lines one row that carries nothing is left out: row 24 when it is blank, else the
+// lowest blank row above it, never the cursor's row (cursorRow, -1 for none). blank[row]: the row
+// shows only blanks on one background. Only when no row is blank is a row with text left out.
+std::vector<int> terminalShownRows(const std::array<bool, PC_TEXT_ROWS>& blank, int cursorRow,
+                                   int lines);
 
 // How the chart screen's picture fits a terminal of columns x lines: the picture's size in
 // character columns and in half-block rows (two per line), and where it starts. One line is kept
