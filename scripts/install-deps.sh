@@ -7,7 +7,7 @@ packages=(
     g++ cmake make pkg-config
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libncurses-dev libcairo2-dev
-    tmux xvfb xdotool x11-apps clang
+    tmux xvfb xdotool x11-apps clang xterm ncurses-term
     dpkg-dev groff-base desktop-file-utils
 )
 

@@ -369,4 +369,48 @@ TEST_F(TerminalEndToEnd, UnusableTerminalTypesAreRefusedInOneLine) {
     }
 }
 
+// The colours follow what the terminal type can show: the EGA's own where any colour can be
+// given, their nearest of the 256 palette, the named colours on an eight-colour terminal, and
+// reverse video for the highlight on a terminal without colour. The title bar (row 0) is grey on
+// blue, the highlight (row 11) grey on red.
+TEST_F(TerminalEndToEnd, ColoursFollowWhatTheTerminalCanShow) {
+    ASSERT_EQ(system("infocmp xterm-direct >/dev/null 2>&1"), 0)
+        << "xterm-direct is missing: run scripts/install-deps.sh";
+    struct Case {
+        const char* term;
+        const char* titleBar;
+        const char* highlight;
+    } cases[] = {
+        {"xterm-direct", "\033[48;2;0;0;170m", "\033[48;2;170;0;0m EGA System"},
+        {"tmux-256color", "\033[38;5;248m\033[48;5;19m", "\033[48;5;124m EGA System"},
+        {"screen", "\033[44m", "\033[41m EGA System"},
+        {"vt100", "", "\033[7m EGA System"},
+    };
+    for (const Case& terminal : cases) {
+        SCOPED_TRACE(terminal.term);
+        runCommand("rm -f " + dir.file("status"));
+        start(std::string("TERM=") + terminal.term);
+        std::vector<std::string> shown;
+        for (int waited = 0; waited < 5000; waited += 100) {
+            shown = lines(tmux("capture-pane -p -e -t kalvo"));
+            if (shown.size() > 20 && shown[18].find("EGA System") != std::string::npos) break;
+            sleepMs(100);
+        }
+        ASSERT_GT(shown.size(), 20u);
+        // The 80x25 area starts on line 7 of the 40-line pane.
+        EXPECT_NE(shown[7].find(std::string(terminal.titleBar) + "KALVO"), std::string::npos)
+            << shown[7];
+        EXPECT_NE(shown[18].find(terminal.highlight), std::string::npos) << shown[18];
+        if (*terminal.titleBar == '\0') {
+            // No background colour is set anywhere (49 is the terminal's own).
+            for (const std::string& line : shown)
+                for (const char* background : {"\033[40m", "\033[41m", "\033[44m", "\033[48;"})
+                    EXPECT_EQ(line.find(background), std::string::npos) << line;
+        }
+        keys("Escape");
+        EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
+        tmux("kill-server");
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // the terminal, and the colour each half-block cell takes from the block it stands for.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "frontends/terminal/charset.h"
@@ -106,6 +107,24 @@ TEST(TerminalCharsetTest, CodePageFallsBackToLineDrawingAndAscii) {
         TerminalGlyph glyph = terminalNarrowGlyph(static_cast<uint8_t>(ch));
         EXPECT_TRUE(glyph.ch >= 0x20 && glyph.ch < 0x7F) << ch;
     }
+}
+
+// The EGA's 0xAA and 0x55 levels land on the nearest cube and grey entries, and the sixteen
+// colours stay sixteen different entries, so that a bar's light and dark faces stay apart.
+TEST(TerminalColourTest, EgaColoursTakeTheNearestOfThe256) {
+    EXPECT_EQ(terminalNearest256(0x000000), 16);
+    EXPECT_EQ(terminalNearest256(0x0000AA), 16 + 3);              // blue at the cube's 175
+    EXPECT_EQ(terminalNearest256(0xAA5500), 16 + 36 * 3 + 6 * 1); // brown: 175, 95, 0
+    EXPECT_EQ(terminalNearest256(0x5555FF), 16 + 36 * 1 + 6 * 1 + 5);
+    EXPECT_EQ(terminalNearest256(0x555555), 232 + 8);  // the grey of 88
+    EXPECT_EQ(terminalNearest256(0xAAAAAA), 232 + 16); // the grey of 168
+    EXPECT_EQ(terminalNearest256(0xFFFFFF), 231);
+    const uint32_t ega[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                              0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                              0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    std::set<int> entries;
+    for (uint32_t colour : ega) entries.insert(terminalNearest256(colour));
+    EXPECT_EQ(entries.size(), 16u);
 }
 
 } // namespace

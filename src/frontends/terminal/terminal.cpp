@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frontends/common/cp437.h"
+#include "frontends/common/screenshot.h"
 #include "frontends/terminal/charset.h"
 #include "frontends/terminal/termtype.h"
 #include "pc/keyboard.h"
@@ -46,7 +47,10 @@ int terminalCp437Of(char32_t codePoint) {
         if (cp437ToUnicode[ch] == codePoint) return ch;
     return -1;
 }
-bool sixteenColours = false;
+// What the terminal can show: no colour, the eight or sixteen named colours, the 256 of the
+// xterm palette, or any colour (the terminal's RGB capability).
+enum class Colours { NONE, EIGHT, SIXTEEN, PALETTE_256, DIRECT };
+Colours colours = Colours::EIGHT;
 short pairOf[16][16];
 short nextPair = 1;
 // The graphics page rendered for reduction; made at open, so that no memory is taken before the
@@ -58,20 +62,39 @@ std::chrono::steady_clock::time_point lastPresent;
 const short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// The terminal's colour number for an EGA colour. The named colours are whatever the terminal
+// makes of them; the 256 palette's cube and greys and direct colour are fixed, so the EGA's
+// colours come exactly or as their nearest.
+int terminalColour(int ega) {
+    switch (colours) {
+    case Colours::DIRECT:
+        return static_cast<int>(egaPalette[ega]);
+    case Colours::PALETTE_256:
+        return terminalNearest256(egaPalette[ega]);
+    default:
+        return TERMINAL_COLOUR[ega & 7] + (ega & 8);
+    }
+}
+
+// Bold stands in for the bright half of the palette where the terminal has eight colours.
+attr_t brightAsBold(int fg) {
+    return colours == Colours::EIGHT && (fg & 8) ? A_BOLD : A_NORMAL;
+}
+
 // A colour pair for EGA colours fg on bg, made when first needed. With only eight colours the
 // bright half of the palette falls back to the normal half (the caller adds bold for text).
 short colourPair(int fg, int bg) {
-    if (!sixteenColours) {
+    if (colours == Colours::NONE) return 0;
+    if (colours == Colours::EIGHT) {
         fg &= 7;
         bg &= 7;
     }
-    if (fg == 7 && bg == 0) return 0;
+    // The named colours keep grey on black as the terminal's own; the fixed ones are exact.
+    if (fg == 7 && bg == 0 && colours <= Colours::SIXTEEN) return 0;
     short& pair = pairOf[fg][bg];
     if (pair == 0) {
         if (nextPair >= COLOR_PAIRS) return 0;
-        short terminalFg = static_cast<short>(TERMINAL_COLOUR[fg & 7] + (fg & 8));
-        short terminalBg = static_cast<short>(TERMINAL_COLOUR[bg & 7] + (bg & 8));
-        init_pair(nextPair, terminalFg, terminalBg);
+        init_extended_pair(nextPair, terminalColour(fg), terminalColour(bg));
         pair = nextPair++;
     }
     return pair;
@@ -108,8 +131,14 @@ void putTextCell(int line, int column, uint8_t character, uint8_t attribute, boo
     }
     int fg = attribute & 0x0F;
     int bg = (attribute >> 4) & 0x07;
-    attr_t attributes = (!sixteenColours && (fg & 8)) ? A_BOLD : A_NORMAL;
-    putCp437(line, column, character, attributes, colourPair(fg, bg));
+    if (colours == Colours::NONE) {
+        // The screens are black with blue bars; another background is a highlight or a field.
+        attr_t attributes = bg > 1 ? A_REVERSE : A_NORMAL;
+        if (fg & 8) attributes |= A_BOLD;
+        putCp437(line, column, character, attributes, 0);
+        return;
+    }
+    putCp437(line, column, character, brightAsBold(fg), colourPair(fg, bg));
 }
 
 // Whether a row of the page shows nothing: blanks on one background, no underline.
@@ -164,6 +193,27 @@ void drawTextPage(int columns, int lines) {
     }
 }
 
+// One cell of the chart's picture: the upper half block in the upper colour on the lower colour.
+// Without colour the drawing is one colour on black, the halves as half blocks; without Unicode
+// a cell is whole, the drawing's where either half holds it.
+void putPictureCell(int line, int column, uint8_t upper, uint8_t lower) {
+    if (colours != Colours::NONE) {
+        if (unicode)
+            putCell(line, column, U'\u2580', A_NORMAL, colourPair(upper, lower));
+        else
+            putCell(line, column, U' ', A_NORMAL, colourPair(7, upper != 0 ? upper : lower));
+        return;
+    }
+    if (upper == 0 && lower == 0) {
+        putCell(line, column, U' ', A_NORMAL, 0);
+    } else if (!unicode) {
+        putCp437(line, column, 0xDB, A_NORMAL, 0);
+    } else {
+        char32_t halves = upper != 0 && lower != 0 ? U'\u2588' : upper != 0 ? U'\u2580' : U'\u2584';
+        putCell(line, column, halves, A_NORMAL, 0);
+    }
+}
+
 void drawGraphicsPage(int columns, int lines) {
     uint8_t page = pcDisplayedPage();
     pcRenderPage(page, pagePixels.data());
@@ -178,14 +228,7 @@ void drawGraphicsPage(int columns, int lines) {
             int yBottom1 = (half + 2) * DRAWING_ROWS / layout.halfRows;
             uint8_t upper = terminalBlockColour(pagePixels.data(), x0, yTop0, x1, yTop1);
             uint8_t lower = terminalBlockColour(pagePixels.data(), x0, yTop1, x1, yBottom1);
-            // The upper half block in the upper colour on the lower colour; without Unicode
-            // one colour per cell, the drawing's where either half holds it.
-            if (unicode)
-                putCell(layout.top + cellRow, layout.left + cellColumn, U'\u2580', A_NORMAL,
-                        colourPair(upper, lower));
-            else
-                putCell(layout.top + cellRow, layout.left + cellColumn, U' ', A_NORMAL,
-                        colourPair(7, upper != 0 ? upper : lower));
+            putPictureCell(layout.top + cellRow, layout.left + cellColumn, upper, lower);
         }
     }
     // Text row 24, the command line, as real text under the picture.
@@ -195,8 +238,8 @@ void drawGraphicsPage(int columns, int lines) {
         uint8_t character = pcCellChar(page, 24, column);
         uint8_t colour = pcCellAttr(page, 24, column) & 0x0F;
         if (character == 0) character = ' ';
-        attr_t attributes = (!sixteenColours && (colour & 8)) ? A_BOLD : A_NORMAL;
-        putCp437(textLine, textLeft + column, character, attributes, colourPair(colour, 0));
+        putCp437(textLine, textLeft + column, character, brightAsBold(colour),
+                 colourPair(colour, 0));
     }
     curs_set(0);
 }
@@ -305,9 +348,15 @@ bool terminalOpen(std::string& error) {
     set_escdelay(25);
     std::memset(pairOf, 0, sizeof pairOf);
     nextPair = 1;
+    colours = Colours::NONE;
     if (has_colors()) {
         start_color();
-        sixteenColours = COLORS >= 16;
+        if (COLORS >= 0x1000000 && tigetflag(const_cast<char*>("RGB")) > 0)
+            colours = Colours::DIRECT;
+        else if (COLORS >= 256)
+            colours = Colours::PALETTE_256;
+        else
+            colours = COLORS >= 16 ? Colours::SIXTEEN : Colours::EIGHT;
     }
     registerEmergencyRestore(haveMode ? &before : nullptr);
     return true;
@@ -387,6 +436,33 @@ TerminalPictureLayout terminalPictureLayout(int columns, int lines) {
     layout.left = (columns - pictureColumns) / 2;
     layout.top = (lines - 1 - halfRows / 2) / 2;
     return layout;
+}
+
+int terminalNearest256(uint32_t rgb) {
+    // The 6x6x6 cube (16-231) has the levels 0, 95, 135, 175, 215, 255; the greys (232-255)
+    // run from 8 to 238 in steps of 10.
+    static const int CUBE[6] = {0, 95, 135, 175, 215, 255};
+    int red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
+    auto distance = [&](int r, int g, int b) {
+        return (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
+    };
+    int best = 16, bestDistance = distance(0, 0, 0);
+    for (int index = 16; index < 256; ++index) {
+        int r, g, b;
+        if (index < 232) {
+            r = CUBE[(index - 16) / 36];
+            g = CUBE[(index - 16) / 6 % 6];
+            b = CUBE[(index - 16) % 6];
+        } else {
+            r = g = b = 8 + 10 * (index - 232);
+        }
+        int d = distance(r, g, b);
+        if (d < bestDistance) {
+            best = index;
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 uint8_t terminalBlockColour(const uint8_t* pixels, int x0, int y0, int x1, int y1) {
