@@ -167,7 +167,8 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         bool takesValue = name == "--keys" || name == "--keys-file" || name == "--final-shot" ||
                           name == "--start-mode" || name == "--start-page" || name == "--lpt1" ||
                           name == "--lpt2" || name == "--lpt3" || name == "--render" ||
-                          name == "--png" || name == "--view" || name == "--print";
+                          name == "--png" || name == "--view" || name == "--print" ||
+                          name == "--graphics";
         if (!takesValue && hasInline) {
             error = "option '" + name + "' takes no value";
             return false;
@@ -215,6 +216,9 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
             if (!setFrontend(switches, FRONTEND_WINDOW, name, error)) return false;
         } else if (name == "--terminal") {
             if (!setFrontend(switches, FRONTEND_TERMINAL, name, error)) return false;
+        } else if (name == "--graphics") {
+            // How the terminal shows the chart screen; kept by the terminal front-end.
+            if (!needsValue() || !terminalChooseGraphics(value, error)) return false;
         } else if (name == "--version") {
             switches.showVersion = true;
         } else if (name == "--help") {
@@ -364,6 +368,9 @@ const char* machineUsage() {
            "  --window            a window on the display\n"
            "  --terminal          the terminal the program runs in\n"
            "  --headless          no screen: keys from a script, shots on request\n"
+           "  --graphics KIND     how the terminal shows the chart: auto (the default: as\n"
+           "                      the terminal answers when asked), sixel, kitty (pictures\n"
+           "                      in the EGA colours) or blocks (half-block characters)\n"
            "\n"
            "Headless runs:\n"
            "  --keys SCRIPT       the keys to type; <Enter> <Esc> <Tab> <Bksp> <Up> <Down>\n"

@@ -7,6 +7,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +24,9 @@
 #include "frontends/common/cp437.h"
 #include "frontends/common/screenshot.h"
 #include "frontends/terminal/charset.h"
+#include "frontends/terminal/kittygfx.h"
+#include "frontends/terminal/probe.h"
+#include "frontends/terminal/sixel.h"
 #include "frontends/terminal/termtype.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"
@@ -57,6 +62,25 @@ short nextPair = 1;
 // program runs.
 std::vector<uint8_t> pagePixels;
 std::chrono::steady_clock::time_point lastPresent;
+
+// How the chart screen is shown: half blocks, or one picture in a protocol the terminal speaks.
+enum class Pictures { BLOCKS, SIXEL, KITTY };
+TerminalGraphics graphicsChosen = TerminalGraphics::AUTO;
+Pictures pictures = Pictures::BLOCKS;
+TerminalAnswers answers;
+// The cell size the terminal gave at the start, for when its size in pixels is not kept.
+int startCellWidthPx = 0;
+int startCellHeightPx = 0;
+constexpr int PICTURE_ID = 1;
+constexpr int ASK_TIMEOUT_MS = 200;
+// The picture wanted on the screen now, and the one last sent.
+std::vector<uint8_t> wanted;
+TerminalPicturePlace wantedPlace{};
+std::vector<uint8_t> shown;
+TerminalPicturePlace shownPlace{};
+bool pictureOnScreen = false;
+// Set by a resize: the terminal may have lost or moved the picture.
+bool pictureStale = false;
 
 // The EGA's colour order (blue first) against the terminal's (red first).
 const short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -244,20 +268,112 @@ void drawGraphicsPage(int columns, int lines) {
     curs_set(0);
 }
 
+// The size of a character cell in pixels: the terminal's own count where it keeps one, else the
+// size it gave at the start. False when neither is known.
+bool cellPixels(int columns, int lines, int& widthPx, int& heightPx) {
+    struct winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0 &&
+        size.ws_col > 0 && size.ws_row > 0) {
+        widthPx = size.ws_xpixel / size.ws_col;
+        heightPx = size.ws_ypixel / size.ws_row;
+    } else {
+        widthPx = startCellWidthPx;
+        heightPx = startCellHeightPx;
+    }
+    (void)columns;
+    (void)lines;
+    return widthPx > 0 && heightPx > 0;
+}
+
+// The chart screen as one picture over blank cells, with the command line as text under it.
+// Returns false where the cell size is not known (the half blocks serve then).
+bool drawPicturePage(int columns, int lines) {
+    int cellWidthPx, cellHeightPx;
+    if (!cellPixels(columns, lines, cellWidthPx, cellHeightPx)) return false;
+    // A terminal that does not say how large a sixel picture may be is taken to drop one over
+    // 1000x1000, as xterm does by default.
+    int maxWidth = answers.sixelMaxWidth > 0 ? answers.sixelMaxWidth : 1000;
+    int maxHeight = answers.sixelMaxHeight > 0 ? answers.sixelMaxHeight : 1000;
+    if (pictures == Pictures::KITTY) maxWidth = maxHeight = 1 << 14;
+    TerminalPicturePlace place =
+        terminalPicturePlace(columns, lines, cellWidthPx, cellHeightPx, maxWidth, maxHeight);
+    if (place.width <= 0 || place.height <= 0) return false;
+    uint8_t page = pcDisplayedPage();
+    pcRenderPage(page, pagePixels.data());
+    wanted.assign(static_cast<size_t>(place.width) * place.height, 0);
+    for (int y = 0; y < place.height; ++y) {
+        const uint8_t* source =
+            &pagePixels[static_cast<size_t>(y * DRAWING_ROWS / place.height) * PC_PIXEL_WIDTH];
+        for (int x = 0; x < place.width; ++x)
+            wanted[static_cast<size_t>(y) * place.width + x] =
+                source[x * PC_PIXEL_WIDTH / place.width];
+    }
+    wantedPlace = place;
+    int textLeft = (columns - PC_TEXT_COLUMNS) / 2;
+    for (int column = 0; column < PC_TEXT_COLUMNS; ++column) {
+        uint8_t character = pcCellChar(page, 24, column);
+        uint8_t colour = pcCellAttr(page, 24, column) & 0x0F;
+        if (character == 0) character = ' ';
+        putCp437(place.textLine, textLeft + column, character, brightAsBold(colour),
+                 colourPair(colour, 0));
+    }
+    curs_set(0);
+    return true;
+}
+
+bool samePlace(const TerminalPicturePlace& a, const TerminalPicturePlace& b) {
+    return a.width == b.width && a.height == b.height && a.left == b.left && a.top == b.top;
+}
+
+// Writes the wanted picture at its place, the cursor kept where ncurses left it.
+void sendPicture() {
+    std::string out = "\0337\033[" + std::to_string(wantedPlace.top + 1) + ";" +
+                      std::to_string(wantedPlace.left + 1) + "H";
+    if (pictures == Pictures::KITTY) {
+        out += terminalKittyDelete(PICTURE_ID);
+        out += terminalKittyImage(wanted.data(), wantedPlace.width, wantedPlace.height, egaPalette,
+                                  PICTURE_ID);
+    } else {
+        out += terminalSixel(wanted.data(), wantedPlace.width, wantedPlace.height, egaPalette);
+    }
+    out += "\0338";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    shown = wanted;
+    shownPlace = wantedPlace;
+    pictureOnScreen = true;
+}
+
 void present() {
     if (!opened) return;
     int lines, columns;
     getmaxyx(stdscr, lines, columns);
+    bool picture = false;
     if (columns < PC_TEXT_COLUMNS || lines < TERMINAL_MIN_LINES) {
         drawTooSmall(columns, lines);
     } else {
         erase();
-        if (pcGraphicsMode())
+        if (pcGraphicsMode() && pictures != Pictures::BLOCKS)
+            picture = drawPicturePage(columns, lines);
+        if (!picture && pcGraphicsMode())
             drawGraphicsPage(columns, lines);
-        else
+        else if (!picture)
             drawTextPage(columns, lines);
     }
+    // A picture that goes, or moves, is cleared with the whole screen, which ncurses then
+    // repaints; a picture of another page or another drawing is sent over the old one.
+    bool moved = picture && pictureOnScreen && !samePlace(wantedPlace, shownPlace);
+    if (pictureOnScreen && (!picture || moved || pictureStale)) {
+        if (pictures == Pictures::KITTY) {
+            std::string out = terminalKittyDelete(PICTURE_ID);
+            std::fwrite(out.data(), 1, out.size(), stdout);
+        }
+        clearok(curscr, TRUE);
+        pictureOnScreen = false;
+    }
+    pictureStale = false;
     refresh();
+    if (picture && (!pictureOnScreen || wanted != shown)) sendPicture();
     lastPresent = std::chrono::steady_clock::now();
 }
 
@@ -334,6 +450,27 @@ bool terminalOpen(std::string& error) {
     unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     struct termios before;
     bool haveMode = tcgetattr(STDOUT_FILENO, &before) == 0;
+    // Asked before the screen is taken, so that no reply reaches ncurses as keys.
+    pictures = Pictures::BLOCKS;
+    answers = TerminalAnswers{};
+    if (graphicsChosen != TerminalGraphics::BLOCKS) {
+        answers = terminalAsk(STDIN_FILENO, STDOUT_FILENO, ASK_TIMEOUT_MS);
+        if (graphicsChosen == TerminalGraphics::SIXEL ||
+            (graphicsChosen == TerminalGraphics::AUTO && answers.sixel && !answers.kitty))
+            pictures = Pictures::SIXEL;
+        if (graphicsChosen == TerminalGraphics::KITTY ||
+            (graphicsChosen == TerminalGraphics::AUTO && answers.kitty))
+            pictures = Pictures::KITTY;
+    }
+    startCellWidthPx = startCellHeightPx = 0;
+    struct winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+        answers.pixelWidth > 0 && answers.pixelHeight > 0) {
+        startCellWidthPx = answers.pixelWidth / size.ws_col;
+        startCellHeightPx = answers.pixelHeight / size.ws_row;
+    }
+    pictureOnScreen = false;
+    pictureStale = false;
     screen = newterm(type.c_str(), stdout, stdin);
     if (screen == nullptr) {
         error = "the terminal could not be set up (TERM=" + type + ")";
@@ -373,6 +510,7 @@ void terminalWaitInput() {
             continue;
         }
         if (status == KEY_CODE_YES && key == KEY_RESIZE) {
+            pictureStale = true;
             present();
             continue;
         }
@@ -390,7 +528,10 @@ void terminalPoll() {
     wint_t key;
     int status;
     while ((status = get_wch(&key)) != ERR) {
-        if (!(status == KEY_CODE_YES && key == KEY_RESIZE)) queueKey(status, key);
+        if (status == KEY_CODE_YES && key == KEY_RESIZE)
+            pictureStale = true;
+        else
+            queueKey(status, key);
     }
     nodelay(stdscr, FALSE);
     present();
@@ -399,6 +540,11 @@ void terminalPoll() {
 void terminalClose() {
     if (!opened) return;
     opened = false;
+    if (pictureOnScreen && pictures == Pictures::KITTY) {
+        std::string out = terminalKittyDelete(PICTURE_ID);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+    pictureOnScreen = false;
     curs_set(1);
     endwin();
     delscreen(screen);
@@ -410,6 +556,51 @@ void terminalClose() {
 
 const PcFrontend terminalFrontend = {"terminal",        terminalOpen,  present,
                                      terminalWaitInput, terminalClose, terminalPoll};
+
+bool terminalChooseGraphics(const std::string& name, std::string& error) {
+    static const std::pair<const char*, TerminalGraphics> NAMES[] = {
+        {"auto", TerminalGraphics::AUTO},
+        {"sixel", TerminalGraphics::SIXEL},
+        {"kitty", TerminalGraphics::KITTY},
+        {"blocks", TerminalGraphics::BLOCKS}};
+    for (const auto& [known, graphics] : NAMES) {
+        if (name == known) {
+            graphicsChosen = graphics;
+            return true;
+        }
+    }
+    error = "invalid graphics '" + name + "' (auto, sixel, kitty or blocks)";
+    return false;
+}
+
+void terminalResetGraphics() {
+    graphicsChosen = TerminalGraphics::AUTO;
+}
+
+TerminalPicturePlace terminalPicturePlace(int columns, int lines, int cellWidthPx, int cellHeightPx,
+                                          int maxWidthPx, int maxHeightPx) {
+    TerminalPicturePlace place{};
+    int areaWidth = std::min(columns * cellWidthPx, maxWidthPx);
+    int areaHeight = std::min((lines - 1) * cellHeightPx, maxHeightPx);
+    int height = areaHeight;
+    int width = static_cast<int>(height * DRAWING_SHAPE + 0.5);
+    if (width > areaWidth) {
+        width = areaWidth;
+        height = static_cast<int>(width / DRAWING_SHAPE);
+    }
+    // Whole bands of six rows, so that no terminal paints below the picture.
+    height -= height % 6;
+    width = std::min(areaWidth, static_cast<int>(height * DRAWING_SHAPE + 0.5));
+    if (height <= 0 || width <= 0) return place;
+    int widthCells = (width + cellWidthPx - 1) / cellWidthPx;
+    int heightCells = (height + cellHeightPx - 1) / cellHeightPx;
+    place.width = width;
+    place.height = height;
+    place.left = (columns - widthCells) / 2;
+    place.top = (lines - 1 - heightCells) / 2;
+    place.textLine = place.top + heightCells;
+    return place;
+}
 
 std::vector<int> terminalShownRows(const std::array<bool, PC_TEXT_ROWS>& blank, int cursorRow,
                                    int lines) {

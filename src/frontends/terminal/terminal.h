@@ -5,12 +5,35 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pc/machine.h"
 #include "pc/video.h"
 
 extern const PcFrontend terminalFrontend;
+
+// How the chart screen is shown: as the terminal answers when asked at the start (auto), as a
+// sixel picture, in the RGB picture protocol (kitty), or in half blocks.
+enum class TerminalGraphics { AUTO, SIXEL, KITTY, BLOCKS };
+// Takes --graphics's value (auto, sixel, kitty or blocks) for the next open; false with the
+// reason for another. terminalResetGraphics puts back auto.
+bool terminalChooseGraphics(const std::string& name, std::string& error);
+void terminalResetGraphics();
+
+// Where the chart screen's drawing area goes as a picture in a terminal of columns x lines with
+// cells of the given size: the largest picture of the monitor's shape (a whole number of six-row
+// bands) that fits above the last line and within the largest picture the terminal takes; its
+// first cell (left, top) and the line of the command line under it. Width 0 when none fits.
+struct TerminalPicturePlace {
+    int width;
+    int height;
+    int left;
+    int top;
+    int textLine;
+};
+TerminalPicturePlace terminalPicturePlace(int columns, int lines, int cellWidthPx, int cellHeightPx,
+                                          int maxWidthPx, int maxHeightPx);
 
 // The fewest lines the front-end works in: 80x24, the default of most terminals.
 constexpr int TERMINAL_MIN_LINES = 24;
