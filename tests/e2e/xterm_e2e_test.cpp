@@ -1,0 +1,219 @@
+// The terminal front-end in a terminal that shows sixel pictures: xterm as a VT340 on an X server
+// of its own, keys typed with xdotool through the menus to the chart screen, the screen read back
+// and the picture, snapped to the EGA palette and scaled back, compared with the headless shots;
+// a resize; the quit.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e.h"
+#include "frontends/common/screenshot.h"
+#include "frontends/terminal/terminal.h"
+#include "support/picture.h"
+#include "support/run.h"
+
+namespace {
+
+constexpr int START_COLUMNS = 120;
+constexpr int START_LINES = 40;
+constexpr int DRAWING_ROWS = 336;
+
+// The palette colour nearest to a screen colour (the sixel registers hold percents).
+uint8_t nearestEga(uint32_t rgb) {
+    int best = 0, bestDistance = 1 << 30;
+    for (int colour = 0; colour < 16; ++colour) {
+        int distance = 0;
+        for (int shift : {16, 8, 0}) {
+            int d = static_cast<int>(rgb >> shift & 0xFF) -
+                    static_cast<int>(egaPalette[colour] >> shift & 0xFF);
+            distance += d * d;
+        }
+        if (distance < bestDistance) best = colour, bestDistance = distance;
+    }
+    return static_cast<uint8_t>(best);
+}
+
+class XtermEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "xterm"})
+            ASSERT_TRUE(haveProgram(tool)) << tool << " is missing: run scripts/install-deps.sh";
+        for (display = 190 + getpid() % 100;; ++display) {
+            struct stat info;
+            if (stat(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), &info) != 0 &&
+                stat(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), &info) != 0)
+                break;
+        }
+        displayName = ":" + std::to_string(display);
+        xServer = startProcess(
+            dir.path(), {"Xvfb", displayName, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+            {}, "xvfb.log");
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+        for (int waited = 0; waited < 10000; waited += 50) {
+            struct stat info;
+            if (stat(socket.c_str(), &info) == 0) return;
+            sleepMs(50);
+        }
+        FAIL() << "Xvfb did not start";
+    }
+
+    void TearDown() override {
+        if (terminal > 0) {
+            kill(terminal, SIGTERM);
+            waitForExit(terminal, 5000);
+        }
+        if (xServer > 0) {
+            kill(xServer, SIGTERM);
+            waitForExit(xServer, 5000);
+        }
+    }
+
+    std::string x(const std::string& command) {
+        return runCommand("DISPLAY=" + displayName + " " + command + " 2>/dev/null");
+    }
+
+    // xterm as a VT340 at the top left, with no border, no scroll bar and its default font;
+    // the program in it, its exit status written to a file when it ends.
+    void startXterm() {
+        std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + KALVO_BINARY +
+                              " --terminal 2> kalvo.err; echo $? > status";
+        terminal = startProcess(
+            dir.path(),
+            {"xterm", "-ti", "vt340", "-b", "0", "-bw", "0", "+sb", "-geometry",
+             std::to_string(START_COLUMNS) + "x" + std::to_string(START_LINES) + "+0+0", "-e", "sh",
+             "-c", command},
+            {{"DISPLAY", displayName}}, "xterm.log");
+        std::string found = x("timeout 10 xdotool search --sync --class xterm");
+        window = found.substr(0, found.find('\n'));
+        ASSERT_FALSE(window.empty()) << "no xterm appeared";
+        // Without a window manager the keyboard goes where the pointer is.
+        x("xdotool mousemove 100 100");
+        measure();
+        cellWidth = pixelWidth / START_COLUMNS;
+        cellHeight = pixelHeight / START_LINES;
+        ASSERT_GT(cellWidth, 0);
+        ASSERT_GT(cellHeight, 0);
+    }
+
+    // The window's size in pixels.
+    void measure() {
+        std::string geometry = x("xdotool getwindowgeometry " + window);
+        size_t at = geometry.find("Geometry: ");
+        ASSERT_NE(at, std::string::npos) << geometry;
+        pixelWidth = std::stoi(geometry.substr(at + 10));
+        pixelHeight = std::stoi(geometry.substr(geometry.find('x', at) + 1));
+    }
+
+    void key(const std::string& name) {
+        x("xdotool key " + name);
+        sleepMs(250);
+    }
+    void type(const std::string& text) {
+        for (char character : text) key(std::string(1, character));
+    }
+
+    // The chart screen's drawing area as the terminal shows it, scaled back to 640x336: each
+    // pixel read at the first screen pixel of those it was stretched over (nearest-pixel
+    // scaling gives each a block of one or two).
+    Picture shownDrawing() {
+        Picture picture;
+        std::string path = dir.file("screen.xwd");
+        x("xwd -root -silent -out " + path);
+        RgbImage screen = readXwd(path);
+        int columns = pixelWidth / cellWidth, lines = pixelHeight / cellHeight;
+        TerminalPicturePlace place =
+            terminalPicturePlace(columns, lines, cellWidth, cellHeight, 1000, 1000);
+        int left = place.left * cellWidth, top = place.top * cellHeight;
+        if (screen.width < left + place.width || screen.height < top + place.height) return picture;
+        picture.width = 640;
+        picture.height = DRAWING_ROWS;
+        picture.pixels.resize(640 * DRAWING_ROWS);
+        for (int y = 0; y < DRAWING_ROWS; ++y)
+            for (int column = 0; column < 640; ++column)
+                picture.pixels[y * 640 + column] = nearestEga(
+                    screen.at(left + (column * place.width + 639) / 640,
+                              top + (y * place.height + DRAWING_ROWS - 1) / DRAWING_ROWS));
+        return picture;
+    }
+
+    static int differences(const Picture& shown, const Picture& shot) {
+        if (shown.pixels.size() != 640u * DRAWING_ROWS) return -1;
+        int count = 0;
+        for (int at = 0; at < 640 * DRAWING_ROWS; ++at)
+            count += shown.pixels[at] != shot.pixels[at];
+        return count;
+    }
+
+    void expectDrawing(const Picture& shot, const std::string& what) {
+        int last = -1;
+        last = differences(shownDrawing(), shot);
+        if (last == 0) return;
+        sleepMs(250);
+    }
+    // The picture as read back, for a look beside the test's files.
+    Picture shown = shownDrawing();
+    std::string error, path = dir.file("shown.png");
+    if (!shown.pixels.empty())
+        writeColourPng(shown.pixels.data(), shown.width, shown.height, path, error);
+    ADD_FAILURE() << what << ": " << last << " pixels differ from the headless shot (" << path
+                  << ")";
+}
+
+TempDir dir;
+TempDir reference;
+int display = 0;
+std::string displayName;
+pid_t xServer = -1;
+pid_t terminal = -1;
+std::string window;
+int pixelWidth = 0, pixelHeight = 0, cellWidth = 0, cellHeight = 0;
+};
+
+TEST_F(XtermEndToEnd, ChartScreenIsOneSixelPictureThroughAResize) {
+    copyExample(dir, "SALES.DAT");
+    copyExample(reference, "SALES.DAT");
+    RunResult headless =
+        runKalvo(reference, {"--headless", "--keys",
+                             "<Enter><Enter><Enter><Enter>sales<Enter>dat<shot chart>2145<Enter>"
+                             "<shot rotated>5"});
+    ASSERT_EQ(headless.status, 0) << headless.stderrText;
+    Picture chart = readShotPng(reference.file("chart.png"));
+    Picture rotated = readShotPng(reference.file("rotated.png"));
+
+    startXterm();
+    sleepMs(1000);
+    for (int enter = 0; enter < 4; ++enter) key("Return");
+    type("sales");
+    key("Return");
+    type("dat");
+    // The picture is large enough that scaling it back loses nothing.
+    TerminalPicturePlace place =
+        terminalPicturePlace(START_COLUMNS, START_LINES, cellWidth, cellHeight, 1000, 1000);
+    ASSERT_GE(place.width, 640);
+    ASSERT_GE(place.height, DRAWING_ROWS);
+    expectDrawing(chart, "first drawing");
+
+    type("2145");
+    key("Return");
+    expectDrawing(rotated, "rotated drawing");
+
+    // A larger window: the picture is drawn again at the new size.
+    x("xdotool windowsize " + window + " " + std::to_string(150 * cellWidth) + " " +
+      std::to_string(50 * cellHeight));
+    sleepMs(500);
+    measure();
+    ASSERT_EQ(pixelWidth / cellWidth, 150);
+    expectDrawing(rotated, "rotated drawing after the resize");
+
+    type("5");
+    std::string status;
+    for (int waited = 0; waited < 10000 && status.empty(); waited += 100) {
+        status = runCommand("cat " + dir.file("status") + " 2>/dev/null");
+        if (status.empty()) sleepMs(100);
+    }
+    EXPECT_EQ(status, "0\n") << readFile(dir.file("kalvo.err"));
+}
+
+} // namespace
