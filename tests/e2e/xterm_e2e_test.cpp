@@ -1,7 +1,7 @@
 // The terminal front-end in a terminal that shows sixel pictures: xterm as a VT340 on an X server
 // of its own, keys typed with xdotool through the menus to the chart screen, the screen read back
 // and the picture, snapped to the EGA palette and scaled back, compared with the headless shots;
-// a resize; the quit.
+// TAB to the previous drawing and back; a resize; the quit.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,27 +148,22 @@ class XtermEndToEnd : public ::testing::Test {
 
     void expectDrawing(const Picture& shot, const std::string& what) {
         int last = -1;
-        last = differences(shownDrawing(), shot);
-        if (last == 0) return;
-        sleepMs(250);
+        for (int waited = 0; waited < 15000; waited += 250) {
+            last = differences(shownDrawing(), shot);
+            if (last == 0) return;
+            sleepMs(250);
+        }
+        ADD_FAILURE() << what << ": " << last << " pixels differ from the headless shot";
     }
-    // The picture as read back, for a look beside the test's files.
-    Picture shown = shownDrawing();
-    std::string error, path = dir.file("shown.png");
-    if (!shown.pixels.empty())
-        writeColourPng(shown.pixels.data(), shown.width, shown.height, path, error);
-    ADD_FAILURE() << what << ": " << last << " pixels differ from the headless shot (" << path
-                  << ")";
-}
 
-TempDir dir;
-TempDir reference;
-int display = 0;
-std::string displayName;
-pid_t xServer = -1;
-pid_t terminal = -1;
-std::string window;
-int pixelWidth = 0, pixelHeight = 0, cellWidth = 0, cellHeight = 0;
+    TempDir dir;
+    TempDir reference;
+    int display = 0;
+    std::string displayName;
+    pid_t xServer = -1;
+    pid_t terminal = -1;
+    std::string window;
+    int pixelWidth = 0, pixelHeight = 0, cellWidth = 0, cellHeight = 0;
 };
 
 TEST_F(XtermEndToEnd, ChartScreenIsOneSixelPictureThroughAResize) {
@@ -177,10 +172,11 @@ TEST_F(XtermEndToEnd, ChartScreenIsOneSixelPictureThroughAResize) {
     RunResult headless =
         runKalvo(reference, {"--headless", "--keys",
                              "<Enter><Enter><Enter><Enter>sales<Enter>dat<shot chart>2145<Enter>"
-                             "<shot rotated>5"});
+                             "<shot rotated><Tab><shot previous><Tab>5"});
     ASSERT_EQ(headless.status, 0) << headless.stderrText;
     Picture chart = readShotPng(reference.file("chart.png"));
     Picture rotated = readShotPng(reference.file("rotated.png"));
+    Picture previous = readShotPng(reference.file("previous.png"));
 
     startXterm();
     sleepMs(1000);
@@ -198,6 +194,11 @@ TEST_F(XtermEndToEnd, ChartScreenIsOneSixelPictureThroughAResize) {
     type("2145");
     key("Return");
     expectDrawing(rotated, "rotated drawing");
+    // TAB shows the previous drawing from the other page, and back.
+    key("Tab");
+    expectDrawing(previous, "previous drawing");
+    key("Tab");
+    expectDrawing(rotated, "rotated drawing again");
 
     // A larger window: the picture is drawn again at the new size.
     x("xdotool windowsize " + window + " " + std::to_string(150 * cellWidth) + " " +
