@@ -1,7 +1,7 @@
 // The terminal front-end over ncursesw. Text modes map cell by cell onto an 80x25 area centred in
-// the terminal (80x24 leaves out a row that carries nothing); the graphics page is reduced to
-// half-block characters at the largest size that keeps the monitor's shape, with text row 24 shown
-// as text. The terminal is restored on every way out, since the machine's exit hook calls close.
+// the terminal (80x24 leaves out a row that carries nothing); the graphics page is one sixel or RGB
+// picture where the terminal shows them, else half-block characters, with text row 24 as text
+// under it. The terminal is restored on every way out, since the machine's exit hook calls close.
 #define NCURSES_WIDECHAR 1
 #include "frontends/terminal/terminal.h"
 
@@ -81,6 +81,10 @@ TerminalPicturePlace shownPlace{};
 bool pictureOnScreen = false;
 // Set by a resize: the terminal may have lost or moved the picture.
 bool pictureStale = false;
+// Set while the program draws without waiting for keys.
+bool whileDrawing = false;
+constexpr auto PICTURE_INTERVAL = std::chrono::milliseconds(250);
+std::chrono::steady_clock::time_point lastPictureSent;
 
 // The EGA's colour order (blue first) against the terminal's (red first).
 const short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -373,7 +377,14 @@ void present() {
     }
     pictureStale = false;
     refresh();
-    if (picture && (!pictureOnScreen || wanted != shown)) sendPicture();
+    // While the drawing builds up, a picture goes at most every PICTURE_INTERVAL: each is the
+    // whole drawing area, and a slow line (ssh) would fall behind.
+    auto now = std::chrono::steady_clock::now();
+    bool due = !whileDrawing || now - lastPictureSent >= PICTURE_INTERVAL;
+    if (picture && (!pictureOnScreen || (wanted != shown && due))) {
+        sendPicture();
+        lastPictureSent = now;
+    }
     lastPresent = std::chrono::steady_clock::now();
 }
 
@@ -534,7 +545,9 @@ void terminalPoll() {
             queueKey(status, key);
     }
     nodelay(stdscr, FALSE);
+    whileDrawing = true;
     present();
+    whileDrawing = false;
 }
 
 void terminalClose() {

@@ -1,6 +1,6 @@
 // The terminal front-end: the PC's text pages cell for cell in an 80x25 area of the terminal, and
-// the chart screen as a picture of Unicode half blocks with its command line as real text beneath.
-// It works over ssh and on machines without a display.
+// the chart screen as one picture (sixel or RGB, where the terminal shows them) or in Unicode half
+// blocks, with its command line as real text beneath. It works over ssh and without a display.
 #pragma once
 
 #include <array>
