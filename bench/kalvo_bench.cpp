@@ -18,8 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/printout_files.h"
+#include "frontends/common/screenshot.h"
 #include "model/vertexlist.h"
 #include "paths.h"
+#include "pc/fxprinter.h"
+#include "pc/printer.h"
+#include "pc/video.h"
 #include "print/printout.h"
 #include "print/rasterize.h"
 #include "view/projection.h"
@@ -180,6 +185,93 @@ void printPageGrid14(benchmark::State& state) {
     setUnits(state, 1, "page");
 }
 
+// A scratch file for the picture writers, emptied before each write as a new file would be.
+class ScratchFile {
+  public:
+    ScratchFile() {
+        char pattern[] = "/tmp/kalvo-bench-file-XXXXXX";
+        fd_ = mkstemp(pattern);
+        if (fd_ >= 0) unlink(pattern);
+    }
+    ~ScratchFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int fd() const { return fd_; }
+    // Empties the file and returns its descriptor.
+    int empty() {
+        if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) return -1;
+        return fd_;
+    }
+    off_t size() const { return lseek(fd_, 0, SEEK_END); }
+
+  private:
+    int fd_ = -1;
+};
+
+// The 14x14 chart drawn, its page's colour numbers written as the shot's PNG (what --render and
+// every shot do once the chart is drawn).
+void writeChartPicture(benchmark::State& state) {
+    benchStartMachine();
+    benchReadAndBuild(benchExamplePath(GRID14));
+    projectVertexList();
+    drawVertexList();
+    std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
+    pcRenderPage(0, pixels.data());
+    ScratchFile file;
+    std::string error;
+    for (auto _ : state) {
+        if (!writeColourPngToFile(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, file.empty(),
+                                  error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(file.size());
+    setUnits(state, 1, "picture");
+}
+
+// The printer's side of a port as a sink that hands every byte to the printer's interpreter.
+class InterpretingSink : public PrinterSink {
+  public:
+    explicit InterpretingSink(FxInterpreter& interpreter) : interpreter_(interpreter) {}
+    uint8_t status() override { return 0x90; }
+    uint8_t put(uint8_t byte) override {
+        interpreter_.put(byte);
+        return 0x90;
+    }
+
+  private:
+    FxInterpreter& interpreter_;
+};
+
+// The 14x14 chart's printed page written as its PNG and PDF (the virtual printer's files).
+void writePrinterPage(benchmark::State& state) {
+    benchStartMachine();
+    benchReadAndBuild(benchExamplePath(GRID14));
+    projectVertexList();
+    benchPreparePrintBitmap();
+    FxPage printed;
+    FxInterpreter interpreter([&](const FxPage& page) { printed = page; });
+    pcAttachPrinter(0, std::make_unique<InterpretingSink>(interpreter));
+    printPage();
+    interpreter.finish();
+    if (printed.ink.empty()) {
+        state.SkipWithError("nothing printed");
+        return;
+    }
+    ScratchFile png, pdf;
+    std::string error;
+    for (auto _ : state) {
+        if (!writePrintoutFiles(printed, png.empty(), pdf.empty(), error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.counters["png_bytes"] = static_cast<double>(png.size());
+    state.counters["pdf_bytes"] = static_cast<double>(pdf.size());
+    setUnits(state, 1, "page");
+}
+
 // A working directory for the real binary: the setup file (EGA, LPT1) and the example.
 std::string runDirectory() {
     static std::string directory;
@@ -322,6 +414,8 @@ const Comparison COMPARISONS[] = {
      0},
     {"print path: printPage (clear, rasterize, send)", "print_page_grid14", nullptr, false, 0,
      FRAME_MS},
+    {"write the chart picture (640x350 PNG)", "write_chart_picture", nullptr, false, 0, 0},
+    {"write a printer page (PNG + PDF)", "write_printer_page", nullptr, false, 0, 0},
     {"headless start to first picture, 14x14 (against kalvo --version)", "first_picture_grid14",
      PAIRED, false, 2.0, 0},
     {"the same, printer ports on the null sink", "first_picture_grid14_no_printers", PAIRED, false,
@@ -440,6 +534,8 @@ BENCHMARK(rasterizeGrid14)->Name("rasterize_grid14");
 BENCHMARK(sendBitmapGrid14)->Name("send_bitmap_grid14");
 BENCHMARK(sendBitmapBaseline)->Name("send_bitmap_baseline");
 BENCHMARK(printPageGrid14)->Name("print_page_grid14");
+BENCHMARK(writeChartPicture)->Name("write_chart_picture");
+BENCHMARK(writePrinterPage)->Name("write_printer_page");
 BENCHMARK(firstPictureGrid14)->Name("first_picture_grid14")->UseManualTime();
 BENCHMARK(firstPictureGrid14NoPrinters)->Name("first_picture_grid14_no_printers")->UseManualTime();
 

@@ -20,19 +20,14 @@
 #include "print/printout.h"
 #include "print/rasterize.h"
 #include "shell/mainmenu.h"
-#include "shell/screen.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "textscreen/screen.h"
 #include "view/projection.h"
 #include "view/render.h"
 
 void benchStartMachine() {
-    pcReset();
-    screenStartValues();
-    setupStartValues();
-    dataFileStartValues();
-    renderStartValues();
-    giveStartValues();
+    resetProgram();
     hardwareConfig.printerPort = 0;
     std::string error;
     std::unique_ptr<PrinterSink> sink = pcMakePrinterSink("none", 0, error);
@@ -110,7 +105,7 @@ void benchProjectBaseline() {
         float z2 = static_cast<float>(dz1 * vc - dy * vs + cz);
         float y2 = static_cast<float>(dz1 * vs + dy * vc + cy);
         double depth = static_cast<double>(z2) - offset;
-        if (!(depth >= MIN_PROJECTION_DEPTH)) depth = MIN_PROJECTION_DEPTH;
+        if (!(depth > 0.0)) depth = EYE_PLANE_GUARD_DEPTH;
         float sx = static_cast<float>(static_cast<double>(x1) / depth);
         float sy = static_cast<float>(static_cast<double>(y2) / depth);
         outX[i] = sx;

@@ -3,14 +3,10 @@
 // into a printer that takes everything. Every module starts from its start values for each input.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "datafile/datafile.h"
+#include "fuzz_machine.h"
 #include "model/chart.h"
 #include "model/vertexlist.h"
 #include "pc/keyboard.h"
@@ -18,50 +14,26 @@
 #include "pc/printer.h"
 #include "print/printout.h"
 #include "print/rasterize.h"
-#include "shell/screen.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "textscreen/screen.h"
 #include "view/chartscreen.h"
 #include "view/projection.h"
 #include "view/render.h"
 
 namespace {
 
-// The reader's refusal shows its message and then waits for a key before it ends the program.
-// While the file is being read, that wait is the only one, so the front-end turns it into this
-// exception and the driver takes it as the end of the input: the refusal runs exactly as in a
-// run, only the std::exit after the key is never reached.
-struct Refused {};
-
-bool reading = false;
-
-// Any other wait (the full-list screen of an oversized chart) gets a key and the path goes on.
-void fuzzWaitInput() {
-    if (reading) throw Refused{};
+// The full-list screen of an oversized chart waits for a key, after which the path goes on: it
+// gets one.
+void giveKey() {
     pcPushKey(' ');
 }
-
 bool openNothing(std::string&) {
     return true;
 }
 void doNothing() {}
-
-const PcFrontend FUZZ_FRONTEND = {"fuzz",        openNothing, doNothing,
-                                  fuzzWaitInput, doNothing,   nullptr};
-
-constexpr const char* DATA_FILE_NAME = "FUZZ.DAT";
-
-// The data file lives in a temporary directory, which is the current directory only while the
-// file is written and read: libFuzzer resolves its own paths against the one it was started in.
-char dataDirectoryPath[] = "/tmp/kalvo-fuzz-XXXXXX";
-int dataDirectory = -1;
-int startDirectory = -1;
-
-void removeDataDirectory() {
-    std::string file = std::string(dataDirectoryPath) + "/" + DATA_FILE_NAME;
-    unlink(file.c_str());
-    rmdir(dataDirectoryPath);
-}
+const PcFrontend FUZZ_FRONTEND = {
+    .name = "fuzz", .open = openNothing, .waitInput = giveKey, .close = doNothing};
 
 struct View {
     int16_t horizontal, vertical, perspective;
@@ -80,40 +52,11 @@ View viewOfBytes(const uint8_t* data, size_t size) {
             static_cast<int16_t>(hash / 8281 % 10)};
 }
 
-void resetMachine() {
-    pcReset();
-    pcSetFrontend(&FUZZ_FRONTEND);
-    std::string error;
-    pcAttachPrinter(0, pcMakePrinterSink("none", 0, error));
-    screenStartValues();
-    setupStartValues();
-    dataFileStartValues();
-    renderStartValues();
-    giveStartValues();
-}
-
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (mkdtemp(dataDirectoryPath) == nullptr) {
-        std::perror("kalvo_fuzz: temporary directory");
-        std::abort();
-    }
-    std::atexit(removeDataDirectory);
-    dataDirectory = open(dataDirectoryPath, O_RDONLY | O_DIRECTORY);
-    startDirectory = open(".", O_RDONLY | O_DIRECTORY);
-    if (dataDirectory < 0 || startDirectory < 0) {
-        std::perror("kalvo_fuzz: opening the directories");
-        std::abort();
-    }
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    resetMachine();
-    // The reader takes the bytes from memory; a refused input ends here, as the program would.
-    DataFileRefusal refusal;
-    if (parseDataFile(data, size, refusal) != DATA_FILE_ACCEPTED) return 0;
+    resetWholeMachine(&FUZZ_FRONTEND);
+    if (!readBytesAsDataFile(data, size)) return 0;
 
     drawFirstChart();
     auto redrawAt = [](const View& view) {

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Builds the fuzz target in build/fuzz (clang, libFuzzer, ASan and UBSan) and fuzzes the path from
-# a data file's bytes to the printed chart for the given number of seconds (default 60). The seeds
-# in fuzz/corpus stay as they are; what the fuzzer finds on its way goes to build/fuzz/corpus, which
-# later runs read first (in a fresh tree, as in CI, there is nothing to read).
-# Exits non-zero when the fuzzer finds a crash, a leak, undefined behaviour or a hang; the input
-# that shows it is kept in build/fuzz/findings/. FUZZ_JOBS=N fuzzes with N worker processes.
+# Builds the fuzz targets in build/fuzz (clang, libFuzzer, ASan and UBSan) and fuzzes them one
+# after the other for the given number of seconds in all (default 60), shared out as
+#   reader  1/4  a data file's bytes through the reader alone (fast)
+#   chart   1/3  the same bytes the whole way to the drawing and the print
+#   keys    the rest: a key script typed into the whole program from a fresh start
+# Names after the seconds fuzz only those targets, each for the whole time.
+# The seeds in fuzz/corpus (data files) and fuzz/keys_corpus (a set-up byte, then a key script)
+# stay as they are; what the fuzzer finds on its way goes to build/fuzz/corpus/TARGET, which later
+# runs read first (in a fresh tree, as in CI, there is nothing to read).
+# Exits non-zero when a target finds a crash, a leak, undefined behaviour or a hang; the input
+# that shows it is kept in build/fuzz/findings/TARGET/. FUZZ_JOBS=N fuzzes with N worker processes
+# per target.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
+shift || true
+targets=("$@")
+if ((${#targets[@]} == 0)); then targets=(reader chart keys); fi
 jobs=${FUZZ_JOBS:-1}
 build="$top/build/fuzz"
 if ! command -v clang++ >/dev/null; then
@@ -15,12 +24,36 @@ if ! command -v clang++ >/dev/null; then
     exit 2
 fi
 
+# Each target's binary, seeds, dictionary, longest input and share of the time (in twelfths).
+declare -A binary=([reader]=kalvo_fuzz_reader [chart]=kalvo_fuzz [keys]=kalvo_fuzz_keys)
+declare -A seeds=([reader]=corpus [chart]=corpus [keys]=keys_corpus)
+declare -A dict=([reader]=datafile.dict [chart]=datafile.dict [keys]=keys.dict)
+declare -A maxLength=([reader]=8192 [chart]=8192 [keys]=1024)
+declare -A share=([reader]=3 [chart]=4 [keys]=5)
+
+for target in "${targets[@]}"; do
+    if [[ -z "${binary[$target]:-}" ]]; then
+        echo "fuzz.sh: no target '$target' (reader, chart, keys)" >&2
+        exit 2
+    fi
+done
+
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKALVO_FUZZ=ON \
     -DKALVO_TESTS=OFF -DKALVO_BENCH=OFF >/dev/null
-cmake --build "$build" --target kalvo_fuzz -j"$(nproc)"
+cmake --build "$build" --target kalvo_fuzz_reader kalvo_fuzz kalvo_fuzz_keys -j"$(nproc)"
 
-mkdir -p "$build/corpus" "$build/findings"
-options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192
-         -dict="$top/fuzz/datafile.dict" -artifact_prefix="$build/findings/" -print_final_stats=1)
-if ((jobs > 1)); then options+=(-fork="$jobs"); fi
-exec "$build/fuzz/kalvo_fuzz" "${options[@]}" "$build/corpus" "$top/fuzz/corpus"
+status=0
+for target in "${targets[@]}"; do
+    time=$seconds
+    if (($# == 0)); then time=$((seconds * share[$target] / 12)); fi
+    ((time > 0)) || time=1
+    mkdir -p "$build/corpus/$target" "$build/findings/$target"
+    options=(-max_total_time="$time" -timeout=10 -rss_limit_mb=2048
+             -max_len="${maxLength[$target]}" -dict="$top/fuzz/${dict[$target]}"
+             -artifact_prefix="$build/findings/$target/" -print_final_stats=1)
+    if ((jobs > 1)); then options+=(-fork="$jobs"); fi
+    echo "fuzz.sh: $target for $time s"
+    "$build/fuzz/${binary[$target]}" "${options[@]}" "$build/corpus/$target" \
+        "$top/fuzz/${seeds[$target]}" || status=$?
+done
+exit "$status"

@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
-#include "frontends/batch/batch.h"
+#include "batch/batchchart.h"
+#include "batch/check.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/frontend.h"
-#include "frontends/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
 #include "shell/startup.h"
@@ -23,7 +23,7 @@
 }
 
 // Runs the machine and the program on it; returns only by pcExit.
-[[noreturn]] static void runMachine(MachineSwitches& switches, const PcFrontend* frontend);
+[[noreturn]] static void runMachine(MachineSwitches& switches, const FrontendEntry* frontend);
 
 int main(int argc, char** argv) {
     // The virtual printer is the default sink of every port, and pipe: a kind of its own.
@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
         std::printf("kalvo %s\n", KALVO_VERSION);
         return 0;
     }
-    const PcFrontend* frontend = chooseFrontend(switches);
+    // The checker reads the file as the program does and runs no machine.
+    if (!switches.checkFile.empty()) return runDataFileCheck(switches.checkFile.c_str());
+    const FrontendEntry* frontend = chooseFrontend(switches);
     try {
         runMachine(switches, frontend);
     } catch (const std::bad_alloc&) {
@@ -51,22 +53,21 @@ int main(int argc, char** argv) {
     }
 }
 
-[[noreturn]] static void runMachine(MachineSwitches& switches, const PcFrontend* frontend) {
+[[noreturn]] static void runMachine(MachineSwitches& switches, const FrontendEntry* frontend) {
     std::string error;
     pcReset(switches.start);
     for (int port = 0; port < PC_PRINTER_PORTS; port++) {
         std::unique_ptr<PrinterSink> sink = std::move(switches.printers[port]);
         // A batch run prints only where --print sends it.
-        if (sink == nullptr && switches.frontend != FRONTEND_BATCH)
-            sink = pcMakeDefaultPrinterSink(port);
+        if (sink == nullptr && !switches.batchRun) sink = pcMakeDefaultPrinterSink(port);
         pcAttachPrinter(port, std::move(sink));
     }
     frontend = openFrontend(frontend, error);
     if (frontend == nullptr) machineFails(error, false);
-    pcSetFrontend(frontend);
+    pcSetFrontend(frontend->frontend);
     // A key script has no poll: the waits that look for a key without blocking ask it instead.
-    if (frontend == &headlessFrontend) pcSetScriptedKeys(headlessFrontend.waitInput);
+    if (frontend->keysOnlyWhenAsked) pcSetScriptedKeys(frontend->frontend->waitInput);
     pcInstallExitHook();
-    if (switches.frontend == FRONTEND_BATCH) runBatchChart();
+    if (switches.batchRun) runBatchChart(switches.batch);
     kalvoMain();
 }

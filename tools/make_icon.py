@@ -12,7 +12,8 @@ PIXEL_ASPECT = (640 / 350) / (4 / 3)
 
 
 def read_png(path):
-    """Returns (width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG."""
+    """Returns (width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG or of a
+    palette PNG of 1, 2, 4 or 8 bits (as the program writes its shots)."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -21,6 +22,8 @@ def read_png(path):
     idat = b""
     width = height = None
     channels = 0
+    depth = 8
+    palette = None
     while pos < len(data):
         (length,) = struct.unpack(">I", data[pos : pos + 4])
         kind = data[pos + 4 : pos + 8]
@@ -28,15 +31,21 @@ def read_png(path):
         pos += 12 + length
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour not in (2, 6) or interlace != 0:
-                sys.exit(f"{path}: only 8-bit RGB or RGBA PNG without interlace is read")
-            channels = 3 if colour == 2 else 4
+            rgb = depth == 8 and colour in (2, 6)
+            indexed = depth in (1, 2, 4, 8) and colour == 3
+            if not (rgb or indexed) or interlace != 0:
+                sys.exit(f"{path}: only 8-bit RGB or RGBA or palette PNG without interlace is read")
+            channels = {2: 3, 3: 1, 6: 4}[colour]
+        elif kind == b"PLTE":
+            palette = [tuple(body[i : i + 3]) for i in range(0, len(body) - 2, 3)]
         elif kind == b"IDAT":
             idat += body
         elif kind == b"IEND":
             break
     raw = zlib.decompress(idat)
-    stride = width * channels
+    if channels == 1 and palette is None:
+        sys.exit(f"{path}: a palette PNG without its palette")
+    stride = (width * channels * depth + 7) // 8
     rows = []
     previous = bytearray(stride)
     at = 0
@@ -59,7 +68,15 @@ def read_png(path):
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
                 predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else up_left)
                 line[i] = (line[i] + predictor) & 0xFF
-        rows.append([tuple(line[x * channels : x * channels + 3]) for x in range(width)])
+        if channels == 1:
+            per_byte = 8 // depth
+            mask = (1 << depth) - 1
+            numbers = [
+                (line[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & mask for x in range(width)
+            ]
+            rows.append([palette[n] for n in numbers])
+        else:
+            rows.append([tuple(line[x * channels : x * channels + 3]) for x in range(width)])
         previous = line
     return width, height, rows
 

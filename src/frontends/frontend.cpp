@@ -16,12 +16,10 @@
 #include "frontends/terminal/terminal.h"
 #include "pc/fxprinter.h"
 
-namespace {
-
 // A switch's value: the next argument, or the text after '=' in "--name=value".
-bool takeValue(int argc, char** argv, int& index, const std::string& name,
-               const std::string& inlineValue, bool hasInline, std::string& value,
-               std::string& error) {
+static bool takeValue(int argc, char** argv, int& index, const std::string& name,
+                      const std::string& inlineValue, bool hasInline, std::string& value,
+                      std::string& error) {
     if (hasInline) {
         value = inlineValue;
         return true;
@@ -34,7 +32,7 @@ bool takeValue(int argc, char** argv, int& index, const std::string& name,
     return true;
 }
 
-bool parseNumber(const std::string& text, int& number) {
+static bool parseNumber(const std::string& text, int& number) {
     if (text.empty() || text.size() > 3) return false;
     number = 0;
     for (char ch : text) {
@@ -44,23 +42,13 @@ bool parseNumber(const std::string& text, int& number) {
     return true;
 }
 
-bool setFrontend(MachineSwitches& switches, FrontendChoice choice, const std::string& name,
-                 std::string& error) {
-    if (switches.frontend != FRONTEND_DEFAULT && switches.frontend != choice) {
-        error = "option '" + name + "' chooses a second front-end";
-        return false;
-    }
-    switches.frontend = choice;
-    return true;
-}
-
 // The largest key file read: far more keys than any run types, and little memory.
-constexpr off_t KEY_FILE_MAX_BYTES = 16 * 1024 * 1024;
+static constexpr off_t KEY_FILE_MAX_BYTES = 16 * 1024 * 1024;
 
 // A key file is a regular file of at most KEY_FILE_MAX_BYTES. It is opened without blocking, so
 // that a FIFO without a writer is refused instead of waited on, and a device or a directory is
 // refused before a byte is read.
-bool readKeyFile(const std::string& path, std::string& text, std::string& error) {
+static bool readKeyFile(const std::string& path, std::string& text, std::string& error) {
     std::string what = "key file '" + path + "'";
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -113,7 +101,7 @@ bool readKeyFile(const std::string& path, std::string& text, std::string& error)
 
 // --print's directory: made when missing (one level, as mkdir does), refused when it is something
 // else.
-bool makePrintDirectory(const std::string& path, std::string& error) {
+static bool makePrintDirectory(const std::string& path, std::string& error) {
     struct stat info;
     // Another copy of the program may make the directory at the same moment: that is no error.
     if (stat(path.c_str(), &info) != 0 && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -127,23 +115,203 @@ bool makePrintDirectory(const std::string& path, std::string& error) {
     return true;
 }
 
-bool displayNamed() {
+static bool displayNamed() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
+// The headless front-end types the key script and takes the final shot the switches name.
+static void configureHeadless(const MachineSwitches& switches) {
+    headlessSetScript(switches.keySteps);
+    headlessSetFinalShot(switches.finalShot);
+}
+
+// The terminal front-end shows the chart screen as --graphics chose.
+static void configureTerminal(const MachineSwitches& switches) {
+    terminalSetGraphics(switches.terminalGraphics);
+}
+
+// The front-end table: name, switch, front-end, configure, keys only when asked. The first two
+// are the default choice (see chooseFrontend); batch is brought by --render.
+static const FrontendEntry FRONTENDS[] = {
+    {"window", "--window", &windowFrontend, nullptr, false},
+    {"terminal", "--terminal", &terminalFrontend, configureTerminal, false},
+    {"headless", "--headless", &headlessFrontend, configureHeadless, true},
+    {"batch", nullptr, &batchFrontend, nullptr, false},
+};
+static const FrontendEntry& WINDOW_ENTRY = FRONTENDS[0];
+static const FrontendEntry& TERMINAL_ENTRY = FRONTENDS[1];
+static const FrontendEntry& BATCH_ENTRY = FRONTENDS[3];
+
+const FrontendEntry* findFrontend(const std::string& name) {
+    for (const FrontendEntry& entry : FRONTENDS)
+        if (name == entry.name) return &entry;
+    return nullptr;
+}
+
+// The types of the parse, seen only in this file (a type cannot be static).
+namespace {
+
+// What the parse keeps beside the switches themselves.
+struct SwitchParse {
+    MachineSwitches& switches;
+    std::string lptSinkTexts[PC_PRINTER_PORTS];
+    bool lptGiven[PC_PRINTER_PORTS] = {};
+};
+
+// One switch of the table: its name, whether it takes a value, the front-end it belongs to
+// (nullptr: the machine's, for every front-end but batch), and what it sets. A switch of a
+// front-end given without that front-end chosen is refused.
+struct SwitchRule {
+    const char* name;
+    bool takesValue;
+    const char* frontend;
+    // May be given with --render too (it answers without running anything).
+    bool withAnyFrontend;
+    bool (*handle)(SwitchParse& parse, const std::string& value, std::string& error);
+};
+
 } // namespace
 
+static bool setDataFile(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.batch.dataFile = value;
+    return true;
+}
+static bool setPicture(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.batch.picturePath = value;
+    return true;
+}
+static bool setSvg(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.batch.svgPath = value;
+    return true;
+}
+static bool setPdf(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.batch.pdfPath = value;
+    return true;
+}
+static bool setAnimation(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.batch.animationPath = value;
+    return true;
+}
+static bool setPrintDirectory(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.printDirectory = value;
+    parse.switches.batch.print = true;
+    return true;
+}
+static bool addView(SwitchParse& parse, const std::string& value, std::string& error) {
+    BatchView view;
+    if (!parseBatchView(value, view)) {
+        error = "invalid view '" + value + "' (H,V,P: angles 0 to 90, perspective number 0 to 9)";
+        return false;
+    }
+    parse.switches.batch.views.push_back(view);
+    return true;
+}
+static bool setCheckFile(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.checkFile = value;
+    return true;
+}
+static bool setVersion(SwitchParse& parse, const std::string&, std::string&) {
+    parse.switches.showVersion = true;
+    return true;
+}
+static bool setHelp(SwitchParse& parse, const std::string&, std::string&) {
+    parse.switches.showHelp = true;
+    return true;
+}
+static bool setKeys(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.keyScript = value;
+    return true;
+}
+static bool setKeysFile(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.keysFile = value;
+    return true;
+}
+static bool setFinalShot(SwitchParse& parse, const std::string& value, std::string& error) {
+    if (value.empty()) {
+        error = "option '--final-shot' needs a name";
+        return false;
+    }
+    parse.switches.finalShot = value;
+    return true;
+}
+static bool setStartMode(SwitchParse& parse, const std::string& value, std::string& error) {
+    int mode = 0;
+    if (!parseNumber(value, mode) ||
+        (mode != 2 && mode != 3 && mode != 7 && mode != 15 && mode != 16)) {
+        error = "invalid start mode '" + value + "' (2, 3, 7, 15 or 16)";
+        return false;
+    }
+    parse.switches.start.videoMode = static_cast<uint8_t>(mode);
+    return true;
+}
+static bool setStartPage(SwitchParse& parse, const std::string& value, std::string& error) {
+    int page = 0;
+    if (!parseNumber(value, page) || page > 7) {
+        error = "invalid start page '" + value + "' (0 to 7)";
+        return false;
+    }
+    parse.switches.start.displayedPage = static_cast<uint8_t>(page);
+    return true;
+}
+static bool setGraphics(SwitchParse& parse, const std::string& value, std::string& error) {
+    return terminalParseGraphics(value, parse.switches.terminalGraphics, error);
+}
+template <int PORT>
+static bool setPrinter(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.lptSinkTexts[PORT] = value;
+    parse.lptGiven[PORT] = true;
+    return true;
+}
+
+// The switches besides the front-end switches of FRONTENDS. A front-end's own switches are
+// checked in this order when its front-end is missing; the batch switches first, in the order
+// given.
+static const SwitchRule SWITCHES[] = {
+    {"--render", true, "batch", false, setDataFile},
+    {"--png", true, "batch", false, setPicture},
+    {"--svg", true, "batch", false, setSvg},
+    {"--pdf", true, "batch", false, setPdf},
+    {"--animate", true, "batch", false, setAnimation},
+    {"--view", true, "batch", false, addView},
+    {"--print", true, "batch", false, setPrintDirectory},
+    {"--check", true, nullptr, true, setCheckFile},
+    {"--version", false, nullptr, true, setVersion},
+    {"--help", false, nullptr, true, setHelp},
+    {"--keys", true, "headless", false, setKeys},
+    {"--keys-file", true, "headless", false, setKeysFile},
+    {"--final-shot", true, "headless", false, setFinalShot},
+    {"--graphics", true, "terminal", false, setGraphics},
+    {"--start-mode", true, nullptr, false, setStartMode},
+    {"--start-page", true, nullptr, false, setStartPage},
+    {"--lpt1", true, nullptr, false, setPrinter<0>},
+    {"--lpt2", true, nullptr, false, setPrinter<1>},
+    {"--lpt3", true, nullptr, false, setPrinter<2>},
+};
+static constexpr size_t SWITCH_COUNT = sizeof SWITCHES / sizeof SWITCHES[0];
+
+static const SwitchRule* findSwitch(const std::string& name) {
+    for (const SwitchRule& rule : SWITCHES)
+        if (name == rule.name) return &rule;
+    return nullptr;
+}
+
+static const FrontendEntry* frontendOfSwitch(const std::string& name) {
+    for (const FrontendEntry& entry : FRONTENDS)
+        if (entry.switchName != nullptr && name == entry.switchName) return &entry;
+    return nullptr;
+}
+
+static bool switchGiven(const bool* given, const char* name) {
+    return given[findSwitch(name) - SWITCHES];
+}
+
 bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std::string& error) {
-    bool keysGiven = false;
-    bool keysFileGiven = false;
-    bool finalShotGiven = false;
-    std::string lptSpecs[PC_PRINTER_PORTS];
-    bool lptGiven[PC_PRINTER_PORTS] = {};
-    bool renderGiven = false;
-    bool pngGiven = false;
-    bool printGiven = false;
+    SwitchParse parse{switches, {}, {}};
+    bool given[SWITCH_COUNT] = {};
+    // The first switch given besides --check, which runs nothing else.
+    std::string notForCheck;
     // The first switch given that belongs to the other front-ends: a batch run has no screen,
     // keys, start state or printer ports to choose.
     std::string notForBatch;
@@ -160,111 +328,52 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
             inlineValue = arg.substr(equals + 1);
             hasInline = true;
         }
-        std::string value;
-        auto needsValue = [&]() {
-            return takeValue(argc, argv, index, name, inlineValue, hasInline, value, error);
-        };
-        bool takesValue = name == "--keys" || name == "--keys-file" || name == "--final-shot" ||
-                          name == "--start-mode" || name == "--start-page" || name == "--lpt1" ||
-                          name == "--lpt2" || name == "--lpt3" || name == "--render" ||
-                          name == "--png" || name == "--view" || name == "--print" ||
-                          name == "--graphics";
-        if (!takesValue && hasInline) {
+        const SwitchRule* rule = findSwitch(name);
+        const FrontendEntry* chosen = frontendOfSwitch(name);
+        if ((rule == nullptr || !rule->takesValue) && hasInline) {
             error = "option '" + name + "' takes no value";
             return false;
         }
-        bool batchSwitch =
-            name == "--render" || name == "--png" || name == "--view" || name == "--print";
+        bool batchSwitch = rule != nullptr && rule->frontend != nullptr &&
+                           std::string(rule->frontend) == BATCH_ENTRY.name;
         if (batchSwitch && batchOnly.empty() && name != "--render") batchOnly = name;
-        bool otherSwitch = !batchSwitch && name != "--version" && name != "--help";
+        bool otherSwitch = !batchSwitch && (rule == nullptr || !rule->withAnyFrontend);
         if (otherSwitch && notForBatch.empty()) notForBatch = name;
-        // A batch switch given twice would leave one of the two values unused.
-        auto once = [&](bool& given) {
-            if (given) {
-                error = "option '" + name + "' given twice";
+        if (name != "--check" && name != "--version" && name != "--help" && notForCheck.empty())
+            notForCheck = name;
+        if (chosen != nullptr) {
+            if (switches.frontend != nullptr && switches.frontend != chosen) {
+                error = "option '" + name + "' chooses a second front-end";
                 return false;
             }
-            given = true;
-            if (value.empty()) {
-                error = "option '" + name + "' needs a name";
-                return false;
-            }
-            return true;
-        };
-        if (name == "--render") {
-            if (!needsValue() || !once(renderGiven)) return false;
-            switches.batch.dataFile = value;
-        } else if (name == "--png") {
-            if (!needsValue() || !once(pngGiven)) return false;
-            switches.batch.picturePath = value;
-        } else if (name == "--print") {
-            if (!needsValue() || !once(printGiven)) return false;
-            switches.printDirectory = value;
-            switches.batch.print = true;
-        } else if (name == "--view") {
-            if (!needsValue()) return false;
-            BatchView view;
-            if (!parseBatchView(value, view)) {
-                error = "invalid view '" + value +
-                        "' (H,V,P: angles 0 to 90, perspective number 0 to 9)";
-                return false;
-            }
-            switches.batch.views.push_back(view);
-        } else if (name == "--headless") {
-            if (!setFrontend(switches, FRONTEND_HEADLESS, name, error)) return false;
-        } else if (name == "--window") {
-            if (!setFrontend(switches, FRONTEND_WINDOW, name, error)) return false;
-        } else if (name == "--terminal") {
-            if (!setFrontend(switches, FRONTEND_TERMINAL, name, error)) return false;
-        } else if (name == "--graphics") {
-            // How the terminal shows the chart screen; kept by the terminal front-end.
-            if (!needsValue() || !terminalChooseGraphics(value, error)) return false;
-        } else if (name == "--version") {
-            switches.showVersion = true;
-        } else if (name == "--help") {
-            switches.showHelp = true;
-        } else if (name == "--keys") {
-            if (!needsValue()) return false;
-            switches.keyScript = value;
-            keysGiven = true;
-        } else if (name == "--keys-file") {
-            if (!needsValue()) return false;
-            switches.keysFile = value;
-            keysFileGiven = true;
-        } else if (name == "--final-shot") {
-            if (!needsValue()) return false;
-            if (value.empty()) {
-                error = "option '--final-shot' needs a name";
-                return false;
-            }
-            switches.finalShot = value;
-            finalShotGiven = true;
-        } else if (name == "--start-mode") {
-            if (!needsValue()) return false;
-            int mode = 0;
-            if (!parseNumber(value, mode) ||
-                (mode != 2 && mode != 3 && mode != 7 && mode != 15 && mode != 16)) {
-                error = "invalid start mode '" + value + "' (2, 3, 7, 15 or 16)";
-                return false;
-            }
-            switches.start.videoMode = static_cast<uint8_t>(mode);
-        } else if (name == "--start-page") {
-            if (!needsValue()) return false;
-            int page = 0;
-            if (!parseNumber(value, page) || page > 7) {
-                error = "invalid start page '" + value + "' (0 to 7)";
-                return false;
-            }
-            switches.start.displayedPage = static_cast<uint8_t>(page);
-        } else if (name == "--lpt1" || name == "--lpt2" || name == "--lpt3") {
-            if (!needsValue()) return false;
-            lptSpecs[name[5] - '1'] = value;
-            lptGiven[name[5] - '1'] = true;
-        } else {
+            switches.frontend = chosen;
+            continue;
+        }
+        if (rule == nullptr) {
             error = (arg.rfind("-", 0) == 0 ? "unrecognized option '" : "unexpected argument '") +
                     arg + "'";
             return false;
         }
+        std::string value;
+        if (rule->takesValue &&
+            !takeValue(argc, argv, index, name, inlineValue, hasInline, value, error))
+            return false;
+        bool& once = given[rule - SWITCHES];
+        // A batch switch given twice would leave one of the two values unused; its value is a
+        // name.
+        if ((batchSwitch && name != "--view") || name == "--check") {
+            if (once) {
+                error = "option '" + name + "' given twice";
+                return false;
+            }
+            if (value.empty()) {
+                once = true;
+                error = "option '" + name + "' needs a name";
+                return false;
+            }
+        }
+        once = true;
+        if (!rule->handle(parse, value, error)) return false;
     }
     // Graphics modes have two pages; the start page must be one the start mode has.
     if (switches.start.displayedPage > 1 &&
@@ -274,46 +383,57 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
                 " (pages 0 and 1)";
         return false;
     }
-    if (renderGiven) {
+    if (switchGiven(given, "--check") && !notForCheck.empty()) {
+        error = "option '" + notForCheck + "' cannot be used with '--check'";
+        return false;
+    }
+    if (switchGiven(given, "--render")) {
         if (!notForBatch.empty()) {
             error = "option '" + notForBatch + "' cannot be used with '--render'";
             return false;
         }
-        if (!pngGiven) {
-            error = "option '--render' needs '--png FILE'";
+        if (!switchGiven(given, "--png") && !switchGiven(given, "--svg") &&
+            !switchGiven(given, "--pdf") && !switchGiven(given, "--animate")) {
+            error = "option '--render' needs '--png FILE', '--svg FILE', '--pdf FILE' or "
+                    "'--animate FILE'";
             return false;
         }
-        switches.frontend = FRONTEND_BATCH;
+        switches.frontend = &BATCH_ENTRY;
+        switches.batchRun = true;
     } else if (!batchOnly.empty()) {
         error = "option '" + batchOnly + "' needs '--render'";
         return false;
     }
-    if (keysGiven && keysFileGiven) {
+    if (switchGiven(given, "--keys") && switchGiven(given, "--keys-file")) {
         error = "options '--keys' and '--keys-file' cannot both be given";
         return false;
     }
-    if ((keysGiven || keysFileGiven || finalShotGiven) && switches.frontend != FRONTEND_HEADLESS) {
-        error = std::string("option '") +
-                (keysGiven       ? "--keys"
-                 : keysFileGiven ? "--keys-file"
-                                 : "--final-shot") +
-                "' needs '--headless'";
+    // The switches of a front-end chosen by a switch of its own need that switch.
+    for (size_t i = 0; i < SWITCH_COUNT; i++) {
+        const FrontendEntry* owner =
+            SWITCHES[i].frontend != nullptr ? findFrontend(SWITCHES[i].frontend) : nullptr;
+        if (!given[i] || owner == nullptr || owner->switchName == nullptr ||
+            switches.frontend == owner)
+            continue;
+        error = std::string("option '") + SWITCHES[i].name + "' needs '" + owner->switchName + "'";
         return false;
     }
-    if (keysFileGiven && !readKeyFile(switches.keysFile, switches.keyScript, error)) return false;
+    if (switchGiven(given, "--keys-file") &&
+        !readKeyFile(switches.keysFile, switches.keyScript, error))
+        return false;
     if (!parseKeyScript(switches.keyScript, switches.keySteps, error)) return false;
     // The steps are all the run needs; the text would double a long script's memory.
     std::string().swap(switches.keyScript);
     // The sinks are made last, so that a file sink is not opened for a command line that fails.
-    if (printGiven) {
+    if (switchGiven(given, "--print")) {
         if (!makePrintDirectory(switches.printDirectory, error)) return false;
         switches.printers[0] = fxMakePrinterSink(switches.printDirectory, 0, error);
         if (switches.printers[0] == nullptr) return false;
     }
     for (int port = 0; port < PC_PRINTER_PORTS; port++) {
-        if (!lptGiven[port]) continue;
+        if (!parse.lptGiven[port]) continue;
         std::string sinkError;
-        switches.printers[port] = pcMakePrinterSink(lptSpecs[port], port, sinkError);
+        switches.printers[port] = pcMakePrinterSink(parse.lptSinkTexts[port], port, sinkError);
         if (switches.printers[port] == nullptr) {
             error = "option '--lpt" + std::to_string(port + 1) + "': " + sinkError;
             return false;
@@ -326,41 +446,32 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
 // the terminal serves instead.
 static bool windowByDefault = false;
 
-const PcFrontend* chooseFrontend(const MachineSwitches& switches) {
-    FrontendChoice choice = switches.frontend;
-    windowByDefault = choice == FRONTEND_DEFAULT && displayNamed();
-    if (choice == FRONTEND_DEFAULT) choice = windowByDefault ? FRONTEND_WINDOW : FRONTEND_TERMINAL;
-    switch (choice) {
-    case FRONTEND_HEADLESS:
-        headlessSetScript(switches.keySteps);
-        headlessSetFinalShot(switches.finalShot);
-        return &headlessFrontend;
-    case FRONTEND_BATCH:
-        batchSetJob(switches.batch);
-        return &batchFrontend;
-    case FRONTEND_WINDOW:
-        return &windowFrontend;
-    default:
-        return &terminalFrontend;
-    }
+const FrontendEntry* chooseFrontend(const MachineSwitches& switches) {
+    const FrontendEntry* entry = switches.frontend;
+    windowByDefault = entry == nullptr && displayNamed();
+    if (entry == nullptr) entry = windowByDefault ? &WINDOW_ENTRY : &TERMINAL_ENTRY;
+    if (entry->configure != nullptr) entry->configure(switches);
+    return entry;
 }
 
-const PcFrontend* openFrontend(const PcFrontend* frontend, std::string& error) {
-    if (frontend->open(error)) return frontend;
-    if (frontend != &windowFrontend || !windowByDefault) return nullptr;
+const FrontendEntry* openFrontend(const FrontendEntry* entry, std::string& error) {
+    if (entry->frontend->open(error)) return entry;
+    if (entry != &WINDOW_ENTRY || !windowByDefault) return nullptr;
     // A named display that does not answer: the terminal serves, and the program runs the same
     // on it.
     std::string windowError = error;
-    if (!terminalFrontend.open(error)) {
+    if (!TERMINAL_ENTRY.frontend->open(error)) {
         error = windowError + "; " + error;
         return nullptr;
     }
-    return &terminalFrontend;
+    return &TERMINAL_ENTRY;
 }
 
 const char* machineUsage() {
     return "Usage: kalvo [FRONT-END] [OPTION]...\n"
-           "  or:  kalvo --render DATAFILE --png OUT.png [--view H,V,P]... [--print DIR]\n"
+           "  or:  kalvo --render DATAFILE [--png OUT.png] [--svg OUT.svg] [--pdf OUT.pdf]\n"
+           "               [--animate TURN.png] [--view H,V,P]... [--print DIR]\n"
+           "  or:  kalvo --check DATAFILE\n"
            "Draws a three-dimensional bar chart of a data file; the program asks for the file.\n"
            "\n"
            "Front-ends (without one: the window on the display that DISPLAY or\n"
@@ -368,9 +479,12 @@ const char* machineUsage() {
            "  --window            a window on the display\n"
            "  --terminal          the terminal the program runs in\n"
            "  --headless          no screen: keys from a script, shots on request\n"
-           "  --graphics KIND     how the terminal shows the chart: auto (the default: as\n"
-           "                      the terminal answers when asked), sixel, kitty (pictures\n"
-           "                      in the EGA colours) or blocks (half-block characters)\n"
+           "\n"
+           "Terminal runs:\n"
+           "  --graphics KIND     how the terminal shows the chart screen: auto (the default:\n"
+           "                      as the terminal answers when asked at the start), sixel or\n"
+           "                      kitty (one picture in the EGA colours, in that protocol,\n"
+           "                      without asking) or blocks (half-block characters)\n"
            "\n"
            "Headless runs:\n"
            "  --keys SCRIPT       the keys to type; <Enter> <Esc> <Tab> <Bksp> <Up> <Down>\n"
@@ -384,12 +498,26 @@ const char* machineUsage() {
            "Batch charts (no screen, no keys, no kalvo.sys):\n"
            "  --render DATAFILE   draws the chart of DATAFILE as the program first shows it\n"
            "  --png OUT.png       the picture: the chart screen, 640x350 in EGA colours\n"
+           "  --svg OUT.svg       the same drawing as vector lines and faces, 640x480 units,\n"
+           "  --pdf OUT.pdf       without the command line (any mix of the three)\n"
            "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"
            "                      angle V (0 to 90) and perspective number P (0 to 9); each\n"
            "                      further --view writes OUT-2.png, OUT-3.png ...\n"
+           "  --animate TURN.png  an animated PNG of the chart turning from 0 to 90 degrees\n"
+           "                      and back, at the first view's vertical angle and\n"
+           "                      perspective (default 18 and 0), looping\n"
            "  --print DIR         prints each picture's chart too, on the virtual printer,\n"
            "                      into DIR (made if missing): kalvo-print-NNN.png and .pdf\n"
            "                      pages, and the raw stream appended to kalvo-lpt1.prn\n"
+           "\n"
+           "Checking a data file (no screen, no keys):\n"
+           "  --check DATAFILE    reads DATAFILE as the program does and prints, as\n"
+           "                      DATAFILE:LINE:COLUMN: error: or warning: lines, why the\n"
+           "                      program would refuse it and what it reads but a user\n"
+           "                      likely did not mean ($10 read as 0, 1,000 as 1, missing\n"
+           "                      values as 0, a tab, letters without a glyph...), then\n"
+           "                      what it would chart; status 0 when it would chart the\n"
+           "                      file, 55 when it would refuse it\n"
            "\n"
            "The machine:\n"
            "  --start-mode N      the video mode found at start: 2, 3, 7, 15 or 16 (default 3)\n"
@@ -400,6 +528,8 @@ const char* machineUsage() {
            "                                    each page as kalvo-print-NNN.png and .pdf,\n"
            "                                    the raw bytes appended to kalvo-lptN.prn\n"
            "                      printer:DIR   the same, written into the directory DIR\n"
+           "                      paper         the same with each dot a round dot of ink,\n"
+           "                      paper:DIR     as the page would look on paper\n"
            "                      file:PATH     raw bytes appended to a file or a device\n"
            "                      pipe:COMMAND  raw bytes fed to a shell command, as pipe:lp\n"
            "                      none          the bytes are dropped\n"

@@ -9,19 +9,29 @@
 
 #include "frontends/batch/batch.h"
 #include "frontends/headless/keyscript.h"
+#include "frontends/terminal/terminal.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
 
-enum FrontendChoice {
-    FRONTEND_DEFAULT,
-    FRONTEND_WINDOW,
-    FRONTEND_TERMINAL,
-    FRONTEND_HEADLESS,
-    FRONTEND_BATCH
+struct MachineSwitches;
+
+// One entry of the front-end table: a front-end as the switches know it.
+struct FrontendEntry {
+    // Its name in the table (the PcFrontend's own name).
+    const char* name;
+    // The switch that chooses it; nullptr for one that another switch brings (--render: batch).
+    const char* switchName;
+    const PcFrontend* frontend;
+    // Optional (may be nullptr): hands the front-end what the switches gave it, before it opens.
+    void (*configure)(const MachineSwitches& switches);
+    // Its keys come only when asked for (a key script): the waits that look for a key without
+    // blocking ask its waitInput for the next one (pcSetScriptedKeys).
+    bool keysOnlyWhenAsked;
 };
 
 struct MachineSwitches {
-    FrontendChoice frontend = FRONTEND_DEFAULT;
+    // The front-end a switch chose; nullptr: none was named, the environment chooses.
+    const FrontendEntry* frontend = nullptr;
     bool showVersion = false;
     bool showHelp = false;
     // The key script's text (from --keys, or read from --keys-file) and its steps.
@@ -29,14 +39,19 @@ struct MachineSwitches {
     std::string keysFile;
     KeyScript keySteps;
     std::string finalShot;
+    // --graphics: how the terminal shows the chart screen.
+    TerminalGraphics terminalGraphics = TerminalGraphics::AUTO;
     PcStartState start;
     // The sinks named by --lpt1..--lpt3 (or, for --render --print, the virtual printer on LPT1),
     // nullptr where no switch names one.
     std::unique_ptr<PrinterSink> printers[PC_PRINTER_PORTS];
-    // --render (frontend FRONTEND_BATCH): the data file, --png, the --view switches in order, and
-    // --print's directory.
+    // --render: the batch chart runs instead of the program, with the batch front-end; its job
+    // (the data file, --png, the --view switches in order) and --print's directory.
+    bool batchRun = false;
     BatchJob batch;
     std::string printDirectory;
+    // --check FILE: the data file to check; empty when not given. No other switch goes with it.
+    std::string checkFile;
 };
 
 // Parses the command line (argv[0] is skipped), reads a key file and parses the script. Returns
@@ -46,14 +61,16 @@ struct MachineSwitches {
 bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std::string& error);
 
 // The front-end the switches choose: without a front-end switch the window where a display is
-// named (DISPLAY or WAYLAND_DISPLAY), else the terminal. The headless front-end gets its script
-// here, the batch front-end its job.
-const PcFrontend* chooseFrontend(const MachineSwitches& switches);
+// named (DISPLAY or WAYLAND_DISPLAY), else the terminal. The entry's configure has run.
+const FrontendEntry* chooseFrontend(const MachineSwitches& switches);
 
 // Opens the front-end; a window chosen by default that cannot be opened (the named display does
 // not answer) gives way to the terminal, while --window's fails.
-// Returns the front-end that opened, or nullptr with a one-line reason.
-const PcFrontend* openFrontend(const PcFrontend* frontend, std::string& error);
+// Returns the entry of the front-end that opened, or nullptr with a one-line reason.
+const FrontendEntry* openFrontend(const FrontendEntry* entry, std::string& error);
+
+// The front-end table's entry of that name, or nullptr.
+const FrontendEntry* findFrontend(const std::string& name);
 
 // The text of --help.
 const char* machineUsage();

@@ -12,14 +12,12 @@
 
 #include "pc/video.h"
 
-namespace {
-
-void (*consoleCopy)(const char* bytes, size_t length) = nullptr;
+static void (*consoleCopy)(const char* bytes, size_t length) = nullptr;
 // What the program wrote on its console and no copy hook took, the last of it.
-constexpr size_t TRANSCRIPT_LIMIT = 8192;
-std::string transcript;
+static constexpr size_t TRANSCRIPT_LIMIT = 8192;
+static std::string transcript;
 
-void writeConsole(const char* bytes, size_t length) {
+static void writeConsole(const char* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         uint8_t byte = static_cast<uint8_t>(bytes[i]);
         if (byte == '\n') biosTeletype('\r');
@@ -33,8 +31,6 @@ void writeConsole(const char* bytes, size_t length) {
             transcript.erase(0, transcript.size() - TRANSCRIPT_LIMIT);
     }
 }
-
-} // namespace
 
 int dosPrintf(const char* format, ...) {
     va_list arguments;
@@ -73,6 +69,10 @@ void dosPerror(const char* word) {
 
 void pcSetConsoleCopy(void (*copy)(const char* bytes, size_t length)) {
     consoleCopy = copy;
+}
+
+void pcCopyConsoleToStderr(const char* bytes, size_t length) {
+    std::fwrite(bytes, 1, length, stderr);
 }
 
 const std::string& pcConsoleTranscript() {

@@ -16,52 +16,52 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/fxprinter.h"
 #include "pc/keyboard.h"
 #include "pc/printer.h"
 #include "pc/video.h"
 
-namespace {
-
-bool nullOpen(std::string&) {
+static bool nullOpen(std::string&) {
     return true;
 }
-void nullPresent() {}
 // Without a front-end there is nobody to type a key.
-void nullWaitInput() {
+static void nullWaitInput() {
     pcExit(PC_EXIT_SCRIPT_DONE);
 }
-void nullClose() {}
+static void nullClose() {}
 
-const PcFrontend NULL_FRONTEND = {"null", nullOpen, nullPresent, nullWaitInput, nullClose, nullptr};
+static const PcFrontend NULL_FRONTEND = {
+    .name = "null", .open = nullOpen, .waitInput = nullWaitInput, .close = nullClose};
 
-const PcFrontend* frontend = &NULL_FRONTEND;
+static const PcFrontend* frontend = &NULL_FRONTEND;
 
 // The poll is called from every pixel and character write, so it looks at the clock only every
 // few thousand calls and lets the front-end run about every 30 ms.
-constexpr unsigned POLL_CALLS_PER_CLOCK_LOOK = 4096;
-constexpr auto POLL_INTERVAL = std::chrono::milliseconds(30);
-unsigned pollCalls = 0;
-std::chrono::steady_clock::time_point lastPoll;
-bool polling = false;
+static constexpr unsigned POLL_CALLS_PER_CLOCK_LOOK = 4096;
+static constexpr auto POLL_INTERVAL = std::chrono::milliseconds(30);
+static unsigned pollCalls = 0;
+static std::chrono::steady_clock::time_point lastPoll;
+static bool polling = false;
 
-std::vector<std::string> exitMessages;
-std::vector<void (*)()> exitActions;
-bool hookInstalled = false;
-volatile std::sig_atomic_t hookRunning = 0;
-void (*scriptedKeys)() = nullptr;
+static std::vector<std::string> exitMessages;
+static std::vector<void (*)()> exitActions;
+static bool hookInstalled = false;
+static volatile std::sig_atomic_t hookRunning = 0;
+static void (*scriptedKeys)() = nullptr;
+static std::string title;
 
 // What the signal handler may touch: the recorded signal, and the terminal restore of a second
 // signal, which is filled in while emergencyReady is 0 so that the handler never sees half of it.
-volatile std::sig_atomic_t pendingSignal = 0;
-volatile std::sig_atomic_t emergencyReady = 0;
-constexpr size_t EMERGENCY_BYTES = 256;
-char emergencyBytes[EMERGENCY_BYTES];
-size_t emergencyLength = 0;
-int emergencyFd = -1;
-bool emergencyHasMode = false;
-struct termios emergencyMode;
+static volatile std::sig_atomic_t pendingSignal = 0;
+static volatile std::sig_atomic_t emergencyReady = 0;
+static constexpr size_t EMERGENCY_BYTES = 256;
+static char emergencyBytes[EMERGENCY_BYTES];
+static size_t emergencyLength = 0;
+static int emergencyFd = -1;
+static bool emergencyHasMode = false;
+static struct termios emergencyMode;
 
-void runExitHook() {
+static void runExitHook() {
     if (hookRunning) return;
     hookRunning = 1;
     try {
@@ -86,13 +86,13 @@ void runExitHook() {
     }
 }
 
-void onExit() {
+static void onExit() {
     runExitHook();
 }
 
 // Only records the signal; the program ends at its next safe point. A second signal ends it at
 // once, with the terminal put back by async-signal-safe calls alone.
-void onSignal(int signalNumber) {
+static void onSignal(int signalNumber) {
     if (pendingSignal == 0) {
         pendingSignal = signalNumber;
         return;
@@ -105,24 +105,29 @@ void onSignal(int signalNumber) {
     _exit(128 + signalNumber);
 }
 
-} // namespace
-
 void pcReset(const PcStartState& start) {
     pcVideoReset(start.videoMode, start.displayedPage);
     pcKeyboardReset();
     pcConsoleReset();
     pcPrinterReset();
+    // The printer kinds, the default kind and the page writer are left: they are configuration
+    // that main installs once, before the switches name a sink.
+    fxPrinterReset();
     frontend = &NULL_FRONTEND;
     exitMessages.clear();
     exitActions.clear();
     pollCalls = 0;
+    lastPoll = {};
+    polling = false;
     pendingSignal = 0;
     scriptedKeys = nullptr;
+    title.clear();
     pcSetEmergencyRestore(-1, nullptr, 0, nullptr);
 }
 
 void pcSetFrontend(const PcFrontend* newFrontend) {
     frontend = newFrontend != nullptr ? newFrontend : &NULL_FRONTEND;
+    if (!title.empty() && frontend->setTitle != nullptr) frontend->setTitle(title.c_str());
 }
 
 const PcFrontend* pcFrontend() {
@@ -140,6 +145,15 @@ void pcPoll() {
     polling = true;
     frontend->poll();
     polling = false;
+}
+
+void pcSetTitle(const std::string& newTitle) {
+    title = newTitle;
+    if (frontend->setTitle != nullptr) frontend->setTitle(title.c_str());
+}
+
+const std::string& pcTitle() {
+    return title;
 }
 
 void pcAddExitMessage(const std::string& line) {
@@ -201,7 +215,16 @@ void pcSetEmergencyRestore(int fd, const char* bytes, size_t length, const termi
     if (fd >= 0 && (emergencyLength > 0 || emergencyHasMode)) emergencyReady = 1;
 }
 
+namespace {
+void (*exitOverride)(int status) = nullptr;
+} // namespace
+
+void pcSetExitOverride(void (*override)(int status)) {
+    exitOverride = override;
+}
+
 [[noreturn]] void pcExit(int status) {
+    if (exitOverride != nullptr) exitOverride(status);
     // An action of the exit hook that ends the program must not start std::exit a second time.
     if (hookRunning) std::_Exit(status);
     std::exit(status);

@@ -9,19 +9,20 @@
 struct termios;
 
 struct PcFrontend {
-    const char* name;
+    const char* name = nullptr;
     // Prepares the host side (window, terminal). Returns false with a one-line reason.
-    bool (*open)(std::string& error);
-    // Shows the machine's screen now.
-    void (*present)();
+    bool (*open)(std::string& error) = nullptr;
+    // Optional (may be nullptr): shows the program's title where the host has a place for one
+    // (a window's title bar). Called through pcSetTitle.
+    void (*setTitle)(const char* title) = nullptr;
     // Called by a key read on an empty queue: shows the screen and blocks until at least one key
     // is queued, or ends the program itself through pcExit.
-    void (*waitInput)();
+    void (*waitInput)() = nullptr;
     // Gives back what open took; called once by the exit hook.
-    void (*close)();
+    void (*close)() = nullptr;
     // Optional (may be nullptr): called now and then while the program works without reading
     // keys, so that a window can show a drawing as it builds up and stay responsive.
-    void (*poll)();
+    void (*poll)() = nullptr;
 };
 
 struct PcStartState {
@@ -34,13 +35,20 @@ constexpr int PC_EXIT_SCRIPT_DONE = 3;   // the headless key script ran out whil
 constexpr int PC_EXIT_MACHINE_ERROR = 2; // the machine could not start (bad switch, no terminal)
 
 // Puts the whole machine back to its start state: video in the start mode with the start page
-// shown, an empty key queue, no console copy, no printer attached, no signal recorded, no scripted
-// keys, and the null front-end, whose waitInput ends the program with PC_EXIT_SCRIPT_DONE.
+// shown, an empty key queue, no console copy, no printer attached, the virtual printer's pages
+// numbered from 001 again, the poll clock at rest, no signal recorded, no scripted keys, no title,
+// and the null front-end, whose waitInput ends the program with PC_EXIT_SCRIPT_DONE. The printer
+// kinds and the page writer, which main installs once before it, stay.
 void pcReset(const PcStartState& start = PcStartState{});
 void pcSetFrontend(const PcFrontend* frontend);
 const PcFrontend* pcFrontend();
-// Lets the front-end's poll run; cheap to call often.
+// Lets the front-end's poll run; cheap to call often. The machine's own services call it (the
+// video writes, the printer service), so the program never needs to.
 void pcPoll();
+// The title the program gives its run (the name of the data file in it): kept, and handed to the
+// front-end's setTitle when it has one. pcReset empties it.
+void pcSetTitle(const std::string& title);
+const std::string& pcTitle();
 // A line for the user, printed on standard error after the front-end has given back the screen.
 void pcAddExitMessage(const std::string& line);
 // Something to do at the end of the run before the printers are finished (a final shot).
@@ -67,5 +75,10 @@ void pcSetScriptedKeys(void (*nextKey)());
 // puts back, so that the terminal is usable after it. Both are copied. nullptr bytes and mode:
 // nothing to restore (the front-end gave the terminal back itself).
 void pcSetEmergencyRestore(int fd, const char* bytes, size_t length, const termios* mode);
-// Ends the program with a status, through std::exit.
+// Ends the program with a status, through std::exit (or the driver's override below).
 [[noreturn]] void pcExit(int status);
+// For a driver that runs the program inside its own process (the fuzz target): pcExit calls
+// override with the status instead of ending the process, and override must not return (it
+// throws or jumps back into the driver). nullptr, the start value, ends the process again.
+// pcReset leaves it as it is: it belongs to the driver, not to the machine's state.
+void pcSetExitOverride(void (*override)(int status));

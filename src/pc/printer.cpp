@@ -53,13 +53,14 @@ int PendingBytes::drainAll(int fd) {
     }
 }
 
-namespace {
-
 // What the end-of-run line says about a failure of a port's host file.
-std::string reasonText(int error) {
+static std::string reasonText(int error) {
     if (error == ENXIO) return "nothing reads from it (" + std::string(std::strerror(error)) + ")";
     return std::strerror(error);
 }
+
+// The sink classes, seen only in this file (a class cannot be static).
+namespace {
 
 // Bytes appended to a host file, a device or a FIFO, opened at the first byte without blocking:
 // a FIFO with nobody reading it, or one that takes no more for now, is a printer that is not
@@ -182,8 +183,10 @@ class NoneSink : public PrinterSink {
     uint8_t put(uint8_t) override { return PRINTER_STATUS_READY; }
 };
 
-std::unique_ptr<PrinterSink> makeFileSink(const std::string& argument, int port,
-                                          std::string& error) {
+} // namespace
+
+static std::unique_ptr<PrinterSink> makeFileSink(const std::string& argument, int port,
+                                                 std::string& error) {
     if (argument.empty()) {
         error = "printer \"file\" needs a path: file:PATH";
         return nullptr;
@@ -191,7 +194,8 @@ std::unique_ptr<PrinterSink> makeFileSink(const std::string& argument, int port,
     return std::make_unique<FileSink>(argument, port);
 }
 
-std::unique_ptr<PrinterSink> makeNoneSink(const std::string& argument, int, std::string& error) {
+static std::unique_ptr<PrinterSink> makeNoneSink(const std::string& argument, int,
+                                                 std::string& error) {
     if (!argument.empty()) {
         error = "printer \"none\" takes no argument";
         return nullptr;
@@ -199,34 +203,32 @@ std::unique_ptr<PrinterSink> makeNoneSink(const std::string& argument, int, std:
     return std::make_unique<NoneSink>();
 }
 
-std::map<std::string, PrinterSinkFactory>& kinds() {
+static std::map<std::string, PrinterSinkFactory>& kinds() {
     static std::map<std::string, PrinterSinkFactory> table = {{"file", makeFileSink},
                                                               {"none", makeNoneSink}};
     return table;
 }
 
-std::string& defaultKind() {
+static std::string& defaultKind() {
     static std::string kind = "file:kalvo-lpt{n}.prn";
     return kind;
 }
 
-constexpr uint8_t NO_PORT = PRINTER_STATUS_TIMEOUT | PRINTER_STATUS_NOT_BUSY;
+static constexpr uint8_t NO_PORT = PRINTER_STATUS_TIMEOUT | PRINTER_STATUS_NOT_BUSY;
 // A sink that could not get the memory it needs (the virtual printer's sheet) takes no byte.
-constexpr uint8_t OUT_OF_MEMORY = PRINTER_STATUS_NOT_BUSY | PRINTER_STATUS_IO_ERROR;
-constexpr uint8_t ERROR_BITS =
+static constexpr uint8_t OUT_OF_MEMORY = PRINTER_STATUS_NOT_BUSY | PRINTER_STATUS_IO_ERROR;
+static constexpr uint8_t ERROR_BITS =
     PRINTER_STATUS_TIMEOUT | PRINTER_STATUS_IO_ERROR | PRINTER_STATUS_OUT_OF_PAPER;
 
-std::unique_ptr<PrinterSink> ports[PC_PRINTER_PORTS];
-bool finished[PC_PRINTER_PORTS];
+static std::unique_ptr<PrinterSink> ports[PC_PRINTER_PORTS];
+static bool finished[PC_PRINTER_PORTS];
 
-PrinterSink* sinkOf(uint16_t port) {
+static PrinterSink* sinkOf(uint16_t port) {
     return port < PC_PRINTER_PORTS ? ports[port].get() : nullptr;
 }
 
-} // namespace
-
 uint8_t biosPrinterStatus(uint16_t port) {
-    pcCheckSignal();
+    pcPoll();
     PrinterSink* sink = sinkOf(port);
     if (sink == nullptr) return NO_PORT;
     try {
@@ -237,7 +239,7 @@ uint8_t biosPrinterStatus(uint16_t port) {
 }
 
 uint8_t biosPrintChar(uint16_t port, uint8_t byte) {
-    pcCheckSignal();
+    pcPoll();
     PrinterSink* sink = sinkOf(port);
     if (sink == nullptr) return NO_PORT;
     try {
@@ -267,10 +269,10 @@ PrinterSink* pcPrinter(int port) {
     return port >= 0 && port < PC_PRINTER_PORTS ? ports[port].get() : nullptr;
 }
 
-std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& switchText, int port,
+std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& sinkText, int port,
                                                std::string& error) {
     // "{n}" stands for the port's number as the user knows it, 1 for LPT1.
-    std::string text = switchText;
+    std::string text = sinkText;
     for (size_t at = text.find("{n}"); at != std::string::npos; at = text.find("{n}", at))
         text.replace(at, 3, std::to_string(port + 1));
     size_t colon = text.find(':');
@@ -280,7 +282,7 @@ std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& switchText, in
     if (kind == kinds().end()) {
         std::string known;
         for (const auto& entry : kinds()) known += (known.empty() ? "" : ", ") + entry.first;
-        error = "unknown printer \"" + switchText + "\" (kinds: " + known + ")";
+        error = "unknown printer \"" + sinkText + "\" (kinds: " + known + ")";
         return nullptr;
     }
     return kind->second(argument, port, error);
@@ -290,8 +292,8 @@ void pcRegisterPrinterKind(const char* name, PrinterSinkFactory factory) {
     kinds()[name] = factory;
 }
 
-void pcSetDefaultPrinterKind(const char* kindText) {
-    defaultKind() = kindText;
+void pcSetDefaultPrinterKind(const char* sinkText) {
+    defaultKind() = sinkText;
 }
 
 std::unique_ptr<PrinterSink> pcMakeDefaultPrinterSink(int port) {

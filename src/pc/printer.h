@@ -64,7 +64,8 @@ class PendingBytes {
 uint8_t biosPrinterStatus(uint16_t port);
 // Printer service: prints one byte on port 0-2 and returns the status after it. Another port
 // prints nothing and reports a time-out. A sink that runs out of memory reports an I/O error.
-// Both calls are safe points for a recorded signal (pcCheckSignal).
+// Both calls are safe points for a recorded signal, and let the front-end's poll run (pcPoll), so
+// that a window stays responsive while a print goes out.
 uint8_t biosPrintChar(uint16_t port, uint8_t byte);
 // The DOS standard printer stream: the bytes of text go, in order, to the port given (the
 // printer the set-up chose), without waiting for a busy printer. Returns false when the port does
@@ -74,12 +75,12 @@ bool dosPrinterWrite(uint16_t port, const char* text, size_t length);
 // Attaches a sink to port 0-2 (nullptr: nothing attached, the port reports a time-out).
 void pcAttachPrinter(int port, std::unique_ptr<PrinterSink> sink);
 PrinterSink* pcPrinter(int port);
-// Builds a sink from a switch's text: "file:PATH" (raw bytes appended to a file, a device or a
-// FIFO, opened without blocking: a FIFO nobody reads, or that takes no more for now, is a printer
-// that is not ready; a failure is told on standard error at the end of the run),
+// Builds a sink from its sink text (a --lptN switch's value): "file:PATH" (raw bytes appended to a
+// file, a device or a FIFO, opened without blocking: a FIFO nobody reads, or that takes no more for
+// now, is a printer that is not ready; a failure is told on standard error at the end of the run),
 // "none" (bytes taken and dropped, always ready). Returns nullptr and sets error for a bad text.
 // Other modules may add kinds through pcRegisterPrinterKind.
-std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& spec, int port,
+std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& sinkText, int port,
                                                std::string& error);
 // A factory for a sink kind "NAME:ARGUMENT" or "NAME"; nullptr with error set when it cannot.
 using PrinterSinkFactory = std::unique_ptr<PrinterSink> (*)(const std::string& argument, int port,
@@ -87,7 +88,7 @@ using PrinterSinkFactory = std::unique_ptr<PrinterSink> (*)(const std::string& a
 void pcRegisterPrinterKind(const char* name, PrinterSinkFactory factory);
 // The sink a port gets when no switch names one. Until the virtual printer replaces it, a raw
 // capture into "kalvo-lptN.prn" in the current directory.
-void pcSetDefaultPrinterKind(const char* spec);
+void pcSetDefaultPrinterKind(const char* sinkText);
 std::unique_ptr<PrinterSink> pcMakeDefaultPrinterSink(int port);
 // Finishes every attached sink (once) and returns the files they wrote. A sink that runs out of
 // memory there is passed over.

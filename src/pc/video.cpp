@@ -24,7 +24,12 @@ uint8_t displayedPage = 0;
 // first two pages to remember the character and attribute each cell last got.
 uint8_t cellChars[PC_TEXT_PAGES][CELLS];
 uint8_t cellAttrs[PC_TEXT_PAGES][CELLS];
+// Graphics modes: the colour number of every pixel of two pages. Memory the system gives zeroed
+// and that nothing has written yet costs nothing, so a page is cleared only once written to: a
+// run that never leaves text modes (or --version) never touches these 448,000 bytes, and one
+// that draws on page 0 alone never touches page 1.
 uint8_t pixels[PC_GRAPHICS_PAGES][PIXELS];
+bool pixelsWritten[PC_GRAPHICS_PAGES];
 Cursor cursors[PC_TEXT_PAGES];
 uint8_t cursorStart = 6;
 uint8_t cursorEnd = 7;
@@ -54,6 +59,7 @@ bool validPage(uint8_t page) {
 void drawGraphicsCell(uint8_t page, int row, int column, uint8_t ch, uint8_t attr) {
     uint8_t colour = attr & 0x0F;
     bool exclusive = (attr & 0x80) != 0;
+    pixelsWritten[page] = true;
     const uint8_t* glyph = font8x14[ch];
     for (int line = 0; line < PC_CELL_HEIGHT; ++line) {
         uint8_t* out =
@@ -75,7 +81,11 @@ void drawGraphicsCell(uint8_t page, int row, int column, uint8_t ch, uint8_t att
 void clearAllPages() {
     std::memset(cellChars, graphics() ? 0 : ' ', sizeof cellChars);
     std::memset(cellAttrs, graphics() ? 0 : 0x07, sizeof cellAttrs);
-    std::memset(pixels, 0, sizeof pixels);
+    for (int page = 0; page < PC_GRAPHICS_PAGES; ++page) {
+        if (!pixelsWritten[page]) continue;
+        std::memset(pixels[page], 0, PIXELS);
+        pixelsWritten[page] = false;
+    }
 }
 
 void setDefaultCursorShape() {
@@ -127,6 +137,7 @@ void scrollUp(uint8_t page, int lines, uint8_t attr, int top, int left, int bott
         int to = row * PC_TEXT_COLUMNS + left;
         int source = from * PC_TEXT_COLUMNS + left;
         if (graphics()) {
+            pixelsWritten[page] = true;
             for (int line = 0; line < PC_CELL_HEIGHT; ++line) {
                 uint8_t* out = &pixels[page][(row * PC_CELL_HEIGHT + line) * PC_PIXEL_WIDTH +
                                              left * PC_CELL_WIDTH];
@@ -205,6 +216,7 @@ void biosWritePixel(uint8_t page, uint16_t x, uint16_t y, uint8_t colour) {
     if (!graphics() || !validPage(page)) return;
     pcPoll();
     if (x >= PC_PIXEL_WIDTH || y >= PC_PIXEL_HEIGHT) return;
+    pixelsWritten[page] = true;
     uint8_t& pixel = pixels[page][y * PC_PIXEL_WIDTH + x];
     if (colour & 0x80)
         pixel ^= colour & 0x0F;

@@ -1,6 +1,7 @@
 // The print command: obtains the page image once, has the current drawing painted into it and
 // sends it to the printer the set-up chose as FX bit-image graphics, byte by byte through the
-// printer service, waiting while the printer is busy and telling the user when it fails.
+// printer service, waiting while the printer is busy and telling the user when it fails. The
+// printer service keeps the front-end answering meanwhile.
 #include "print/printout.h"
 
 #include <chrono>
@@ -13,8 +14,8 @@
 #include "pc/machine.h"
 #include "pc/printer.h"
 #include "print/rasterize.h"
-#include "shell/screen.h"
-#include "shell/setup.h"
+#include "textscreen/hardware.h"
+#include "textscreen/screen.h"
 
 int32_t printerNotReadyDelayMs = 1000;
 int32_t printerTimeoutMs = 30000;
@@ -26,6 +27,8 @@ static bool printJobActive = false;
 static bool printJobAbandoned = false;
 // The text the print command keeps on row 24 while it sends, put back after a "not ready" wait.
 static const char* printStatusText = nullptr;
+// What became of the print command in progress, for its caller.
+static PrintOutcome printOutcome;
 
 static constexpr uint8_t PRINTER_ERROR_BITS =
     PRINTER_STATUS_OUT_OF_PAPER | PRINTER_STATUS_IO_ERROR | PRINTER_STATUS_TIMEOUT;
@@ -38,6 +41,7 @@ void printoutStartValues() {
     printJobActive = false;
     printJobAbandoned = false;
     printStatusText = nullptr;
+    printOutcome = PrintOutcome{};
 }
 
 static void blankStatusLine() {
@@ -51,6 +55,7 @@ static void showStatusLine(const char* text) {
 
 // A failure line: the message and the key prompt on row 24, a flush and a wait for one key.
 static void showFailure(const char* message) {
+    printOutcome = {PrintOutcome::FAILED, message};
     std::snprintf(textBuffer, TEXT_BUFFER_SIZE, "%s%s", message, PRINT_PRESS_KEY_TEXT);
     showStatusLine(textBuffer);
     flushKeys();
@@ -92,7 +97,6 @@ static int waitWhileBusy(uint16_t port) {
             if (notReadyShown) showStatusLine(printStatusText);
             return status;
         }
-        pcPoll();
         auto waitedMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         if (waitedMs >= printerTimeoutMs) return WAIT_TIMED_OUT;
@@ -114,7 +118,10 @@ static bool sendToPrinter(uint8_t byte) {
     int status = biosPrinterStatus(port);
     if (!(status & PRINTER_ERROR_BITS) && !(status & PRINTER_STATUS_NOT_BUSY))
         status = waitWhileBusy(port);
-    if (status == WAIT_GAVE_UP) return false;
+    if (status == WAIT_GAVE_UP) {
+        if (printOutcome.kind == PrintOutcome::SENT) printOutcome.kind = PrintOutcome::GAVE_UP;
+        return false;
+    }
     if (status == WAIT_TIMED_OUT) {
         showFailure(PRINTER_NOT_RESPONDING_TEXT);
         return false;
@@ -170,7 +177,6 @@ void sendBitmap() {
             // ESC J 1 and CR after each pass, and 21 more after the last: 24/216 inch per band.
             int feeds = pass < 2 ? 1 : 22;
             for (int f = 0; f < feeds; ++f) putBytes({0x1B, 0x4A, 0x01, 0x0D});
-            pcPoll();
         }
     }
     // Form feed, then ESC @: the printer's settings back to their defaults.
@@ -183,6 +189,7 @@ int16_t printPage() {
     if (printBitmapReady == 0) {
         printBitmap = static_cast<uint8_t*>(printBitmapAllocate(PRINT_BITMAP_BYTES, 1));
         if (printBitmap == nullptr) {
+            printOutcome = {PrintOutcome::FAILED, PRINT_NO_MEMORY_TEXT};
             std::snprintf(textBuffer, TEXT_BUFFER_SIZE, "%s%s", PRINT_NO_MEMORY_TEXT,
                           PRINT_PRESS_KEY_TEXT);
             writeTextAttr(24, 0, textBuffer, 4);
@@ -205,8 +212,10 @@ int16_t printPage() {
     return 0;
 }
 
-void printChart() {
+PrintOutcome printChart() {
+    printOutcome = PrintOutcome{};
     writeTextAttr(24, 0, PRINT_CALCULATING_TEXT, 4);
     printPage();
     blankStatusLine();
+    return printOutcome;
 }

@@ -26,11 +26,22 @@ extern int32_t printerTimeoutMs;
 // Obtains the zero-filled page image (calloc unless a test puts another in its place).
 extern void* (*printBitmapAllocate)(size_t count, size_t size);
 
-// Start values of the printer output: the waits at 1 s and 30 s, calloc, no print going on.
+// Start values of the printer output: the waits at 1 s and 30 s, calloc, no print going on, and
+// the last outcome SENT.
 // Called by printStartValues.
 void printoutStartValues();
+// What became of a print command: sent whole, given up by the user at a busy printer, or failed
+// with the message its failure line showed (the printer's error, no printer answering, no memory
+// for the page image), without the key prompt after it.
+struct PrintOutcome {
+    enum Kind { SENT, GAVE_UP, FAILED };
+    Kind kind = SENT;
+    const char* failure = nullptr; // FAILED only: one of the texts above
+};
+
 // The print command of the chart screen: the wait message, printPage, the status line blanked.
-void printChart();
+// Returns what became of it; the user has seen it already (a failure line waits for a key).
+PrintOutcome printChart();
 // Obtains (once) or clears the page image, paints it and sends it. Returns PRINT_NO_MEMORY when
 // the page image could not be obtained (after the failure line and a key), else 0.
 int16_t printPage();

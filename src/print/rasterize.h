@@ -1,10 +1,11 @@
-// The print page image: the current projection painted once more into a one-bit bitmap of 1728 by
-// 960 pixels, with ink and paper by colour and a sparse stipple for colour-4 faces.
+// The print page image: the current projection painted once more, by the walk the screen uses,
+// into a one-bit bitmap of 1728 by 960 pixels, with ink and paper by colour and a sparse stipple
+// for colour-4 faces.
 #pragma once
 
 #include <cstdint>
 
-#include "view/render.h"
+#include "view/walker.h"
 
 constexpr int PRINT_ROWS = 960;
 constexpr int PRINT_ROW_BYTES = 216;

@@ -15,11 +15,12 @@
 #include "pc/console.h"
 #include "pc/files.h"
 #include "pc/keyboard.h"
+#include "pc/machine.h"
 #include "shell/header.h"
 #include "shell/regform.h"
-#include "shell/screen.h"
-#include "shell/startup.h"
-#include "shell/widgets.h"
+#include "textscreen/attributes.h"
+#include "textscreen/screen.h"
+#include "textscreen/widgets.h"
 
 char currentFileName[14];
 
@@ -50,8 +51,16 @@ enum Screen {
     NOT_FOUND,
 };
 
+// The run's title names the data file last read, where the front-end shows a title.
+static void showTitle() {
+    std::string title = "KALVO";
+    if (currentFileName[0] != '\0') title += std::string(" - ") + currentFileName;
+    pcSetTitle(title);
+}
+
 void mainMenuStartValues() {
     std::memset(currentFileName, 0, sizeof currentFileName);
+    showTitle();
 }
 
 void setCurrentFileName(const char* name) {
@@ -61,6 +70,7 @@ void setCurrentFileName(const char* name) {
         currentFileName[length] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     currentFileName[length] = '\0';
+    showTitle();
 }
 
 int16_t loadDataFile(DosReadFile& file, const char* quotedName, DataFileRefusal& refusal) {
@@ -82,7 +92,7 @@ void failDataFile(const char* message) {
     clearScreen(7);
     dosPrintf("\n%s\n\nPress Any Key...\n", message);
     getKey();
-    std::exit(DATA_FILE_EXIT_STATUS);
+    pcExit(DATA_FILE_EXIT_STATUS);
 }
 
 // The file as the dialog or a caller named it: the name is upper-cased in place and kept before
@@ -105,8 +115,7 @@ int16_t readDataFile(char* name) {
 
 static void helpLine23(const char* text) {
     repeatCharAttrOn(currentPage, 23, 0, ' ', 80, messageAttr);
-    int16_t length = static_cast<int16_t>(std::strlen(text));
-    writeTextAttrOn(currentPage, 23, static_cast<int16_t>((80 - length) / 2), text, messageAttr);
+    writeTextAttrOn(currentPage, 23, centredColumn(text), text, messageAttr);
 }
 
 static Screen runMainMenu(int16_t* result) {
@@ -212,8 +221,7 @@ static Screen runNotFound(int16_t* result) {
     // The name as the user typed it, not upper-cased.
     char message[TEXT_BUFFER_SIZE + 32];
     std::snprintf(message, sizeof message, "Error:  File \"%s\"  Not Found.", textBuffer);
-    int16_t length = static_cast<int16_t>(std::strlen(message));
-    writeText(currentPage, 8, static_cast<int16_t>((80 - length) / 2), message);
+    writeText(currentPage, 8, centredColumn(message), message);
     writeText(currentPage, 14, 20, "Would you like to try another file-name ?");
     const MenuLayout layout = {16, 37, 2, 0};
     switch (menuSelect(currentPage, RETRY_ITEMS, &layout, normalAttr, highlightAttr)) {

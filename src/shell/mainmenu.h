@@ -21,7 +21,8 @@ void mainMenuStartValues();
 int16_t mainMenu();
 void softwareDefaultsNotice();
 
-// Keeps name, upper-cased (the letters a to z) and cut to 13 characters, as currentFileName.
+// Keeps name, upper-cased (the letters a to z) and cut to 13 characters, as currentFileName, and
+// gives the run its title: "KALVO - NAME" (pcSetTitle). mainMenuStartValues's title is "KALVO".
 void setCurrentFileName(const char* name);
 // Reads the file that dosOpenForReading opened (and closes it) through the data file reader.
 // Returns DATA_FILE_ACCEPTED with chartData filled, or the refusal's code with the refusal: a file

@@ -76,11 +76,12 @@ void setPerspectiveNumber(int16_t n) {
 
 void projectPoint(float x, float y, float z, float* screenX, float* screenY) {
     // A point at or behind the eye plane has no proper picture (the division would fault or
-    // mirror it through the eye). It is drawn as if it lay MIN_PROJECTION_DEPTH in front of the
-    // plane: the picture stays defined, and since the divisor is at least 1 a finite coordinate
-    // stays finite. A depth that is not a number is treated the same way.
+    // mirror it through the eye). It is drawn as if it lay EYE_PLANE_GUARD_DEPTH in front of the
+    // plane, and a depth that is not a number the same way. Any depth in front of the plane is
+    // divided as it stands, however small; a quotient beyond the float range becomes infinite,
+    // which the pixel mappings turn into defined points.
     double depth = static_cast<double>(z) - static_cast<double>(viewSettings.perspectiveOffset);
-    if (!(depth >= MIN_PROJECTION_DEPTH)) depth = MIN_PROJECTION_DEPTH;
+    if (!(depth > 0.0)) depth = EYE_PLANE_GUARD_DEPTH;
     *screenX = static_cast<float>(static_cast<double>(x) / depth);
     *screenY = static_cast<float>(static_cast<double>(y) / depth);
 }

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 constexpr int ANGLE_TEXT_SIZE = 4;
-// The smallest depth in front of the eye plane that the perspective division uses: a vertex at or
-// behind the plane is drawn as if it lay this far in front of it.
-constexpr double MIN_PROJECTION_DEPTH = 1.0;
+// The divisor of a vertex at or behind the eye plane, or whose depth is not a number: it is drawn
+// as if it lay this far in front of the plane.
+constexpr double EYE_PLANE_GUARD_DEPTH = 1.0;
 
 struct ViewSettings {
     float horizontalSin, horizontalCos;
@@ -47,6 +47,7 @@ void setPerspectiveNumber(int16_t n);
 // divides it by its depth in front of the eye plane into screenX and screenY, and collects the
 // extremes in projectionBounds (29000 and -29000 when nothing is projected).
 void projectVertexList();
-// The perspective division of a rotated point: x and y over (z - perspectiveOffset), the divisor
-// never below MIN_PROJECTION_DEPTH.
+// The perspective division of a rotated point: x and y over the depth z - perspectiveOffset as it
+// stands when it is above 0, however small; over EYE_PLANE_GUARD_DEPTH when it is 0 or below or
+// not a number.
 void projectPoint(float x, float y, float z, float* screenX, float* screenY);

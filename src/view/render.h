@@ -1,23 +1,11 @@
-// The screen renderer: the projected vertex list fitted to 640x335 pixels and drawn in mode 16,
-// lines with an integer stepping, faces filled row by row, later vertices over earlier ones.
+// The screen renderer: the projected vertex list fitted to 640x335 pixels and drawn in mode 16 by
+// the shared display-list walk, lines with an integer stepping, faces filled row by row, later
+// vertices over earlier ones.
 #pragma once
 
 #include <cstdint>
 
-struct PixelPoint {
-    int16_t x, y;
-};
-
-constexpr int SPAN_TABLE_SIZE = 960; // enough rows for a face on screen (335) and on paper (960)
-constexpr int16_t SPAN_LEFT_START = 28319;
-constexpr int16_t SPAN_RIGHT_START = -28319;
-constexpr int16_t PANEL_COLOR = 1;
-
-// The corners of the face being filled, and its per-row outline extremes; shared with the print
-// rasteriser.
-extern PixelPoint quadCorners[4];
-extern int16_t spanLeft[SPAN_TABLE_SIZE];
-extern int16_t spanRight[SPAN_TABLE_SIZE];
+#include "view/walker.h"
 
 // The screen mapping of the last drawing: offsets 0 - minX and 0 - minY, and the vertical pixels
 // per projected unit (horizontal ones are screenScale * 1.33).
@@ -28,6 +16,11 @@ void renderStartValues();
 // Draws the whole projected vertex list onto currentPage in list order, fitted to the current
 // projectionBounds. The page is not cleared first.
 void drawVertexList();
+// The last drawing's lines and faces as drawVertexList placed them, without rounding to pixels: x
+// in columns from the page's left edge, y in rows down from its top, so that the pixel at column c
+// and page row r covers c to c + 1 and r to r + 1 (a value the walk truncates to that pixel lies
+// in it). The drawing lies in rows 0 to 335; nothing is drawn.
+void traceScreenDrawing(const ExactPainter& painter);
 // Sets the screen mapping from projectionBounds so that the drawing touches column 0 and pixel
 // row 334 and reaches column 639 or row 0, whichever limits first.
 void setScreenMapping();
@@ -43,11 +36,3 @@ void drawLine(PixelPoint p1, PixelPoint p2, int16_t colour);
 // Fills the inside of the face in quadCorners (the outline is not painted); a face taller than
 // SPAN_TABLE_SIZE rows is skipped.
 void fillQuad(int16_t colour);
-// Steps from p1 to p2 exactly as drawLine does and widens spanLeft and spanRight at y - yBase for
-// the start point and every point stepped to; points whose index lies outside the tables are
-// passed over.
-void traceEdge(PixelPoint p1, PixelPoint p2, int16_t yBase);
-// The common start of every face fill (screen and paper): finds the face's lowest row (*yMin),
-// starts the span tables and traces the four edges of quadCorners into them. Returns the number
-// of rows, or 0 when the face is taller than the tables and must be skipped.
-int16_t traceQuadOutline(int16_t* yMin);

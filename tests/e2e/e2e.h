@@ -27,6 +27,7 @@ long processCpuMs(pid_t pid);
 void sleepMs(int ms);
 
 // Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW).
+// (tests/e2e/x11.cpp: linked, with libX11, into the window's test only.)
 bool askWindowToClose(const std::string& display, unsigned long window);
 
 // An X server screenshot (xwd's format) as 0xRRGGBB pixels.

@@ -145,12 +145,15 @@ TEST_F(WindowEndToEnd, MenusChartAndRotationMatchTheHeadlessShots) {
 
     startWindow();
     expectWindowShows(menu, "main menu");
+    // The title names the data file once one is read.
+    EXPECT_EQ(x("xdotool getwindowname " + window), "KALVO\n");
     key("Return");
     key("Return");
     type("sales");
     key("Return");
     type("dat");
     expectWindowShows(chart, "first drawing");
+    EXPECT_EQ(x("xdotool getwindowname " + window), "KALVO - SALES.DAT\n");
 
     // Waiting for a key costs next to nothing.
     long before = processCpuMs(program);

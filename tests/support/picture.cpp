@@ -1,11 +1,9 @@
-// Decoding the shots for the tests: the PNG through cairo with every pixel matched exactly to a
-// palette colour (a shot with any other colour is a fault, not something to round), the text by
-// UTF-8 characters, and the golden comparison.
+// Decoding the shots for the tests: the PNG through the tests' own reader with every pixel matched
+// exactly to a palette colour (a shot with any other colour is a fault, not something to round),
+// the text by UTF-8 characters, and the golden comparison.
 #include "support/picture.h"
 
 #include <gtest/gtest.h>
-
-#include <cairo.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +12,7 @@
 
 #include "frontends/common/screenshot.h"
 #include "pc/video.h"
+#include "support/png_reader.h"
 
 uint8_t Picture::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF;
@@ -28,45 +27,26 @@ namespace {
 
 // Reads any PNG into colour numbers; false with a reason on failure.
 bool decodePng(const std::string& path, Picture& picture, std::string& error) {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        error =
-            "cannot read " + path + ": " + cairo_status_to_string(cairo_surface_status(surface));
-        cairo_surface_destroy(surface);
-        return false;
-    }
-    cairo_format_t format = cairo_image_surface_get_format(surface);
-    int width = cairo_image_surface_get_width(surface);
-    int height = cairo_image_surface_get_height(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    int strideBytes = cairo_image_surface_get_stride(surface);
-    bool good = format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32;
-    if (!good) error = path + ": not an RGB picture";
+    PngPixels png;
+    if (!readPngFile(path, png, error)) return false;
     Picture decoded;
-    decoded.width = width;
-    decoded.height = height;
-    decoded.pixels.assign(static_cast<size_t>(width) * height, 0);
-    for (int y = 0; good && y < height; y++) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + y * strideBytes);
-        for (int x = 0; x < width; x++) {
-            uint32_t pixel = row[x];
-            bool opaque = format == CAIRO_FORMAT_RGB24 || (pixel >> 24) == 0xFF;
-            const uint32_t* match = std::find(egaPalette, egaPalette + 16, pixel & 0xFFFFFF);
-            if (!opaque || match == egaPalette + 16) {
-                std::ostringstream reason;
-                reason << path << ": pixel (" << x << ", " << y << ") is " << std::hex << pixel
-                       << ", not a colour of the EGA palette";
-                error = reason.str();
-                good = false;
-                break;
-            }
-            decoded.pixels[static_cast<size_t>(y) * width + x] =
-                static_cast<uint8_t>(match - egaPalette);
+    decoded.width = png.width;
+    decoded.height = png.height;
+    decoded.pixels.assign(png.argb.size(), 0);
+    for (size_t i = 0; i < png.argb.size(); i++) {
+        uint32_t pixel = png.argb[i];
+        const uint32_t* match = std::find(egaPalette, egaPalette + 16, pixel & 0xFFFFFF);
+        if ((pixel >> 24) != 0xFF || match == egaPalette + 16) {
+            std::ostringstream reason;
+            reason << path << ": pixel (" << i % png.width << ", " << i / png.width << ") is "
+                   << std::hex << pixel << ", not a colour of the EGA palette";
+            error = reason.str();
+            return false;
         }
+        decoded.pixels[i] = static_cast<uint8_t>(match - egaPalette);
     }
-    cairo_surface_destroy(surface);
-    if (good) picture = std::move(decoded);
-    return good;
+    picture = std::move(decoded);
+    return true;
 }
 
 // The number of UTF-8 characters in text (bytes that do not continue a sequence).

@@ -25,7 +25,8 @@ void typistNothing() {}
 
 } // namespace
 
-const PcFrontend typist = {"typist", typistOpen, typistNothing, typistWait, typistNothing, nullptr};
+const PcFrontend typist = {
+    .name = "typist", .open = typistOpen, .waitInput = typistWait, .close = typistNothing};
 
 void type(const std::string& keys) {
     for (char c : keys) script.push_back(static_cast<uint8_t>(c));

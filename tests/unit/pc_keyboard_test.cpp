@@ -44,7 +44,7 @@ void typeOneKey() {
     ++waits;
     pcPushKey('k');
 }
-const PcFrontend typist = {"typist", nullptr, nullptr, typeOneKey, nullptr, nullptr};
+const PcFrontend typist = {.name = "typist", .waitInput = typeOneKey};
 
 TEST_F(KeyboardTest, KeyReadyNeverWaitsAndAnEmptyReadAsksTheFrontend) {
     waits = 0;
@@ -57,7 +57,7 @@ TEST_F(KeyboardTest, KeyReadyNeverWaitsAndAnEmptyReadAsksTheFrontend) {
 
 TEST_F(KeyboardTest, AnEmptyReadWithNobodyToTypeEndsWithTheScriptStatus) {
     EXPECT_EXIT(dosReadKey(), testing::ExitedWithCode(PC_EXIT_SCRIPT_DONE), "");
-    const PcFrontend silent = {"silent", nullptr, nullptr, [] {}, nullptr, nullptr};
+    const PcFrontend silent = {.name = "silent", .waitInput = [] {}};
     pcSetFrontend(&silent);
     EXPECT_EXIT(dosReadKey(), testing::ExitedWithCode(PC_EXIT_SCRIPT_DONE), "");
 }

@@ -23,7 +23,7 @@ void sayAction() {
 void sayClosed() {
     std::fputs("[closed]", stderr);
 }
-const PcFrontend closing = {"closing", nullptr, nullptr, nullptr, sayClosed, nullptr};
+const PcFrontend closing = {.name = "closing", .close = sayClosed};
 
 class MachineTest : public ::testing::Test {
   protected:
@@ -83,7 +83,7 @@ int polls = 0;
 void countPoll() {
     ++polls;
 }
-const PcFrontend polled = {"polled", nullptr, nullptr, nullptr, nullptr, countPoll};
+const PcFrontend polled = {.name = "polled", .poll = countPoll};
 
 TEST_F(MachineTest, ALongDrawingLetsTheFrontendPollNowAndThen) {
     pcReset({16, 0});
@@ -98,6 +98,18 @@ TEST_F(MachineTest, ALongDrawingLetsTheFrontendPollNowAndThen) {
     EXPECT_GE(polls, 1);
     EXPECT_LE(polls, 8);
     EXPECT_GT(pixels, 1000 * polls);
+}
+
+// A reset machine lets the front-end poll at the first look at the clock, however recently the
+// one before the reset polled.
+TEST_F(MachineTest, ResetPutsThePollClockBack) {
+    polls = 0;
+    for (int round = 1; round <= 2; ++round) {
+        pcReset();
+        pcSetFrontend(&polled);
+        for (int i = 0; i < 4096; ++i) pcPoll();
+        EXPECT_EQ(polls, round);
+    }
 }
 
 // A signal is only recorded: the run goes on to its next safe point (here a key read), and ends
@@ -182,6 +194,37 @@ TEST_F(MachineTest, LookingForKeysAsksThePollOrTheScript) {
     pcReset();
     pcLookForKeys();
     EXPECT_EQ(pcKeysQueued(), 0u);
+}
+
+struct Ended {
+    int status;
+};
+[[noreturn]] void throwEnded(int status) {
+    throw Ended{status};
+}
+
+// A driver that runs the program in its own process gets the end back with its status; the exit
+// hook's work is left to it, a reset keeps the override, and without one pcExit ends the process.
+void endTwiceThroughTheOverride() {
+    pcSetExitOverride(throwEnded);
+    pcAtExit(sayAction);
+    pcInstallExitHook();
+    int statuses[2] = {-1, -1};
+    for (int& status : statuses) {
+        try {
+            pcExit(55);
+        } catch (const Ended& end) {
+            status = end.status;
+        }
+        pcReset();
+    }
+    std::fprintf(stderr, "[%d %d]", statuses[0], statuses[1]);
+    pcSetExitOverride(nullptr);
+    pcExit(7);
+}
+
+TEST_F(MachineTest, AnExitOverrideTakesTheEndBackUntilItIsCleared) {
+    EXPECT_EXIT(endTwiceThroughTheOverride(), testing::ExitedWithCode(7), "^\\[55 55\\]$");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // clip, the graphics character cells, scrolling, teletype output and the rendered picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "pc/font8x14.h"
@@ -70,6 +72,51 @@ TEST_F(VideoTest, ModeSetClearsEveryPageAndShowsPageZero) {
         if (!text) {
             EXPECT_EQ(cellPixels(0, 3, 4), std::vector<uint8_t>(PC_CELL_WIDTH * PC_CELL_HEIGHT));
             EXPECT_EQ(pcPixel(1, 0, 0), 0);
+        }
+    }
+}
+
+// Each way of painting a graphics page, on its own, leaves nothing behind a later mode set, also
+// when the run passes through a text mode in between.
+TEST_F(VideoTest, EveryGraphicsWriteIsClearedByTheNextModeSet) {
+    struct Case {
+        const char* what;
+        void (*paint)(uint8_t page);
+    };
+    const Case cases[] = {
+        {"pixel", [](uint8_t page) { biosWritePixel(page, 639, 349, 9); }},
+        {"character",
+         [](uint8_t page) {
+             biosSetCursorPosition(page, 24, 79);
+             biosWriteCharAttr(page, 0xDB, 0x0E, 1);
+         }},
+        {"scroll",
+         [](uint8_t page) {
+             biosSelectPage(page);
+             biosScrollUp(0, 0x0C, 10, 10, 12, 20);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (uint8_t page = 0; page < 2; ++page) {
+            for (uint8_t between : {16, 3}) {
+                SCOPED_TRACE(std::string(c.what) + " on page " + std::to_string(page) +
+                             ", then mode " + std::to_string(between));
+                pcReset({16, 0});
+                c.paint(page);
+                std::vector<uint8_t> picture(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
+                pcRenderPage(page, picture.data());
+                ASSERT_NE(std::count(picture.begin(), picture.end(), 0),
+                          PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT)
+                    << "nothing painted";
+                biosSetVideoMode(between);
+                biosSetVideoMode(16);
+                for (uint8_t each = 0; each < 2; ++each) {
+                    pcRenderPage(each, picture.data());
+                    EXPECT_EQ(std::count(picture.begin(), picture.end(), 0),
+                              PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT)
+                        << "page " << int(each);
+                }
+            }
         }
     }
 }

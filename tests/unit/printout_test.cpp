@@ -16,8 +16,9 @@
 #include "pc/video.h"
 #include "print/printout.h"
 #include "print/rasterize.h"
-#include "shell/screen.h"
-#include "shell/setup.h"
+#include "support/fixture.h"
+#include "textscreen/hardware.h"
+#include "textscreen/screen.h"
 #include "view/projection.h"
 
 namespace {
@@ -55,24 +56,16 @@ class FakeSink : public PrinterSink {
 
 // The user: answers every wait for a key with 'x', and notes row 24 as it was on display.
 std::vector<std::string> seenRows;
-std::string row24() {
-    std::string text;
-    for (int column = 0; column < 80; ++column) {
-        uint8_t ch = pcCellChar(0, 24, column);
-        text += ch == 0 ? ' ' : static_cast<char>(ch);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 void userWaits() {
-    seenRows.push_back(row24());
+    seenRows.push_back(rowText(0, 24));
     pcPushKey('x');
 }
 bool userOpen(std::string&) {
     return true;
 }
 void userNothing() {}
-const PcFrontend userFrontend = {"user", userOpen, userNothing, userWaits, userNothing, nullptr};
+const PcFrontend userFrontend = {
+    .name = "user", .open = userOpen, .waitInput = userWaits, .close = userNothing};
 
 int allocations = 0;
 void* countingCalloc(size_t count, size_t size) {
@@ -84,16 +77,11 @@ void* failingCalloc(size_t, size_t) {
     return nullptr;
 }
 
-class PrintoutTest : public ::testing::Test {
+class PrintoutTest : public ProgramTest {
   protected:
     void SetUp() override {
-        pcReset();
+        ProgramTest::SetUp();
         pcSetFrontend(&userFrontend);
-        screenStartValues();
-        setupStartValues();
-        vertexListStartValues();
-        initViewSettings();
-        printStartValues();
         seenRows.clear();
         allocations = 0;
         printBitmapAllocate = countingCalloc;
@@ -105,6 +93,7 @@ class PrintoutTest : public ::testing::Test {
         }
     }
     void TearDown() override {
+        ProgramTest::TearDown();
         pcPrinterReset();
         printStartValues();
     }
@@ -219,7 +208,7 @@ TEST_F(PrintoutTest, EveryByteGoesToThePortOfTheSetUp) {
 TEST_F(PrintoutTest, PrintChartShowsItsLinesAndBlanksTheStatusLine) {
     printChart();
     EXPECT_EQ(printers[0].bytes.size(), static_cast<size_t>(PRINT_STREAM_BYTES));
-    EXPECT_EQ(row24(), "");
+    EXPECT_EQ(rowText(0, 24), "");
     // No key is waited for on a print that goes well.
     EXPECT_TRUE(seenRows.empty());
 }
@@ -272,7 +261,7 @@ TEST_F(PrintoutTest, BusyPrinterIsWaitedForAndGetsEveryByte) {
     sendBitmap();
     EXPECT_EQ(printers[0].bytes, expected);
     EXPECT_TRUE(seenRows.empty());
-    EXPECT_EQ(row24(), "");
+    EXPECT_EQ(rowText(0, 24), "");
 }
 
 TEST_F(PrintoutTest, EscapeGivesUpOnABusyPrinter) {
@@ -297,7 +286,7 @@ TEST_F(PrintoutTest, PrinterThatStaysBusyTimesOut) {
     EXPECT_TRUE(printers[0].bytes.empty());
     ASSERT_EQ(seenRows.size(), 1u);
     EXPECT_EQ(seenRows[0], "Error:  Printer Not Responding.      Press Any Key to Continue...");
-    EXPECT_EQ(row24(), "");
+    EXPECT_EQ(rowText(0, 24), "");
 }
 
 TEST_F(PrintoutTest, PrinterErrorsAreShownAndEndThePrint) {
@@ -337,6 +326,59 @@ TEST_F(PrintoutTest, PrinterErrorsAreShownAndEndThePrint) {
     EXPECT_EQ(printers[0].bytes.size(), static_cast<size_t>(PRINT_STREAM_BYTES));
 }
 
+// The print command's result is what its failure line said, so that a caller without a screen
+// (the batch chart) can pass it on.
+TEST_F(PrintoutTest, PrintChartTellsItsCallerWhatBecameOfThePrint) {
+    struct Case {
+        const char* what;
+        uint8_t errorBits;
+        long failAfterBytes;
+        int busyPolls;
+        bool escape;
+        bool noMemory;
+        PrintOutcome::Kind kind;
+        const char* failure;
+    } cases[] = {
+        {"ready", 0, -1, 0, false, false, PrintOutcome::SENT, nullptr},
+        {"busy a while", 0, -1, 5, false, false, PrintOutcome::SENT, nullptr},
+        {"out of paper", PRINTER_STATUS_OUT_OF_PAPER, -1, 0, false, false, PrintOutcome::FAILED,
+         PRINTER_NO_PAPER_TEXT},
+        {"fails mid-page", 0, 1000, 0, false, false, PrintOutcome::FAILED, PRINTER_IO_ERROR_TEXT},
+        {"stays busy", 0, -1, 1000000, false, false, PrintOutcome::FAILED,
+         PRINTER_NOT_RESPONDING_TEXT},
+        {"given up", 0, -1, 1000000, true, false, PrintOutcome::GAVE_UP, nullptr},
+        {"no memory", 0, -1, 0, false, true, PrintOutcome::FAILED, PRINT_NO_MEMORY_TEXT},
+    };
+    printerTimeoutMs = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seenRows.clear();
+        printers[0] = FakePrinter{};
+        printers[0].errorBits = c.errorBits;
+        printers[0].failAfterBytes = c.failAfterBytes;
+        printers[0].busyPolls = c.busyPolls;
+        printBitmapAllocate = c.noMemory ? failingCalloc : countingCalloc;
+        if (c.noMemory) {
+            std::free(printBitmap);
+            printBitmap = nullptr;
+            printBitmapReady = 0;
+        }
+        if (c.escape) pcPushKey(KEY_ESCAPE);
+        PrintOutcome outcome = printChart();
+        EXPECT_EQ(outcome.kind, c.kind);
+        if (c.failure == nullptr) {
+            EXPECT_EQ(outcome.failure, nullptr);
+            EXPECT_TRUE(seenRows.empty());
+        } else {
+            ASSERT_NE(outcome.failure, nullptr);
+            EXPECT_STREQ(outcome.failure, c.failure);
+            // The very line the user was shown, before its key prompt.
+            ASSERT_EQ(seenRows.size(), 1u);
+            EXPECT_EQ(seenRows[0], std::string(c.failure) + PRINT_PRESS_KEY_TEXT);
+        }
+    }
+}
+
 TEST_F(PrintoutTest, PortWithoutPrinterNeverHangs) {
     for (int16_t port : {PRINTER_NONE, PRINTER_LPT3}) {
         seenRows.clear();
@@ -347,7 +389,7 @@ TEST_F(PrintoutTest, PortWithoutPrinterNeverHangs) {
         printerPutByte(12);
         ASSERT_EQ(seenRows.size(), 2u) << port;
         EXPECT_EQ(seenRows[1], "Error:  Printer Not Responding.      Press Any Key to Continue...");
-        EXPECT_EQ(row24(), "");
+        EXPECT_EQ(rowText(0, 24), "");
     }
 }
 

@@ -12,23 +12,17 @@
 #include "model/vertexlist.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "shell/screen.h"
+#include "support/fixture.h"
+#include "textscreen/screen.h"
 #include "view/projection.h"
 #include "view/render.h"
 
 namespace {
 
-class ProjectionTest : public ::testing::Test {
+class ProjectionTest : public ProgramTest {
   protected:
     void SetUp() override {
-        pcReset({16, 0});
-        screenStartValues();
-        dataFileStartValues();
-        vertexListStartValues();
-        chartStartValues();
-        labelStartValues();
-        initViewSettings();
-        renderStartValues();
+        start({16, 0});
         allocateVertexList();
         startVertexList();
         setColor(7);
@@ -145,13 +139,16 @@ TEST_F(ProjectionTest, EmptyListLeavesTheStartBounds) {
     EXPECT_EQ(projectionBounds.maxY, -29000.0f);
 }
 
-TEST_F(ProjectionTest, DepthAtOrBehindTheEyePlaneUsesTheSmallestDivisor) {
+// In front of the eye plane every depth is divided as it stands, below 1 too; at or behind it, and
+// for a depth that is not a number, the guard divides by 1.
+TEST_F(ProjectionTest, DepthsInFrontOfTheEyePlaneDivideAndOthersTakeTheGuard) {
     viewSettings.perspectiveOffset = 810.0f;
     struct Case {
         float z;
         float expectedX;
-    } cases[] = {{910.0f, 0.05f}, {811.0f, 5.0f}, {810.5f, 5.0f},
-                 {810.0f, 5.0f},  {-1e30f, 5.0f}, {NAN, 5.0f}};
+    } cases[] = {{910.0f, 0.05f}, {811.0f, 5.0f}, {810.75f, 5.0f / 0.75f},
+                 {810.5f, 10.0f}, {810.0f, 5.0f}, {809.5f, 5.0f},
+                 {-1e30f, 5.0f},  {NAN, 5.0f},    {INFINITY, 0.0f}};
     for (const Case& c : cases) {
         float sx = 0.0f, sy = 0.0f;
         projectPoint(5.0f, -3.0f, c.z, &sx, &sy);

@@ -10,6 +10,7 @@
 #include "model/vertexlist.h"
 #include "pc/machine.h"
 #include "print/rasterize.h"
+#include "support/fixture.h"
 #include "view/projection.h"
 #include "view/render.h"
 
@@ -17,18 +18,15 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-class RasterizeTest : public ::testing::Test {
+class RasterizeTest : public ProgramTest {
   protected:
     void SetUp() override {
-        pcReset();
-        vertexListStartValues();
-        initViewSettings();
-        renderStartValues();
-        printStartValues();
+        ProgramTest::SetUp();
         printBitmap = static_cast<uint8_t*>(std::calloc(PRINT_BITMAP_BYTES, 1));
         printBitmapReady = 1;
     }
     void TearDown() override {
+        ProgramTest::TearDown();
         printStartValues();
         vertexList = VertexList{};
     }
@@ -181,6 +179,32 @@ TEST_F(RasterizeTest, MappingPutsTheCentreWhereTheFigureSays) {
     projectionBounds = ProjectionBounds{0.0f, 2.0f, 0.0f, 2.0f};
     rasterizeForPrint();
     EXPECT_EQ(printScale, 959.0f / 2.0f);
+}
+
+// The list filled up inside a face (two corners stored, then the end marker); the slots past the
+// marker were never projected and hold a face and a line of an earlier content. The page gets the
+// line before the marker and nothing else.
+TEST_F(RasterizeTest, NothingAtOrPastTheEndMarkerIsPainted) {
+    useOwnList();
+    projectionBounds = ProjectionBounds{0.0f, 100.0f, 0.0f, 959.0f}; // Y one to one
+    add(CODE_LINE, 7, 0.0f, 50.0f);
+    add(CODE_LINE, 7, 0.0f, 60.0f);
+    add(CODE_FACE, PEN_UP, 50.0f, 100.0f);
+    add(CODE_FACE, 7, 90.0f, 100.0f);
+    const int end = used;
+    ASSERT_EQ(code[end], CODE_END);
+    const float stale[][2] = {{0, 0},    {20, 500}, {60, 500}, {60, 600},
+                              {20, 600}, {5, 800},  {95, 800}};
+    for (int k = 0; k < 7; ++k) {
+        screenX[end + 1 + k] = stale[k][0];
+        screenY[end + 1 + k] = stale[k][1];
+        code[end + 1 + k] = k >= 1 && k <= 4 ? CODE_FACE : CODE_LINE;
+        pen[end + 1 + k] = 7;
+    }
+    rasterizeForPrint();
+    Pixels line;
+    for (int y = 50; y <= 60; ++y) line.insert({0, y});
+    EXPECT_EQ(allInk(), line);
 }
 
 TEST_F(RasterizeTest, WalkPaintsPanelsAsPaperOverInk) {

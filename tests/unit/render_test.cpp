@@ -5,11 +5,14 @@
 #include <cmath>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "model/vertexlist.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "shell/screen.h"
+#include "support/fixture.h"
+#include "support/vertices.h"
+#include "textscreen/screen.h"
 #include "view/projection.h"
 #include "view/render.h"
 
@@ -17,15 +20,9 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>; // (x, y up from row 334)
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public ProgramTest {
   protected:
-    void SetUp() override {
-        pcReset({16, 0});
-        screenStartValues();
-        vertexListStartValues();
-        initViewSettings();
-        renderStartValues();
-    }
+    void SetUp() override { start({16, 0}); }
 
     // Every non-black pixel of page 0, in the renderer's coordinates.
     static Pixels painted() {
@@ -157,6 +154,9 @@ TEST_F(RenderTest, SpanRules) {
         {"equal", {{5, 0}, {5, 2}, {5, 2}, {5, 0}}, {{4, 1}, {5, 1}, {6, 1}}},
         {"equal at the left edge", {{0, 0}, {0, 2}, {0, 2}, {0, 0}}, {{0, 1}, {1, 1}}},
         {"diamond", {{5, 0}, {7, 2}, {5, 4}, {3, 2}}, {{5, 1}, {4, 2}, {5, 2}, {6, 2}, {5, 3}}},
+        // A face held at the end of the 16-bit range: its span lies off the screen, it does not
+        // wrap round to the other end.
+        {"at the end of the range", {{32767, 0}, {32767, 2}, {32767, 2}, {32767, 0}}, {}},
     };
     for (const Case& c : cases) {
         biosSetVideoMode(16);
@@ -249,6 +249,38 @@ TEST_F(WalkTest, FacesAndPanelsTakeFourSlotsAndTheirColours) {
         EXPECT_EQ(painted(), expected) << "code " << c.code;
         EXPECT_EQ(pixelAt(66, 5), c.colour) << "code " << c.code;
     }
+}
+
+// A list that filled up inside a face: the face's first two corners were stored, the end marker
+// stands where its third would be. Past the marker lie slots the projection never reached, here
+// holding a face and a line of an earlier content, as a list never holds them but a walk that
+// read on would draw them.
+TEST_F(WalkTest, NothingAtOrPastTheEndMarkerIsDrawn) {
+    moveTo(0, 50, 1);
+    addVertex(CODE_LINE, 0, 60, 1);
+    setColor(12);
+    moveTo(100, 100, 1);
+    addVertex(CODE_FACE, 200, 100, 1);
+    const int end = vertexList.count;
+    const std::vector<Vertex> cutFace = {{100, 100, 1, CODE_FACE, PEN_UP},
+                                         {200, 100, 1, CODE_FACE, 12}};
+    ASSERT_EQ(verticesFrom(end - 2), cutFace);
+    ASSERT_EQ(vertexList.code[end], CODE_END);
+    finish();
+    // The never-projected corners of the cut face would pull it towards the screen point of
+    // (0, 0); further on, the stale face and line.
+    const float stale[][2] = {{0, 0},     {250, 200}, {300, 200}, {300, 250},
+                              {250, 250}, {10, 300},  {390, 300}};
+    for (int k = 0; k < 7; ++k) {
+        vertexList.screenX[end + 1 + k] = stale[k][0];
+        vertexList.screenY[end + 1 + k] = stale[k][1];
+        vertexList.code[end + 1 + k] = k >= 1 && k <= 4 ? CODE_FACE : CODE_LINE;
+        vertexList.pen[end + 1 + k] = 14;
+    }
+    drawVertexList();
+    Pixels expected;
+    for (int y = 50; y <= 60; ++y) expected.insert({0, y});
+    EXPECT_EQ(painted(), expected);
 }
 
 TEST_F(WalkTest, ProjectedExtremesTouchTheCornersOfTheDrawingArea) {

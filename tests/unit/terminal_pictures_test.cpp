@@ -223,13 +223,4 @@ TEST(TerminalPicturePlaceTest, PictureKeepsTheShapeAboveTheLastLine) {
     EXPECT_EQ(terminalPicturePlace(300, 100, 10, 20, 1000, 1000).width, 1000);
 }
 
-TEST(TerminalGraphicsSwitchTest, TakesTheFourKindsAndRefusesOthers) {
-    std::string error;
-    for (const char* name : {"auto", "sixel", "kitty", "blocks"})
-        EXPECT_TRUE(terminalChooseGraphics(name, error)) << name;
-    EXPECT_FALSE(terminalChooseGraphics("ascii", error));
-    EXPECT_EQ(error, "invalid graphics 'ascii' (auto, sixel, kitty or blocks)");
-    terminalResetGraphics();
-}
-
 } // namespace

@@ -1,43 +1,21 @@
-// The batch chart: the program's chart phase run straight from the data file to its pictures. The
-// views are reached with the same procedures the chart screen's commands call, so every picture is
-// the screen a person would see after typing those commands.
+// The batch front-end: the console copied to standard error, where every console line is one of
+// the batch run's messages, and Escape for every key the program asks for; and the parsing of the
+// batch job's views and picture names.
 #include "frontends/batch/batch.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
-#include "datafile/datafile.h"
-#include "frontends/common/screenshot.h"
 #include "pc/console.h"
-#include "pc/files.h"
 #include "pc/keyboard.h"
-#include "pc/video.h"
-#include "print/printout.h"
-#include "shell/mainmenu.h"
-#include "shell/screen.h"
-#include "shell/setup.h"
-#include "shell/startup.h"
-#include "view/chartscreen.h"
-#include "view/projection.h"
 
-static BatchJob batchJob;
+static constexpr uint8_t ESCAPE_KEY = 27;
 static int keysAsked = 0;
-static int exitStatus = 0;
-// Row 24 of the screen when a key was last asked for: the failure screens put their message there.
-static std::string lastPrompt;
-
-// Every console line is one of the batch run's messages.
-static void copyConsoleToStderr(const char* bytes, size_t length) {
-    std::fwrite(bytes, 1, length, stderr);
-}
 
 static bool batchOpen(std::string&) {
-    pcSetConsoleCopy(copyConsoleToStderr);
+    keysAsked = 0;
+    pcSetConsoleCopy(pcCopyConsoleToStderr);
     return true;
 }
-
-static void batchPresent() {}
 
 // Only a failure screen asks for a key ("Press Any Key..."): Escape answers it, and cancels
 // wherever it would be read as a choice.
@@ -46,12 +24,7 @@ static void batchWaitInput() {
         std::fprintf(stderr, "kalvo: the program kept asking for keys\n");
         pcExit(PC_EXIT_SCRIPT_DONE);
     }
-    lastPrompt.clear();
-    for (int column = 0; column < PC_TEXT_COLUMNS; column++) {
-        uint8_t ch = pcCellChar(pcDisplayedPage(), COMMAND_ROW, column);
-        lastPrompt += ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : ' ';
-    }
-    pcPushKey(static_cast<uint8_t>(KEY_ESCAPE));
+    pcPushKey(ESCAPE_KEY);
 }
 
 static void batchClose() {
@@ -59,8 +32,7 @@ static void batchClose() {
 }
 
 const PcFrontend batchFrontend = {
-    "batch", batchOpen, batchPresent, batchWaitInput, batchClose, nullptr,
-};
+    .name = "batch", .open = batchOpen, .waitInput = batchWaitInput, .close = batchClose};
 
 static bool parseViewNumber(const std::string& text, int16_t maximum, int16_t& number) {
     if (text.empty() || text.size() > 3) return false;
@@ -84,105 +56,25 @@ bool parseBatchView(const std::string& text, BatchView& view) {
            parseViewNumber(text.substr(second + 1), 9, view.perspective);
 }
 
-std::string batchPicturePath(const std::string& picturePath, size_t index) {
+std::string batchPicturePath(const std::string& picturePath, size_t index,
+                             const std::string& ending) {
     if (index == 0) return picturePath;
     std::string suffix(1, '-');
     suffix += std::to_string(index + 1);
     size_t length = picturePath.size();
-    if (length >= 4) {
-        std::string ending = picturePath.substr(length - 4);
-        for (char& ch : ending)
+    size_t endingLength = ending.size();
+    if (length >= endingLength) {
+        std::string end = picturePath.substr(length - endingLength);
+        for (char& ch : end)
             if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-        if (ending == ".png") {
-            std::string path = picturePath.substr(0, length - 4);
+        if (end == ending) {
+            std::string path = picturePath.substr(0, length - endingLength);
             path += suffix;
-            path += picturePath.substr(length - 4);
+            path += picturePath.substr(length - endingLength);
             return path;
         }
     }
     std::string path = picturePath;
     path += suffix;
     return path;
-}
-
-void batchSetJob(const BatchJob& job) {
-    batchJob = job;
-}
-
-// The picture a shot takes: the displayed page as the monitor shows it.
-static void writePicture(size_t index) {
-    std::string path = batchPicturePath(batchJob.picturePath, index);
-    std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
-    pcRenderPage(pcDisplayedPage(), pixels.data());
-    std::string error;
-    if (!writeColourPng(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, path, error)) {
-        std::fprintf(stderr, "kalvo: %s\n", error.c_str());
-        pcExit(BATCH_EXIT_OUTPUT_FAILED);
-    }
-}
-
-// The print command as the chart screen runs it. A failure shows its message on row 24 and asks
-// for a key, which is how the batch run learns of it; the message is passed on, and the next
-// picture is still drawn and printed.
-static void printDrawing() {
-    int keysBefore = keysAsked;
-    printChart();
-    if (keysAsked == keysBefore) return;
-    std::string row = lastPrompt;
-    size_t prompt = row.find(PRINT_PRESS_KEY_TEXT);
-    if (prompt != std::string::npos) row.erase(prompt);
-    size_t end = row.find_last_not_of(' ');
-    row.erase(end == std::string::npos ? 0 : end + 1);
-    std::fprintf(stderr, "kalvo: printing failed: %s\n", row.c_str());
-    exitStatus = BATCH_EXIT_OUTPUT_FAILED;
-}
-
-// The perspective command's change and the rotate command's two angles, then one redraw: the
-// drawing depends only on the view, and the old page's caption names the view it holds.
-static void turnTo(const BatchView& view) {
-    setPerspectiveNumber(view.perspective);
-    setHorizontalAngle(view.horizontal);
-    setVerticalAngle(view.vertical);
-    redrawChart();
-    hasPreviousDrawing = 1;
-}
-
-// The data file, opened and read as the file dialog does; a refusal is one line on standard
-// error, with the name as the user gave it, and nothing waits for a key.
-static void readBatchDataFile() {
-    const char* name = batchJob.dataFile.c_str();
-    DosReadFile file = dosOpenForReading(name);
-    if (!file.found) {
-        if (file.error == ENOENT)
-            std::fprintf(stderr, "kalvo: data file '%s' not found\n", name);
-        else
-            std::fprintf(stderr, "kalvo: data file '%s': %s\n", name, file.reason.c_str());
-        pcExit(DATA_FILE_EXIT_STATUS);
-    }
-    setCurrentFileName(name);
-    DataFileRefusal refusal;
-    if (loadDataFile(file, name, refusal) != DATA_FILE_ACCEPTED) {
-        std::fprintf(stderr, "kalvo: data file '%s': %s\n", name, refusal.message);
-        pcExit(DATA_FILE_EXIT_STATUS);
-    }
-}
-
-void runBatchChart() {
-    showStartupLines();
-    initVideo();
-    giveStartValues();
-    // No setup file is read: the chart is drawn in mode 16 whatever it says, and the printer is
-    // LPT1.
-    setupStartValues();
-    readBatchDataFile();
-    drawFirstChart();
-
-    size_t pictures = batchJob.views.empty() ? 1 : batchJob.views.size();
-    for (size_t index = 0; index < pictures; index++) {
-        if (!batchJob.views.empty()) turnTo(batchJob.views[index]);
-        showCommandLine();
-        writePicture(index);
-        if (batchJob.print) printDrawing();
-    }
-    pcExit(exitStatus);
 }

@@ -61,3 +61,9 @@ void appendUtf8(std::string& text, char32_t codePoint) {
 void appendCp437Utf8(std::string& text, uint8_t ch) {
     appendUtf8(text, cp437ToUnicode[ch]);
 }
+
+int cp437Of(char32_t codePoint) {
+    for (int ch = 0x80; ch < 256; ++ch)
+        if (cp437ToUnicode[ch] == codePoint) return ch;
+    return -1;
+}

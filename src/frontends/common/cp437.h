@@ -9,6 +9,10 @@
 // The Unicode code point shown for each byte of a cell.
 extern const char32_t cp437ToUnicode[256];
 
+// The byte 0x80-0xFF of the code page that shows a code point, as a key typed as text becomes
+// the PC's character; -1 for a code point the upper half does not have.
+int cp437Of(char32_t codePoint);
+
 // Appends the UTF-8 encoding of a code point (U+0000..U+10FFFF) to text.
 void appendUtf8(std::string& text, char32_t codePoint);
 // Appends the UTF-8 encoding of what a cell holding byte ch shows.

@@ -1,9 +1,8 @@
-// Shots of the displayed page: the picture through cairo's PNG writer, the cells as UTF-8 text.
+// Shots of the displayed page: the picture as a 4-bit PNG in the EGA palette, the cells as UTF-8
+// text.
 // Both come from the adapter's own state (pcRenderPage, pcCellChar), so a shot shows exactly what
 // every front-end shows.
 #include "frontends/common/screenshot.h"
-
-#include <cairo.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,55 +10,31 @@
 #include <vector>
 
 #include "frontends/common/cp437.h"
+#include "frontends/common/png.h"
 #include "pc/savedfiles.h"
 #include "pc/video.h"
 
-const uint32_t egaPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
-namespace {
-
-struct FdStream {
-    int fd;
-    int error = 0;
-};
-
-cairo_status_t writeToFd(void* closure, const unsigned char* data, unsigned int length) {
-    FdStream* stream = static_cast<FdStream*>(closure);
-    if (writeAllBytes(stream->fd, data, length)) return CAIRO_STATUS_SUCCESS;
-    stream->error = errno;
-    return CAIRO_STATUS_WRITE_ERROR;
-}
-
-} // namespace
+// A pixel of the 640x350 screen on the monitor's 4:3 picture is 35/48 as wide as it is tall
+// (4/3 * 350 / 640): as pixels per unit, 48 across and 35 down.
+const uint32_t SCREEN_PIXELS_ACROSS = 48;
+const uint32_t SCREEN_PIXELS_DOWN = 35;
 
 bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd,
                           std::string& error) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        error = std::string("cannot make a picture: ") +
-                cairo_status_to_string(cairo_surface_status(surface));
-        cairo_surface_destroy(surface);
-        return false;
-    }
-    cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int strideBytes = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; y++) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(data + y * strideBytes);
-        for (int x = 0; x < width; x++) row[x] = egaPalette[pixels[y * width + x] & 0x0F];
-    }
-    cairo_surface_mark_dirty(surface);
-    FdStream stream{fd};
-    cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeToFd, &stream);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = stream.error != 0 ? std::strerror(stream.error) : cairo_status_to_string(status);
-        return false;
-    }
-    return true;
+    PngFormat format;
+    format.bitDepth = 4;
+    format.palette.assign(egaPalette, egaPalette + 16);
+    format.physX = SCREEN_PIXELS_ACROSS;
+    format.physY = SCREEN_PIXELS_DOWN;
+    format.physUnit = 0;
+    auto packRow = [&](int y, uint8_t* out) {
+        const uint8_t* in = pixels + static_cast<size_t>(y) * width;
+        int x = 0;
+        for (; x + 1 < width; x += 2)
+            *out++ = static_cast<uint8_t>((in[x] & 0x0F) << 4 | (in[x + 1] & 0x0F));
+        if (x < width) *out = static_cast<uint8_t>((in[x] & 0x0F) << 4);
+    };
+    return writePng(fd, width, height, format, packRow, error);
 }
 
 bool writeColourPng(const uint8_t* pixels, int width, int height, const std::string& path,

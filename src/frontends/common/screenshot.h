@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-// The EGA default palette as 0xRRGGBB, by colour number.
-extern const uint32_t egaPalette[16];
+#include "frontends/common/palette.h"
 
-// Writes width x height colour numbers (0-15, row by row) as an RGB PNG in the EGA palette into an
+// Writes width x height colour numbers (0-15, row by row) as a 4-bit PNG with the EGA palette in
+// its PLTE (colour number n is palette entry n) and the monitor's pixel shape in its pHYs, into an
 // open file. Returns false with the reason when the file cannot be written.
 bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd, std::string& error);
 // The same PNG as the whole file at path, put there only once complete (what was at path, even a

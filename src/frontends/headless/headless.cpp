@@ -24,12 +24,6 @@ void headlessSetFinalShot(const std::string& name) {
     finalShotName = name;
 }
 
-// The lines the program prints on the PC's console also go to the host's standard error, the
-// one place a script's user can read them after the run.
-static void copyConsoleToStderr(const char* bytes, size_t length) {
-    std::fwrite(bytes, 1, length, stderr);
-}
-
 static void writeFinalShot() {
     // Shots the script asked for after the program's last wait were never taken: say so, since
     // a test looking for them would otherwise only find them missing.
@@ -68,12 +62,11 @@ static std::string waitingScreenLine() {
 }
 
 static bool headlessOpen(std::string&) {
-    pcSetConsoleCopy(copyConsoleToStderr);
+    // The lines the program prints on the PC's console also go to the host's standard error.
+    pcSetConsoleCopy(pcCopyConsoleToStderr);
     pcAtExit(writeFinalShot);
     return true;
 }
-
-static void headlessPresent() {}
 
 static void headlessWaitInput() {
     while (nextStep < script.size() && script.kind(nextStep) == ScriptStep::SHOT) {
@@ -97,6 +90,7 @@ static void headlessClose() {
     pcSetConsoleCopy(nullptr);
 }
 
-const PcFrontend headlessFrontend = {
-    "headless", headlessOpen, headlessPresent, headlessWaitInput, headlessClose, nullptr,
-};
+const PcFrontend headlessFrontend = {.name = "headless",
+                                     .open = headlessOpen,
+                                     .waitInput = headlessWaitInput,
+                                     .close = headlessClose};

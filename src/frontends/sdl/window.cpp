@@ -12,60 +12,50 @@
 #include <vector>
 
 #include "frontends/common/cp437.h"
+#include "frontends/common/palette.h"
 #include "frontends/common/screenshot.h"
 #include "pc/keyboard.h"
 #include "pc/savedfiles.h"
 #include "pc/video.h"
-#include "shell/mainmenu.h"
 
-namespace {
-
-constexpr int LOGICAL_WIDTH = 640;
-constexpr int LOGICAL_HEIGHT = 480; // 4:3, the monitor's shape
-constexpr Uint32 BLINK_MS = 267;    // the adapter's cursor blinks about twice a second
-constexpr Uint32 POLL_MS = 30;
+static constexpr int LOGICAL_WIDTH = 640;
+static constexpr int LOGICAL_HEIGHT = 480; // 4:3, the monitor's shape
+static constexpr Uint32 BLINK_MS = 267;    // the adapter's cursor blinks about twice a second
+static constexpr Uint32 POLL_MS = 30;
 // A key wait wakes this often to look for a recorded signal.
-constexpr Uint32 SIGNAL_LOOK_MS = 100;
+static constexpr Uint32 SIGNAL_LOOK_MS = 100;
 
-SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
-constexpr size_t PAGE_PIXELS = static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT;
+static SDL_Window* window = nullptr;
+static SDL_Renderer* renderer = nullptr;
+static SDL_Texture* texture = nullptr;
+static constexpr size_t PAGE_PIXELS = static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT;
 // Made at open, so that no memory is taken before the program runs.
-std::vector<uint8_t> pagePixels;
-std::vector<uint32_t> framePixels;
-bool exposed = true;
-uint64_t shownChanges = ~0ull;
-bool shownCursorPhase = false;
-Uint32 lastPoll = 0;
-std::string shownTitle;
+static std::vector<uint8_t> pagePixels;
+static std::vector<uint32_t> framePixels;
+static bool exposed = true;
+static uint64_t shownChanges = ~0ull;
+static bool shownCursorPhase = false;
+static Uint32 lastPoll = 0;
 
-const uint32_t EGA_COLOURS[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 // Mode 7 on a monochrome monitor: green phosphor, normal and bright.
-uint32_t monochromeColour(uint8_t colour) {
+static uint32_t monochromeColour(uint8_t colour) {
     if (colour == 0) return 0x001000;
     return (colour & 8) ? 0x66FF66 : 0x22BB22;
 }
 
-bool cursorPhase() {
+static bool cursorPhase() {
     return (SDL_GetTicks() / BLINK_MS) % 2 == 0;
 }
 
-void updateTitle() {
-    std::string title = "KALVO";
-    if (currentFileName[0] != '\0') title += std::string(" - ") + currentFileName;
-    if (title != shownTitle) {
-        SDL_SetWindowTitle(window, title.c_str());
-        shownTitle = title;
-    }
+// The title the program gives its run, in the title bar at once.
+static void windowSetTitle(const char* title) {
+    if (window != nullptr) SDL_SetWindowTitle(window, title);
 }
 
 // The cursor as the adapter draws it: the scan lines of the shape, in the cell's colour, drawn
 // over the page in the window's logical 640x480 (the page's rows stretched by 480/350), so that a
 // blink costs one rectangle and not a new picture.
-void drawCursor(bool monochrome) {
+static void drawCursor(bool monochrome) {
     uint8_t page = pcDisplayedPage();
     int row, column;
     pcCursorPosition(page, &row, &column);
@@ -77,7 +67,7 @@ void drawCursor(bool monochrome) {
     if (start > end || start >= PC_CELL_HEIGHT) return;
     if (end >= PC_CELL_HEIGHT) end = PC_CELL_HEIGHT - 1;
     uint8_t colour = pcCellAttr(page, row, column) & 0x0F;
-    uint32_t rgb = monochrome ? monochromeColour(colour) : EGA_COLOURS[colour];
+    uint32_t rgb = monochrome ? monochromeColour(colour) : egaPalette[colour];
     int top = (row * PC_CELL_HEIGHT + start) * LOGICAL_HEIGHT / PC_PIXEL_HEIGHT;
     int bottom = (row * PC_CELL_HEIGHT + end + 1) * LOGICAL_HEIGHT / PC_PIXEL_HEIGHT;
     SDL_Rect cursor = {column * PC_CELL_WIDTH, top, PC_CELL_WIDTH, std::max(1, bottom - top)};
@@ -86,11 +76,11 @@ void drawCursor(bool monochrome) {
 }
 
 // The cursor blinks only where there is one to see; otherwise the window sleeps until an event.
-bool cursorBlinks() {
+static bool cursorBlinks() {
     return !pcGraphicsMode() && !pcCursorHidden();
 }
 
-void present() {
+static void present() {
     if (window == nullptr) return;
     bool phase = cursorBlinks() && cursorPhase();
     uint64_t changes = pcVideoChanges();
@@ -100,13 +90,12 @@ void present() {
         pcRenderPage(pcDisplayedPage(), pagePixels.data());
         for (size_t i = 0; i < pagePixels.size(); ++i)
             framePixels[i] =
-                monochrome ? monochromeColour(pagePixels[i]) : EGA_COLOURS[pagePixels[i] & 15];
+                monochrome ? monochromeColour(pagePixels[i]) : egaPalette[pagePixels[i] & 15];
         SDL_UpdateTexture(texture, nullptr, framePixels.data(), PC_PIXEL_WIDTH * 4);
     }
     shownChanges = changes;
     shownCursorPhase = phase;
     exposed = false;
-    updateTitle();
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -115,13 +104,13 @@ void present() {
 }
 
 // Screenshot numbers count up through the run; names taken by anything are skipped.
-int nextScreenshotNumber = 1;
+static int nextScreenshotNumber = 1;
 
 // F12: the displayed page as the headless shot draws it, never passed to the program. The picture
 // is written whole under a hidden name first and then given the first free counting name in the
 // current directory, so that no existing file (readable or not) and no second copy of the program
 // loses its screenshot.
-void writeScreenshot() {
+static void writeScreenshot() {
     std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
     pcRenderPage(pcDisplayedPage(), pixels.data());
     std::string error;
@@ -144,7 +133,7 @@ void writeScreenshot() {
     }
 }
 
-void queueKeyDown(const SDL_KeyboardEvent& key) {
+static void queueKeyDown(const SDL_KeyboardEvent& key) {
     SDL_Keycode code = key.keysym.sym;
     bool numLock = (key.keysym.mod & KMOD_NUM) != 0;
     if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
@@ -250,7 +239,7 @@ void queueKeyDown(const SDL_KeyboardEvent& key) {
 }
 
 // Printable characters come from the host's keyboard layout as text.
-void queueText(const char* text) {
+static void queueText(const char* text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     while (*p != 0) {
         char32_t character;
@@ -275,15 +264,13 @@ void queueText(const char* text) {
         if (character >= 0x20 && character < 0x7F) {
             pcPushKey(static_cast<uint8_t>(character));
         } else {
-            int code = -1;
-            for (int ch = 0x80; ch < 256 && code < 0; ++ch)
-                if (cp437ToUnicode[ch] == character) code = ch;
+            int code = cp437Of(character);
             if (code > 0) pcPushKey(static_cast<uint8_t>(code));
         }
     }
 }
 
-void handleEvent(const SDL_Event& event) {
+static void handleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
         pcExit(0);
@@ -303,7 +290,7 @@ void handleEvent(const SDL_Event& event) {
 }
 
 // The value of an environment variable, "" when it is unset.
-std::string environmentValue(const char* name) {
+static std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
 }
@@ -312,7 +299,7 @@ std::string environmentValue(const char* name) {
 // display servers that the environment names are tried: left to itself SDL would settle on its
 // offscreen driver when the named server does not answer, and the program would then wait, unseen,
 // for keys that never come.
-bool startVideo(std::string& error) {
+static bool startVideo(std::string& error) {
     if (!environmentValue("SDL_VIDEODRIVER").empty()) {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
         error = std::string("no display could be opened (") + SDL_GetError() + ")";
@@ -342,7 +329,7 @@ bool startVideo(std::string& error) {
     return false;
 }
 
-bool windowOpen(std::string& error) {
+static bool windowOpen(std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // nearest: sharp pixels at every size
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The machine's own handlers take the signals, to end the run with 128 + signal.
@@ -384,7 +371,7 @@ bool windowOpen(std::string& error) {
     return true;
 }
 
-void windowWaitInput() {
+static void windowWaitInput() {
     while (pcKeysQueued() == 0) {
         present();
         SDL_Event event;
@@ -407,7 +394,7 @@ void windowWaitInput() {
 }
 
 // While the program works: show the drawing as it builds up and keep the window answering.
-void windowPoll() {
+static void windowPoll() {
     Uint32 now = SDL_GetTicks();
     if (now - lastPoll < POLL_MS) return;
     lastPoll = now;
@@ -416,7 +403,7 @@ void windowPoll() {
     present();
 }
 
-void windowClose() {
+static void windowClose() {
     if (texture != nullptr) SDL_DestroyTexture(texture);
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     if (window != nullptr) SDL_DestroyWindow(window);
@@ -426,7 +413,9 @@ void windowClose() {
     SDL_Quit();
 }
 
-} // namespace
-
-const PcFrontend windowFrontend = {"window",        windowOpen,  present,
-                                   windowWaitInput, windowClose, windowPoll};
+const PcFrontend windowFrontend = {.name = "window",
+                                   .open = windowOpen,
+                                   .setTitle = windowSetTitle,
+                                   .waitInput = windowWaitInput,
+                                   .close = windowClose,
+                                   .poll = windowPoll};

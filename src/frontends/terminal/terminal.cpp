@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "frontends/common/cp437.h"
-#include "frontends/common/screenshot.h"
+#include "frontends/common/palette.h"
 #include "frontends/terminal/charset.h"
 #include "frontends/terminal/kittygfx.h"
 #include "frontends/terminal/probe.h"
@@ -31,69 +31,66 @@
 #include "pc/keyboard.h"
 #include "pc/video.h"
 
-namespace {
-
-constexpr int DRAWING_ROWS = 336; // pixel rows 0-335: the drawing area and the gap above row 24
+// Pixel rows 0-335: the drawing area and the gap above row 24.
+static constexpr int DRAWING_ROWS = 336;
 // The monitor shows 640x350 pixels on a 4:3 tube, so the drawing area is 4 wide by 3 * 336 / 350
 // high. A half-block cell is about as wide as it is high.
-constexpr double DRAWING_SHAPE = 4.0 / (3.0 * DRAWING_ROWS / PC_PIXEL_HEIGHT);
-constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
+static constexpr double DRAWING_SHAPE = 4.0 / (3.0 * DRAWING_ROWS / PC_PIXEL_HEIGHT);
+static constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
 // A key wait wakes this often to look for a recorded signal, should the signal not cut the wait.
-constexpr int SIGNAL_LOOK_MS = 100;
+static constexpr int SIGNAL_LOOK_MS = 100;
 
-bool opened = false;
-SCREEN* screen = nullptr;
+static bool opened = false;
+static SCREEN* screen = nullptr;
 // Whether the locale shows Unicode; without it the line-drawing set and ASCII stand in.
-bool unicode = true;
+static bool unicode = true;
 
-// The code page 437 byte that shows a code point, or -1.
-int terminalCp437Of(char32_t codePoint) {
-    for (int ch = 0x80; ch < 256; ++ch)
-        if (cp437ToUnicode[ch] == codePoint) return ch;
-    return -1;
-}
 // What the terminal can show: no colour, the eight or sixteen named colours, the 256 of the
 // xterm palette, or any colour (the terminal's RGB capability).
+namespace {
 enum class Colours { NONE, EIGHT, SIXTEEN, PALETTE_256, DIRECT };
-Colours colours = Colours::EIGHT;
-short pairOf[16][16];
-short nextPair = 1;
+} // namespace
+static Colours colours = Colours::EIGHT;
+static short pairOf[16][16];
+static short nextPair = 1;
 // The graphics page rendered for reduction; made at open, so that no memory is taken before the
 // program runs.
-std::vector<uint8_t> pagePixels;
-std::chrono::steady_clock::time_point lastPresent;
+static std::vector<uint8_t> pagePixels;
+static std::chrono::steady_clock::time_point lastPresent;
 
 // How the chart screen is shown: half blocks, or one picture in a protocol the terminal speaks.
+namespace {
 enum class Pictures { BLOCKS, SIXEL, KITTY };
-TerminalGraphics graphicsChosen = TerminalGraphics::AUTO;
-Pictures pictures = Pictures::BLOCKS;
-TerminalAnswers answers;
+} // namespace
+static TerminalGraphics graphicsChosen = TerminalGraphics::AUTO;
+static Pictures pictures = Pictures::BLOCKS;
+static TerminalAnswers answers;
 // The cell size the terminal gave at the start, for when its size in pixels is not kept.
-int startCellWidthPx = 0;
-int startCellHeightPx = 0;
-constexpr int PICTURE_ID = 1;
-constexpr int ASK_TIMEOUT_MS = 200;
+static int startCellWidthPx = 0;
+static int startCellHeightPx = 0;
+static constexpr int PICTURE_ID = 1;
+static constexpr int ASK_TIMEOUT_MS = 200;
 // The picture wanted on the screen now, and the one last sent.
-std::vector<uint8_t> wanted;
-TerminalPicturePlace wantedPlace{};
-std::vector<uint8_t> shown;
-TerminalPicturePlace shownPlace{};
-bool pictureOnScreen = false;
+static std::vector<uint8_t> wanted;
+static TerminalPicturePlace wantedPlace{};
+static std::vector<uint8_t> shown;
+static TerminalPicturePlace shownPlace{};
+static bool pictureOnScreen = false;
 // Set by a resize: the terminal may have lost or moved the picture.
-bool pictureStale = false;
+static bool pictureStale = false;
 // Set while the program draws without waiting for keys.
-bool whileDrawing = false;
-constexpr auto PICTURE_INTERVAL = std::chrono::milliseconds(250);
-std::chrono::steady_clock::time_point lastPictureSent;
+static bool whileDrawing = false;
+static constexpr auto PICTURE_INTERVAL = std::chrono::milliseconds(250);
+static std::chrono::steady_clock::time_point lastPictureSent;
 
 // The EGA's colour order (blue first) against the terminal's (red first).
-const short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+static const short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                         COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // The terminal's colour number for an EGA colour. The named colours are whatever the terminal
 // makes of them; the 256 palette's cube and greys and direct colour are fixed, so the EGA's
 // colours come exactly or as their nearest.
-int terminalColour(int ega) {
+static int terminalColour(int ega) {
     switch (colours) {
     case Colours::DIRECT:
         return static_cast<int>(egaPalette[ega]);
@@ -105,13 +102,13 @@ int terminalColour(int ega) {
 }
 
 // Bold stands in for the bright half of the palette where the terminal has eight colours.
-attr_t brightAsBold(int fg) {
+static attr_t brightAsBold(int fg) {
     return colours == Colours::EIGHT && (fg & 8) ? A_BOLD : A_NORMAL;
 }
 
 // A colour pair for EGA colours fg on bg, made when first needed. With only eight colours the
 // bright half of the palette falls back to the normal half (the caller adds bold for text).
-short colourPair(int fg, int bg) {
+static short colourPair(int fg, int bg) {
     if (colours == Colours::NONE) return 0;
     if (colours == Colours::EIGHT) {
         fg &= 7;
@@ -128,7 +125,7 @@ short colourPair(int fg, int bg) {
     return pair;
 }
 
-void putCell(int line, int column, char32_t character, attr_t attributes, short pair) {
+static void putCell(int line, int column, char32_t character, attr_t attributes, short pair) {
     wchar_t text[2] = {static_cast<wchar_t>(character), L'\0'};
     cchar_t cell;
     setcchar(&cell, text, attributes, pair, nullptr);
@@ -136,7 +133,7 @@ void putCell(int line, int column, char32_t character, attr_t attributes, short 
 }
 
 // A code page 437 character: itself where the locale shows Unicode, else its stand-in.
-void putCp437(int line, int column, uint8_t character, attr_t attributes, short pair) {
+static void putCp437(int line, int column, uint8_t character, attr_t attributes, short pair) {
     if (unicode) {
         putCell(line, column, cp437ToUnicode[character], attributes, pair);
         return;
@@ -147,7 +144,8 @@ void putCp437(int line, int column, uint8_t character, attr_t attributes, short 
 }
 
 // One text cell, in colour or as a monochrome monitor shows its attributes.
-void putTextCell(int line, int column, uint8_t character, uint8_t attribute, bool monochrome) {
+static void putTextCell(int line, int column, uint8_t character, uint8_t attribute,
+                        bool monochrome) {
     if (monochrome) {
         attr_t attributes = A_NORMAL;
         if ((attribute & 0x77) == 0x70) attributes |= A_REVERSE;
@@ -170,7 +168,7 @@ void putTextCell(int line, int column, uint8_t character, uint8_t attribute, boo
 }
 
 // Whether a row of the page shows nothing: blanks on one background, no underline.
-bool rowBlank(uint8_t page, int row, bool monochrome) {
+static bool rowBlank(uint8_t page, int row, bool monochrome) {
     int background = (pcCellAttr(page, row, 0) >> 4) & 7;
     for (int column = 0; column < PC_TEXT_COLUMNS; ++column) {
         uint8_t character = pcCellChar(page, row, column);
@@ -183,7 +181,7 @@ bool rowBlank(uint8_t page, int row, bool monochrome) {
     return true;
 }
 
-void drawTooSmall(int columns, int lines) {
+static void drawTooSmall(int columns, int lines) {
     erase();
     std::string message = "KALVO needs a terminal of at least 80x24; this one is " +
                           std::to_string(columns) + "x" + std::to_string(lines) + ".";
@@ -193,7 +191,7 @@ void drawTooSmall(int columns, int lines) {
     curs_set(0);
 }
 
-void drawTextPage(int columns, int lines) {
+static void drawTextPage(int columns, int lines) {
     uint8_t page = pcDisplayedPage();
     bool monochrome = pcVideoMode() == 7;
     int cursorRow, cursorColumn;
@@ -224,7 +222,7 @@ void drawTextPage(int columns, int lines) {
 // One cell of the chart's picture: the upper half block in the upper colour on the lower colour.
 // Without colour the drawing is one colour on black, the halves as half blocks; without Unicode
 // a cell is whole, the drawing's where either half holds it.
-void putPictureCell(int line, int column, uint8_t upper, uint8_t lower) {
+static void putPictureCell(int line, int column, uint8_t upper, uint8_t lower) {
     if (colours != Colours::NONE) {
         if (unicode)
             putCell(line, column, U'\u2580', A_NORMAL, colourPair(upper, lower));
@@ -242,7 +240,7 @@ void putPictureCell(int line, int column, uint8_t upper, uint8_t lower) {
     }
 }
 
-void drawGraphicsPage(int columns, int lines) {
+static void drawGraphicsPage(int columns, int lines) {
     uint8_t page = pcDisplayedPage();
     pcRenderPage(page, pagePixels.data());
     TerminalPictureLayout layout = terminalPictureLayout(columns, lines);
@@ -274,7 +272,7 @@ void drawGraphicsPage(int columns, int lines) {
 
 // The size of a character cell in pixels: the terminal's own count where it keeps one, else the
 // size it gave at the start. False when neither is known.
-bool cellPixels(int columns, int lines, int& widthPx, int& heightPx) {
+static bool cellPixels(int columns, int lines, int& widthPx, int& heightPx) {
     struct winsize size;
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0 &&
         size.ws_col > 0 && size.ws_row > 0) {
@@ -291,7 +289,7 @@ bool cellPixels(int columns, int lines, int& widthPx, int& heightPx) {
 
 // The chart screen as one picture over blank cells, with the command line as text under it.
 // Returns false where the cell size is not known (the half blocks serve then).
-bool drawPicturePage(int columns, int lines) {
+static bool drawPicturePage(int columns, int lines) {
     int cellWidthPx, cellHeightPx;
     if (!cellPixels(columns, lines, cellWidthPx, cellHeightPx)) return false;
     // A terminal that does not say how large a sixel picture may be is taken to drop one over
@@ -325,12 +323,12 @@ bool drawPicturePage(int columns, int lines) {
     return true;
 }
 
-bool samePlace(const TerminalPicturePlace& a, const TerminalPicturePlace& b) {
+static bool samePlace(const TerminalPicturePlace& a, const TerminalPicturePlace& b) {
     return a.width == b.width && a.height == b.height && a.left == b.left && a.top == b.top;
 }
 
 // Writes the wanted picture at its place, the cursor kept where ncurses left it.
-void sendPicture() {
+static void sendPicture() {
     std::string out = "\0337\033[" + std::to_string(wantedPlace.top + 1) + ";" +
                       std::to_string(wantedPlace.left + 1) + "H";
     if (pictures == Pictures::KITTY) {
@@ -348,7 +346,7 @@ void sendPicture() {
     pictureOnScreen = true;
 }
 
-void present() {
+static void present() {
     if (!opened) return;
     int lines, columns;
     getmaxyx(stdscr, lines, columns);
@@ -388,7 +386,7 @@ void present() {
     lastPresent = std::chrono::steady_clock::now();
 }
 
-bool terminalTooSmall() {
+static bool terminalTooSmall() {
     int lines, columns;
     getmaxyx(stdscr, lines, columns);
     return columns < PC_TEXT_COLUMNS || lines < TERMINAL_MIN_LINES;
@@ -396,7 +394,7 @@ bool terminalTooSmall() {
 
 // Turns what the terminal gives into the PC's key codes and queues them. Returns false for
 // input that is no key of the PC (a resize, an unknown sequence).
-bool queueKey(int status, wint_t key) {
+static bool queueKey(int status, wint_t key) {
     if (status == KEY_CODE_YES) {
         switch (key) {
         case KEY_UP:
@@ -432,13 +430,13 @@ bool queueKey(int status, wint_t key) {
     if (key == L'\n' || key == L'\r') return pcPushKey(13);
     if (key == 127 || key == 8) return pcPushKey(8);
     if (key < 0x80) return pcPushKey(static_cast<uint8_t>(key));
-    int character = terminalCp437Of(static_cast<char32_t>(key));
+    int character = cp437Of(static_cast<char32_t>(key));
     return character > 0 && pcPushKey(static_cast<uint8_t>(character));
 }
 
 // A second signal ends the program at once, without endwin: leave it what puts the terminal back,
 // the mode from before the screen was taken and the sequences that end the screen's modes.
-void registerEmergencyRestore(const struct termios* mode) {
+static void registerEmergencyRestore(const struct termios* mode) {
     std::string bytes;
     for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
         const char* sequence = tigetstr(const_cast<char*>(capability));
@@ -448,7 +446,7 @@ void registerEmergencyRestore(const struct termios* mode) {
     pcSetEmergencyRestore(STDOUT_FILENO, bytes.data(), bytes.size(), mode);
 }
 
-bool terminalOpen(std::string& error) {
+static bool terminalOpen(std::string& error) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "the terminal front-end needs a terminal on standard input and output "
                 "(use --headless with --keys to run from a script)";
@@ -510,7 +508,7 @@ bool terminalOpen(std::string& error) {
     return true;
 }
 
-void terminalWaitInput() {
+static void terminalWaitInput() {
     present();
     timeout(SIGNAL_LOOK_MS);
     while (pcKeysQueued() == 0) {
@@ -532,7 +530,7 @@ void terminalWaitInput() {
 
 // While the program works without reading keys: show the drawing as it builds up, and take
 // keys typed meanwhile into the queue, where the program's flushes find them as DOS's would.
-void terminalPoll() {
+static void terminalPoll() {
     auto now = std::chrono::steady_clock::now();
     if (now - lastPresent < POLL_INTERVAL) return;
     nodelay(stdscr, TRUE);
@@ -550,7 +548,7 @@ void terminalPoll() {
     whileDrawing = false;
 }
 
-void terminalClose() {
+static void terminalClose() {
     if (!opened) return;
     opened = false;
     if (pictureOnScreen && pictures == Pictures::KITTY) {
@@ -565,20 +563,22 @@ void terminalClose() {
     pcSetEmergencyRestore(-1, nullptr, 0, nullptr);
 }
 
-} // namespace
+const PcFrontend terminalFrontend = {.name = "terminal",
+                                     .open = terminalOpen,
+                                     .waitInput = terminalWaitInput,
+                                     .close = terminalClose,
+                                     .poll = terminalPoll};
 
-const PcFrontend terminalFrontend = {"terminal",        terminalOpen,  present,
-                                     terminalWaitInput, terminalClose, terminalPoll};
-
-bool terminalChooseGraphics(const std::string& name, std::string& error) {
+bool terminalParseGraphics(const std::string& name, TerminalGraphics& graphics,
+                           std::string& error) {
     static const std::pair<const char*, TerminalGraphics> NAMES[] = {
         {"auto", TerminalGraphics::AUTO},
         {"sixel", TerminalGraphics::SIXEL},
         {"kitty", TerminalGraphics::KITTY},
         {"blocks", TerminalGraphics::BLOCKS}};
-    for (const auto& [known, graphics] : NAMES) {
+    for (const auto& [known, kind] : NAMES) {
         if (name == known) {
-            graphicsChosen = graphics;
+            graphics = kind;
             return true;
         }
     }
@@ -586,8 +586,8 @@ bool terminalChooseGraphics(const std::string& name, std::string& error) {
     return false;
 }
 
-void terminalResetGraphics() {
-    graphicsChosen = TerminalGraphics::AUTO;
+void terminalSetGraphics(TerminalGraphics graphics) {
+    graphicsChosen = graphics;
 }
 
 TerminalPicturePlace terminalPicturePlace(int columns, int lines, int cellWidthPx, int cellHeightPx,

@@ -16,10 +16,10 @@ extern const PcFrontend terminalFrontend;
 // How the chart screen is shown: as the terminal answers when asked at the start (auto), as a
 // sixel picture, in the RGB picture protocol (kitty), or in half blocks.
 enum class TerminalGraphics { AUTO, SIXEL, KITTY, BLOCKS };
-// Takes --graphics's value (auto, sixel, kitty or blocks) for the next open; false with the
-// reason for another. terminalResetGraphics puts back auto.
-bool terminalChooseGraphics(const std::string& name, std::string& error);
-void terminalResetGraphics();
+// Reads --graphics's value: auto, sixel, kitty or blocks. False with the reason for another.
+bool terminalParseGraphics(const std::string& name, TerminalGraphics& graphics, std::string& error);
+// How the next open shows the chart screen; auto until set.
+void terminalSetGraphics(TerminalGraphics graphics);
 
 // Where the chart screen's drawing area goes as a picture in a terminal of columns x lines with
 // cells of the given size: the largest picture of the monitor's shape (a whole number of six-row

@@ -1,0 +1,139 @@
+// The PNG writer: signature, IHDR, PLTE for palette pictures, pHYs, then the rows (each with
+// filter byte 0, "none") through zlib's deflate at level 1 into IDAT chunks as the output fills,
+// and IEND. The chunks' CRC-32 comes from zlib.
+#include "frontends/common/png.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "pc/savedfiles.h"
+
+namespace {
+
+// The size of the compressed output gathered before it goes out as one IDAT chunk.
+const size_t IDAT_BYTES = 1 << 16;
+
+void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value >> 24));
+    out.push_back(static_cast<uint8_t>(value >> 16));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+    out.push_back(static_cast<uint8_t>(value));
+}
+
+// The chunks, gathered in memory and written out in large pieces.
+class ChunkWriter {
+  public:
+    explicit ChunkWriter(int fd) : fd_(fd) {}
+
+    void chunk(const char type[4], const uint8_t* data, size_t size) {
+        putBigEndian(buffer_, static_cast<uint32_t>(size));
+        size_t typeAt = buffer_.size();
+        buffer_.insert(buffer_.end(), type, type + 4);
+        if (size > 0) buffer_.insert(buffer_.end(), data, data + size);
+        uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(size + 4));
+        putBigEndian(buffer_, static_cast<uint32_t>(crc));
+    }
+    void raw(const uint8_t* data, size_t size) { buffer_.insert(buffer_.end(), data, data + size); }
+    // Sends what is gathered; false with errno on a failed write.
+    bool flush() {
+        bool ok = writeAllBytes(fd_, buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return ok;
+    }
+
+  private:
+    int fd_;
+    std::vector<uint8_t> buffer_;
+};
+
+} // namespace
+
+uint32_t pngPixelsPerMetre(int dotsPerInch) {
+    return static_cast<uint32_t>(std::lround(dotsPerInch / 0.0254));
+}
+
+bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPackRow packRow,
+                  const void* context, std::string& error) {
+    const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
+    ChunkWriter out(fd);
+    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.raw(SIGNATURE, sizeof SIGNATURE);
+
+    std::vector<uint8_t> header;
+    putBigEndian(header, static_cast<uint32_t>(width));
+    putBigEndian(header, static_cast<uint32_t>(height));
+    header.push_back(static_cast<uint8_t>(format.bitDepth));
+    header.push_back(format.palette.empty() ? 0 : 3);
+    header.insert(header.end(), {0, 0, 0}); // deflate, adaptive filtering, no interlace
+    out.chunk("IHDR", header.data(), header.size());
+    if (!format.palette.empty()) {
+        std::vector<uint8_t> colours;
+        for (uint32_t rgb : format.palette) {
+            colours.push_back(static_cast<uint8_t>(rgb >> 16));
+            colours.push_back(static_cast<uint8_t>(rgb >> 8));
+            colours.push_back(static_cast<uint8_t>(rgb));
+        }
+        out.chunk("PLTE", colours.data(), colours.size());
+    }
+    if (format.physX != 0 && format.physY != 0) {
+        std::vector<uint8_t> phys;
+        putBigEndian(phys, format.physX);
+        putBigEndian(phys, format.physY);
+        phys.push_back(format.physUnit);
+        out.chunk("pHYs", phys.data(), phys.size());
+    }
+
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    if (deflateInit(&stream, 1) != Z_OK) {
+        error = "the compressor cannot start";
+        return false;
+    }
+    std::vector<uint8_t> row(rowBytes + 1, 0); // row[0]: filter type 0
+    std::vector<uint8_t> compressed(IDAT_BYTES);
+    stream.next_out = compressed.data();
+    stream.avail_out = static_cast<uInt>(compressed.size());
+    bool ok = true;
+    for (int y = 0; ok && y <= height; y++) {
+        int flush = Z_NO_FLUSH;
+        if (y < height) {
+            packRow(context, y, row.data() + 1);
+            stream.next_in = row.data();
+            stream.avail_in = static_cast<uInt>(row.size());
+        } else {
+            flush = Z_FINISH;
+        }
+        for (;;) {
+            int status = deflate(&stream, flush);
+            if (status == Z_STREAM_ERROR) {
+                error = "the compressor failed";
+                ok = false;
+                break;
+            }
+            bool full = stream.avail_out == 0;
+            bool done = status == Z_STREAM_END;
+            if (full || done) {
+                out.chunk("IDAT", compressed.data(), compressed.size() - stream.avail_out);
+                stream.next_out = compressed.data();
+                stream.avail_out = static_cast<uInt>(compressed.size());
+                if (!out.flush()) {
+                    error = std::strerror(errno);
+                    ok = false;
+                    break;
+                }
+            }
+            if (done || (flush == Z_NO_FLUSH && stream.avail_in == 0 && !full)) break;
+        }
+    }
+    deflateEnd(&stream);
+    if (!ok) return false;
+    out.chunk("IEND", nullptr, 0);
+    if (!out.flush()) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,180 @@
+// The front-end table and the machine's switches: which front-end a command line chooses and the
+// one line that refuses a bad one, before anything is built; and the run's title, which the
+// program gives through the machine to a front-end that has a place for it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontends/frontend.h"
+#include "pc/machine.h"
+#include "shell/mainmenu.h"
+
+namespace {
+
+// Parses a command line as main() does; returns the error ("" when accepted).
+std::string parse(const std::vector<std::string>& args, MachineSwitches& switches) {
+    std::vector<std::string> words = {"kalvo"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::string error;
+    bool accepted =
+        parseMachineSwitches(static_cast<int>(words.size()), argv.data(), switches, error);
+    EXPECT_EQ(accepted, error.empty()) << error;
+    return error;
+}
+
+std::string describe(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& arg : args) text += (text.empty() ? "" : " ") + arg;
+    return text.empty() ? "(no switches)" : text;
+}
+
+TEST(SwitchTableTest, CommandLinesChooseTheirFrontend) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* frontend; // nullptr: none named, the environment chooses
+        bool batchRun;
+    };
+    const Case cases[] = {
+        {{}, nullptr, false},
+        {{"--window"}, "window", false},
+        {{"--terminal"}, "terminal", false},
+        {{"--graphics=blocks", "--terminal"}, "terminal", false},
+        {{"--headless", "--keys=<Esc>"}, "headless", false},
+        {{"--headless", "--headless"}, "headless", false},
+        {{"--start-mode", "7", "--lpt2", "none"}, nullptr, false},
+        {{"--render", "S.DAT", "--png=x.png", "--view", "1,2,3", "--version"}, "batch", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe(c.args));
+        MachineSwitches switches;
+        ASSERT_EQ(parse(c.args, switches), "");
+        if (c.frontend == nullptr) {
+            EXPECT_EQ(switches.frontend, nullptr);
+        } else {
+            ASSERT_NE(switches.frontend, nullptr);
+            EXPECT_STREQ(switches.frontend->name, c.frontend);
+            EXPECT_EQ(switches.frontend, findFrontend(c.frontend));
+            EXPECT_STREQ(switches.frontend->frontend->name, c.frontend);
+        }
+        EXPECT_EQ(switches.batchRun, c.batchRun);
+    }
+    // What the switches set reaches its place.
+    MachineSwitches batch;
+    ASSERT_EQ(
+        parse({"--render", "S.DAT", "--png", "x.png", "--view", "1,2,3", "--view=90,0,9"}, batch),
+        "");
+    EXPECT_EQ(batch.batch.dataFile, "S.DAT");
+    EXPECT_EQ(batch.batch.picturePath, "x.png");
+    ASSERT_EQ(batch.batch.views.size(), 2u);
+    EXPECT_EQ(batch.batch.views[1].horizontal, 90);
+    EXPECT_EQ(batch.batch.views[1].perspective, 9);
+    for (auto [name, kind] : {std::pair{"auto", TerminalGraphics::AUTO},
+                              {"sixel", TerminalGraphics::SIXEL},
+                              {"kitty", TerminalGraphics::KITTY},
+                              {"blocks", TerminalGraphics::BLOCKS}}) {
+        MachineSwitches terminal;
+        ASSERT_EQ(parse({"--terminal", "--graphics", name}, terminal), "");
+        EXPECT_EQ(terminal.terminalGraphics, kind) << name;
+    }
+    MachineSwitches machine;
+    ASSERT_EQ(parse({"--start-mode", "16", "--start-page=1", "--lpt3", "none"}, machine), "");
+    EXPECT_EQ(machine.start.videoMode, 16);
+    EXPECT_EQ(machine.start.displayedPage, 1);
+    EXPECT_EQ(machine.printers[0], nullptr);
+    EXPECT_NE(machine.printers[2], nullptr);
+}
+
+TEST(SwitchTableTest, BadCommandLinesAreRefusedWithOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unrecognized option '--bogus'"},
+        {{"-x"}, "unrecognized option '-x'"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"--bogus=1"}, "option '--bogus' takes no value"},
+        {{"--headless=yes"}, "option '--headless' takes no value"},
+        {{"--help=me"}, "option '--help' takes no value"},
+        {{"--headless", "--window"}, "option '--window' chooses a second front-end"},
+        {{"--terminal", "--headless"}, "option '--headless' chooses a second front-end"},
+        {{"--start-mode"}, "option '--start-mode' needs a value"},
+        {{"--render", "S.DAT", "--png"}, "option '--png' needs a value"},
+        {{"--start-mode", "4"}, "invalid start mode '4' (2, 3, 7, 15 or 16)"},
+        {{"--start-mode", "0003"}, "invalid start mode '0003' (2, 3, 7, 15 or 16)"},
+        {{"--start-page", "8"}, "invalid start page '8' (0 to 7)"},
+        {{"--start-mode", "16", "--start-page", "2"},
+         "start page 2 does not exist in mode 16 (pages 0 and 1)"},
+        // A front-end's own switches need it, the first of them in the table's order named.
+        {{"--keys", "<Esc>"}, "option '--keys' needs '--headless'"},
+        {{"--final-shot", "end", "--keys-file", "k"}, "option '--keys-file' needs '--headless'"},
+        {{"--final-shot", "end"}, "option '--final-shot' needs '--headless'"},
+        {{"--headless", "--final-shot="}, "option '--final-shot' needs a name"},
+        {{"--graphics", "sixel"}, "option '--graphics' needs '--terminal'"},
+        {{"--headless", "--graphics=kitty"}, "option '--graphics' needs '--terminal'"},
+        {{"--terminal", "--graphics"}, "option '--graphics' needs a value"},
+        {{"--terminal", "--graphics", "ascii"},
+         "invalid graphics 'ascii' (auto, sixel, kitty or blocks)"},
+        {{"--terminal", "--graphics", ""}, "invalid graphics '' (auto, sixel, kitty or blocks)"},
+        {{"--keys", "a", "--keys-file", "b"},
+         "options '--keys' and '--keys-file' cannot both be given"},
+        // The batch switches: the first given named, and nothing of the other front-ends.
+        {{"--png", "x.png"}, "option '--png' needs '--render'"},
+        {{"--view", "1,2,3", "--png", "x.png"}, "option '--view' needs '--render'"},
+        {{"--render", "S.DAT"},
+         "option '--render' needs '--png FILE', '--svg FILE', '--pdf FILE' or '--animate FILE'"},
+        {{"--render", "S.DAT", "--png", "x.png", "--headless"},
+         "option '--headless' cannot be used with '--render'"},
+        {{"--lpt1", "none", "--start-mode", "7", "--render", "S.DAT", "--png", "x.png"},
+         "option '--lpt1' cannot be used with '--render'"},
+        {{"--render", "S.DAT", "--png", "x.png", "--graphics", "blocks"},
+         "option '--graphics' cannot be used with '--render'"},
+        {{"--render", "S.DAT", "--render", "T.DAT", "--png", "x.png"},
+         "option '--render' given twice"},
+        {{"--render", "", "--png", "x.png"}, "option '--render' needs a name"},
+        {{"--render", "S.DAT", "--png", "x.png", "--view", "91,0,0"},
+         "invalid view '91,0,0' (H,V,P: angles 0 to 90, perspective number 0 to 9)"},
+    };
+    for (const Case& c : cases) {
+        MachineSwitches switches;
+        EXPECT_EQ(parse(c.args, switches), c.error) << describe(c.args);
+    }
+}
+
+// A front-end with a title bar of its own: every title it is given.
+std::vector<std::string> titles;
+void recordTitle(const char* title) {
+    titles.push_back(title);
+}
+const PcFrontend titled = {.name = "titled", .setTitle = recordTitle};
+
+TEST(TitleTest, TheDataFileReadNamesTheRunThroughTheMachine) {
+    pcReset();
+    titles.clear();
+    pcSetFrontend(&titled);
+    mainMenuStartValues();
+    setCurrentFileName("sales.dat");
+    EXPECT_EQ(titles, (std::vector<std::string>{"KALVO", "KALVO - SALES.DAT"}));
+    EXPECT_EQ(pcTitle(), "KALVO - SALES.DAT");
+
+    // A front-end set later is given the title the run already has; one without a title bar
+    // is passed over.
+    const PcFrontend untitled = {.name = "untitled"};
+    pcSetFrontend(&untitled);
+    setCurrentFileName("budget.dat");
+    titles.clear();
+    pcSetFrontend(&titled);
+    EXPECT_EQ(titles, (std::vector<std::string>{"KALVO - BUDGET.DAT"}));
+
+    // The machine's reset forgets the title.
+    pcReset();
+    EXPECT_EQ(pcTitle(), "");
+    mainMenuStartValues();
+}
+
+} // namespace

@@ -1,0 +1,338 @@
+// The picture files the program writes itself: the shots' 4-bit palette PNG and the printed
+// page's 1-bit PNG and PDF, read back by an independent decoder (and the PDF by a PDF renderer
+// when one is installed) and taken apart chunk by chunk and object by object.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontends/common/printout_files.h"
+#include "frontends/common/screenshot.h"
+#include "pc/fxprinter.h"
+#include "support/picture.h"
+#include "support/png_reader.h"
+#include "support/run.h"
+
+namespace {
+
+uint32_t bigEndian(const std::string& bytes, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
+}
+
+struct Chunk {
+    std::string type;
+    std::string data;
+};
+
+// The chunks of a PNG file in order; the test fails on a bad signature, a chunk running past the
+// end or a wrong CRC.
+std::vector<Chunk> pngChunks(const std::string& file) {
+    std::vector<Chunk> chunks;
+    EXPECT_EQ(file.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    size_t at = 8;
+    while (at + 12 <= file.size()) {
+        uint32_t length = bigEndian(file, at);
+        if (at + 12 + length > file.size()) {
+            ADD_FAILURE() << "a chunk runs past the end of the file";
+            break;
+        }
+        Chunk chunk{file.substr(at + 4, 4), file.substr(at + 8, length)};
+        uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(file.data() + at + 4), length + 4);
+        EXPECT_EQ(bigEndian(file, at + 8 + length), crc) << chunk.type << " chunk's CRC";
+        chunks.push_back(chunk);
+        at += 12 + length;
+    }
+    EXPECT_EQ(at, file.size()) << "bytes after the last chunk";
+    return chunks;
+}
+
+std::string chunkTypes(const std::vector<Chunk>& chunks) {
+    std::string types;
+    for (const Chunk& chunk : chunks) {
+        if (chunk.type == "IDAT" && types.size() >= 4 && types.substr(types.size() - 4) == "IDAT")
+            continue; // a run of IDAT chunks as one
+        types += (types.empty() ? "" : " ") + chunk.type;
+    }
+    return types;
+}
+
+// The rows as stored: the IDAT chunks inflated.
+std::string inflatedRows(const std::vector<Chunk>& chunks) {
+    std::string compressed;
+    for (const Chunk& chunk : chunks)
+        if (chunk.type == "IDAT") compressed += chunk.data;
+    std::string rows;
+    EXPECT_TRUE(inflateAll(compressed, rows));
+    return rows;
+}
+
+// Every row's filter byte is 0 (none) and the rows have the length of the width at that depth.
+void expectUnfilteredRows(const std::string& rows, int width, int height, int bitDepth) {
+    size_t rowBytes = (static_cast<size_t>(width) * bitDepth + 7) / 8 + 1;
+    ASSERT_EQ(rows.size(), rowBytes * height);
+    for (int y = 0; y < height; y++) ASSERT_EQ(rows[y * rowBytes], 0) << "filter of row " << y;
+}
+
+// Any PNG through cairo, as 0xRRGGBB by pixel.
+std::vector<uint32_t> decodeRgb(const std::string& path, int& width, int& height) {
+    std::vector<uint32_t> pixels;
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    EXPECT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS) << path;
+    width = cairo_image_surface_get_width(surface);
+    height = cairo_image_surface_get_height(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; data != nullptr && y < height; y++) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; x++) pixels.push_back(row[x] & 0xFFFFFF);
+    }
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+// A page of scattered dots, with ink in its four corners and in the last column (whose byte is
+// only half used at 1836 dots a row).
+FxPage scatteredPage() {
+    FxPage page;
+    page.ink.assign(static_cast<size_t>(page.width) * page.height, 0);
+    uint32_t seed = 12345;
+    for (uint8_t& dot : page.ink) {
+        seed = seed * 1103515245 + 12345;
+        dot = (seed >> 16) % 3 == 0;
+    }
+    auto ink = [&](int x, int y) { page.ink[static_cast<size_t>(y) * page.width + x] = 1; };
+    ink(0, 0);
+    ink(page.width - 1, 0);
+    ink(0, page.height - 1);
+    ink(page.width - 1, page.height - 1);
+    for (int y = 0; y < page.height; y += 5) ink(page.width - 1, y);
+    return page;
+}
+
+// Writes the page's two files into dir; false when the writer fails.
+bool writePage(const TempDir& dir, const FxPage& page, std::string& error) {
+    int png = open(dir.file("page.png").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pdf = open(dir.file("page.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool ok = png >= 0 && pdf >= 0 && writePrintoutFiles(page, png, pdf, error);
+    if (png >= 0) close(png);
+    if (pdf >= 0) close(pdf);
+    return ok;
+}
+
+TEST(ShotPngTest, IsAFourBitPaletteOfTheEgaColoursThatDecodesToTheSameNumbers) {
+    TempDir dir;
+    // Every colour next to every other, in rows of odd and even lengths.
+    struct Case {
+        int width, height;
+    };
+    for (Case size : {Case{640, 350}, Case{7, 3}, Case{1, 1}}) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(size.width) * size.height);
+        for (size_t i = 0; i < pixels.size(); i++)
+            pixels[i] = static_cast<uint8_t>((i * 7 + i / 16) % 16);
+        std::string path = dir.file("shot.png"), error;
+        ASSERT_TRUE(writeColourPng(pixels.data(), size.width, size.height, path, error)) << error;
+
+        std::vector<Chunk> chunks = pngChunks(readFile(path));
+        ASSERT_EQ(chunkTypes(chunks), "IHDR PLTE pHYs IDAT IEND");
+        const std::string& header = chunks[0].data;
+        EXPECT_EQ(bigEndian(header, 0), static_cast<uint32_t>(size.width));
+        EXPECT_EQ(bigEndian(header, 4), static_cast<uint32_t>(size.height));
+        EXPECT_EQ(header.substr(8), std::string("\x04\x03\x00\x00\x00", 5)); // 4 bits, palette
+        ASSERT_EQ(chunks[1].data.size(), 48u);
+        for (int n = 0; n < 16; n++)
+            EXPECT_EQ(bigEndian(chunks[1].data, n * 3) >> 8, egaPalette[n]) << "colour " << n;
+        // The monitor's pixel: 35/48 as wide as tall, as an aspect ratio only.
+        EXPECT_EQ(bigEndian(chunks[2].data, 0), 48u);
+        EXPECT_EQ(bigEndian(chunks[2].data, 4), 35u);
+        EXPECT_EQ(chunks[2].data[8], 0);
+        expectUnfilteredRows(inflatedRows(chunks), size.width, size.height, 4);
+
+        int width = 0, height = 0;
+        std::vector<uint32_t> rgb = decodeRgb(path, width, height);
+        ASSERT_EQ(width, size.width);
+        ASSERT_EQ(height, size.height);
+        for (size_t i = 0; i < pixels.size(); i++)
+            ASSERT_EQ(rgb[i], egaPalette[pixels[i]])
+                << size.width << "x" << size.height << " pixel " << i;
+    }
+}
+
+TEST(ShotPngTest, ReadsBackThroughTheGoldenReaderAsTheSameColourNumbers) {
+    TempDir dir;
+    std::vector<uint8_t> pixels(640 * 350);
+    for (size_t i = 0; i < pixels.size(); i++)
+        pixels[i] = static_cast<uint8_t>((i / 3 + i / 640) % 16);
+    std::string error;
+    ASSERT_TRUE(writeColourPng(pixels.data(), 640, 350, dir.file("shot.png"), error)) << error;
+    Picture picture = readShotPng(dir.file("shot.png"));
+    EXPECT_EQ(picture.pixels, pixels);
+}
+
+TEST(PrintedPageTest, PngIsOneBitAt216DotsPerInchWithTheSameDots) {
+    TempDir dir;
+    FxPage page = scatteredPage();
+    std::string error;
+    ASSERT_TRUE(writePage(dir, page, error)) << error;
+
+    std::vector<Chunk> chunks = pngChunks(readFile(dir.file("page.png")));
+    ASSERT_EQ(chunkTypes(chunks), "IHDR pHYs IDAT IEND");
+    EXPECT_EQ(bigEndian(chunks[0].data, 0), 1836u);
+    EXPECT_EQ(bigEndian(chunks[0].data, 4), 2376u);
+    EXPECT_EQ(chunks[0].data.substr(8), std::string("\x01\x00\x00\x00\x00", 5)); // 1-bit grey
+    // 216 dots per inch as dots per metre: the page opens at 8.5 x 11 inches.
+    EXPECT_EQ(bigEndian(chunks[1].data, 0), 8504u);
+    EXPECT_EQ(bigEndian(chunks[1].data, 4), 8504u);
+    EXPECT_EQ(chunks[1].data[8], 1);
+    expectUnfilteredRows(inflatedRows(chunks), page.width, page.height, 1);
+
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb = decodeRgb(dir.file("page.png"), width, height);
+    ASSERT_EQ(width, page.width);
+    ASSERT_EQ(height, page.height);
+    for (size_t i = 0; i < page.ink.size(); i++)
+        ASSERT_EQ(rgb[i], page.ink[i] ? 0x000000u : 0xFFFFFFu)
+            << "dot " << i % width << ", " << i / width;
+}
+
+TEST(PrintedPageTest, PdfIsOneLetterPageWithExactOffsetsAndTheSameBytesEachTime) {
+    TempDir dir;
+    FxPage page = scatteredPage();
+    std::string error;
+    ASSERT_TRUE(writePage(dir, page, error)) << error;
+    std::string pdf = readFile(dir.file("page.pdf"));
+    ASSERT_TRUE(writePage(dir, page, error)) << error;
+    EXPECT_EQ(readFile(dir.file("page.pdf")), pdf) << "the same page gives the same file";
+
+    EXPECT_EQ(pdf.substr(0, 9), "%PDF-1.4\n");
+    EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
+    EXPECT_NE(pdf.find("/MediaBox [ 0 0 612 792 ]"), std::string::npos);
+    EXPECT_NE(pdf.find("/Interpolate false"), std::string::npos);
+    // startxref gives the table's offset; each entry the offset of its object.
+    size_t startxref = pdf.rfind("startxref\n");
+    ASSERT_NE(startxref, std::string::npos);
+    size_t xref = std::stoul(pdf.substr(startxref + 10));
+    ASSERT_EQ(pdf.compare(xref, 5, "xref\n"), 0);
+    size_t count = std::stoul(pdf.substr(xref + 7));
+    ASSERT_EQ(count, 6u);
+    // The entries, 20 bytes each, follow the line "0 6"; entry 0 is the free list's head.
+    size_t entries = pdf.find('\n', xref + 5) + 1;
+    EXPECT_EQ(pdf.substr(entries, 20), "0000000000 65535 f \n");
+    for (size_t object = 1; object < count; object++) {
+        size_t entry = entries + object * 20;
+        size_t offset = std::stoul(pdf.substr(entry, 10));
+        EXPECT_EQ(pdf.compare(offset, std::to_string(object).size() + 6,
+                              std::to_string(object) + " 0 obj"),
+                  0)
+            << "object " << object;
+    }
+}
+
+// The page as a PDF renderer draws it at the printer's resolution gives back every dot.
+TEST(PrintedPageTest, PdfRenderedAt216DotsPerInchGivesBackTheDots) {
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    TempDir dir;
+    FxPage page = scatteredPage();
+    std::string error;
+    ASSERT_TRUE(writePage(dir, page, error)) << error;
+    std::string command =
+        "pdftoppm -r 216 -mono '" + dir.file("page.pdf") + "' '" + dir.file("rendered") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string pbm = readFile(dir.file("rendered-1.pbm"));
+    std::string header = "P4\n1836 2376\n";
+    ASSERT_EQ(pbm.substr(0, header.size()), header);
+    size_t rowBytes = (1836 + 7) / 8;
+    ASSERT_EQ(pbm.size(), header.size() + rowBytes * 2376);
+    int differing = 0;
+    for (int y = 0; y < page.height; y++)
+        for (int x = 0; x < page.width; x++) {
+            bool black =
+                (static_cast<uint8_t>(pbm[header.size() + y * rowBytes + x / 8]) >> (7 - x % 8)) &
+                1;
+            differing += black != page.inkAt(x, y);
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+// The tests' own reader, which the golden comparisons go through, reads every committed golden
+// (8-bit RGB, every filter type) and the program's own files exactly as cairo's reader does.
+TEST(PictureFilesTest, TheTestsReaderAgreesWithCairo) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(KALVO_SOURCE_DIR) / "tests" / "golden"))
+        if (entry.path().extension() == ".png") paths.push_back(entry.path().string());
+    ASSERT_GT(paths.size(), 5u);
+    std::vector<uint8_t> pixels(7 * 3);
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = static_cast<uint8_t>(i % 16);
+    std::string error;
+    ASSERT_TRUE(writeColourPng(pixels.data(), 7, 3, dir.file("small.png"), error)) << error;
+    paths.push_back(dir.file("small.png"));
+    ASSERT_TRUE(writePage(dir, scatteredPage(), error)) << error;
+    paths.push_back(dir.file("page.png"));
+    // Gradients with noise, all 256 levels of each channel, which make cairo's writer use every
+    // filter type in ways the 16 colours never do.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 97, 64);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    uint32_t seed = 7;
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 97; x++) {
+            seed = seed * 1103515245 + 12345;
+            uint32_t noise = (seed >> 16) % 24;
+            reinterpret_cast<uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] =
+                ((x * 5 + noise) & 0xFF) << 16 | ((y * 7 + noise) & 0xFF) << 8 | ((x * y) & 0xFF);
+        }
+    cairo_surface_mark_dirty(surface);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, dir.file("gradient.png").c_str()),
+              CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    paths.push_back(dir.file("gradient.png"));
+    for (const std::string& path : paths) {
+        PngPixels ours;
+        ASSERT_TRUE(readPngFile(path, ours, error)) << error;
+        int width = 0, height = 0;
+        std::vector<uint32_t> theirs = decodeRgb(path, width, height);
+        ASSERT_EQ(ours.width, width) << path;
+        ASSERT_EQ(ours.height, height) << path;
+        size_t differing = 0;
+        for (size_t i = 0; i < theirs.size(); i++)
+            differing += (ours.argb[i] & 0xFFFFFF) != theirs[i] || (ours.argb[i] >> 24) != 0xFF;
+        EXPECT_EQ(differing, 0u) << path;
+    }
+}
+
+TEST(PictureFilesTest, AFileThatCannotBeWrittenGivesTheReason) {
+    TempDir dir;
+    writeFile(dir, "read-only", "");
+    int fd = open(dir.file("read-only").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::vector<uint8_t> pixels(640 * 350, 1);
+    std::string error;
+    EXPECT_FALSE(writeColourPngToFile(pixels.data(), 640, 350, fd, error));
+    EXPECT_NE(error.find("Bad file descriptor"), std::string::npos) << error;
+
+    int writable = open(dir.file("page.png").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(writable, 0);
+    FxPage page = scatteredPage();
+    error.clear();
+    EXPECT_FALSE(writePrintoutFiles(page, fd, writable, error));
+    EXPECT_NE(error.find("PNG"), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE(writePrintoutFiles(page, writable, fd, error));
+    EXPECT_NE(error.find("PDF"), std::string::npos) << error;
+    close(writable);
+    close(fd);
+}
+
+} // namespace
