@@ -1,9 +1,14 @@
 // The terminal's pictures: sixel and RGB pictures encoded and decoded back here, the terminal's
 // answers to the start-up queries read, and where the picture goes in a terminal.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontends/terminal/kittygfx.h"
@@ -169,7 +174,8 @@ TEST(TerminalProbeTest, AnswersTellWhatTheTerminalShows) {
         std::string bytes;
         bool replied, sixel, kitty;
     } cases[] = {
-        {"VT340 xterm", "\033[4;520;720t\033[?2;0;1000;1000S\033[?63;1;2;4;6;9;15;16;22;28c", true,
+        {"VT340 xterm",
+         "\033[4;520;720t\033[6;13;6t\033[?2;0;1000;1000S\033[?63;1;2;4;6;9;15;16;22;28c", true,
          true, false},
         {"tmux", "\033[?1;2c", true, false, false},
         {"picture protocol", "\033_Gi=31;OK\033\\\033[4;400;800t\033[?62;22c", true, false, true},
@@ -187,8 +193,119 @@ TEST(TerminalProbeTest, AnswersTellWhatTheTerminalShows) {
     TerminalAnswers xterm = terminalParseAnswers(cases[0].bytes);
     EXPECT_EQ(xterm.pixelWidth, 720);
     EXPECT_EQ(xterm.pixelHeight, 520);
+    EXPECT_EQ(xterm.cellWidthPx, 6);
+    EXPECT_EQ(xterm.cellHeightPx, 13);
     EXPECT_EQ(xterm.sixelMaxWidth, 1000);
     EXPECT_EQ(xterm.sixelMaxHeight, 1000);
+}
+
+// The queries go out on a terminal (a pseudo-terminal here, its other side answering as the
+// terminal would), the answers are read, and nothing of them, nor a key typed meanwhile, is left
+// for the screen to read as keys. A terminal that never answers costs the wait and no more.
+TEST(TerminalProbeTest, AskingReadsTheAnswersAndLeavesNoInput) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces; // written one by one, 20 ms apart
+        bool replied, sixel;
+        int cellWidth;
+    } cases[] = {
+        {"answers in pieces, a key between",
+         {"\033[6;16;", "8t", "x\033[?2;0;1000;1000S\033[?6", "3;4cyz"},
+         true,
+         true,
+         8},
+        {"tmux", {"\033[?1;2c"}, true, false, 0},
+        {"no answer", {}, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int terminal = -1, program = -1;
+        ASSERT_EQ(openpty(&terminal, &program, nullptr, nullptr, nullptr), 0);
+        std::string asked;
+        std::thread answer([&]() {
+            // Reads the queries up to the device attributes, then answers.
+            char buffer[256];
+            while (asked.find("\033[c") == std::string::npos) {
+                struct pollfd ready = {terminal, POLLIN, 0};
+                if (poll(&ready, 1, 5000) <= 0) return;
+                ssize_t got = read(terminal, buffer, sizeof buffer);
+                if (got <= 0) return;
+                asked.append(buffer, static_cast<size_t>(got));
+            }
+            for (const std::string& piece : c.pieces) {
+                EXPECT_EQ(write(terminal, piece.data(), piece.size()),
+                          static_cast<ssize_t>(piece.size()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        auto start = std::chrono::steady_clock::now();
+        TerminalAnswers answers = terminalAsk(program, program, 300);
+        auto took = std::chrono::steady_clock::now() - start;
+        answer.join();
+        EXPECT_EQ(asked, TERMINAL_QUERIES);
+        EXPECT_EQ(answers.replied, c.replied);
+        EXPECT_EQ(answers.sixel, c.sixel);
+        EXPECT_EQ(answers.cellWidthPx, c.cellWidth);
+        // The wait has its end: a terminal that is silent does not hold the start up.
+        EXPECT_LT(took, std::chrono::seconds(5));
+        // The terminal's mode is back; whatever came with the answers is gone (read without
+        // waiting for a line).
+        struct termios mode;
+        ASSERT_EQ(tcgetattr(program, &mode), 0);
+        EXPECT_NE(mode.c_lflag & ICANON, 0u);
+        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        mode.c_cc[VMIN] = 0;
+        mode.c_cc[VTIME] = 0;
+        ASSERT_EQ(tcsetattr(program, TCSANOW, &mode), 0);
+        char left[64];
+        EXPECT_EQ(read(program, left, sizeof left), 0);
+        close(terminal);
+        close(program);
+    }
+}
+
+// A reply that comes after the wait at the start, once the screen reads keys, is dropped whole;
+// keys pass, an Escape typed alone comes once nothing follows it.
+TEST(TerminalReplyFilterTest, LateRepliesAreDroppedAndKeysPass) {
+    using Clock = TerminalReplyFilter::Clock;
+    struct Case {
+        const char* name;
+        std::u32string typed;
+        int expireAfterMs; // -1: no expiry asked for
+        std::u32string keys;
+    } cases[] = {
+        {"device attributes", U"\033[?64;1;2;4;6c", -1, U""},
+        {"picture answer", U"\033_Gi=31;OK\033\\", -1, U""},
+        {"sizes, then keys", U"\033[4;520;720t\033[6;13;6t\033[?2;0;1000;1000S5\r", -1, U"5\r"},
+        {"keys around a reply", U"ab\033[?1;2cc", -1, U"abc"},
+        {"an Escape alone", U"\033", 60, U"\033"},
+        {"an Escape not yet given", U"\033", 10, U""},
+        {"Escape twice", U"\033\033", 60, U"\033\033"},
+        {"Escape then a key", U"\033x", -1, U"\033x"},
+        {"Escape then a reply", U"\033\033[?62;4c", 60, U"\033"},
+        {"a reply cut off", U"\033[?62;", 1100, U""},
+        {"a reply not yet whole", U"\033[?62;", 500, U""},
+        {"not a sequence", U"\033[1\r", -1, U"\033[1\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalReplyFilter filter;
+        Clock::time_point start = Clock::now();
+        std::u32string keys;
+        for (char32_t character : c.typed) keys += filter.feed(character, start);
+        if (c.expireAfterMs >= 0)
+            keys += filter.expire(start + std::chrono::milliseconds(c.expireAfterMs));
+        EXPECT_TRUE(keys == c.keys);
+    }
+    // A named key (an arrow) gives back an Escape held before it at once.
+    TerminalReplyFilter filter;
+    Clock::time_point now = Clock::now();
+    EXPECT_TRUE(filter.feed(U'\033', now).empty());
+    EXPECT_TRUE(filter.holding());
+    EXPECT_LE(filter.msLeft(now), 50);
+    EXPECT_GT(filter.msLeft(now), 0);
+    EXPECT_TRUE(filter.interrupt() == U"\033");
+    EXPECT_FALSE(filter.holding());
 }
 
 TEST(TerminalPicturePlaceTest, PictureKeepsTheShapeAboveTheLastLine) {

@@ -69,7 +69,10 @@ static TerminalAnswers answers;
 static int startCellWidthPx = 0;
 static int startCellHeightPx = 0;
 static constexpr int PICTURE_ID = 1;
-static constexpr int ASK_TIMEOUT_MS = 200;
+// Every terminal answers the device attributes at once; the wait is for a slow line (ssh).
+static constexpr int ASK_TIMEOUT_MS = 500;
+// Between the terminal's characters and the keys: drops replies that come after the wait.
+static TerminalReplyFilter replyFilter;
 // The picture wanted on the screen now, and the one last sent.
 static std::vector<uint8_t> wanted;
 static TerminalPicturePlace wantedPlace{};
@@ -471,13 +474,16 @@ static bool terminalOpen(std::string& error) {
             (graphicsChosen == TerminalGraphics::AUTO && answers.kitty))
             pictures = Pictures::KITTY;
     }
-    startCellWidthPx = startCellHeightPx = 0;
+    startCellWidthPx = answers.cellWidthPx;
+    startCellHeightPx = answers.cellHeightPx;
     struct winsize size;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+    if ((startCellWidthPx <= 0 || startCellHeightPx <= 0) &&
+        ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
         answers.pixelWidth > 0 && answers.pixelHeight > 0) {
         startCellWidthPx = answers.pixelWidth / size.ws_col;
         startCellHeightPx = answers.pixelHeight / size.ws_row;
     }
+    replyFilter = TerminalReplyFilter{};
     pictureOnScreen = false;
     pictureStale = false;
     screen = newterm(type.c_str(), stdout, stdin);
@@ -508,13 +514,38 @@ static bool terminalOpen(std::string& error) {
     return true;
 }
 
+// What the terminal gives, through the reply filter: a named key at once (after an Escape
+// held), a character when the filter lets it go. Nothing the user cannot see is answered.
+static void takeInput(int status, wint_t key) {
+    std::u32string characters =
+        status == KEY_CODE_YES
+            ? replyFilter.interrupt()
+            : replyFilter.feed(static_cast<char32_t>(key), std::chrono::steady_clock::now());
+    bool seen = !terminalTooSmall();
+    for (char32_t character : characters)
+        if (seen) queueKey(OK, static_cast<wint_t>(character));
+    if (status == KEY_CODE_YES && seen) queueKey(status, key);
+}
+
+// An Escape held by the reply filter is given back once nothing followed it.
+static void takeHeldInput() {
+    bool seen = !terminalTooSmall();
+    for (char32_t character : replyFilter.expire(std::chrono::steady_clock::now()))
+        if (seen) queueKey(OK, static_cast<wint_t>(character));
+}
+
 static void terminalWaitInput() {
     present();
-    timeout(SIGNAL_LOOK_MS);
     while (pcKeysQueued() == 0) {
+        // While the filter holds an Escape, the wait ends when it is due.
+        int waitMs = SIGNAL_LOOK_MS;
+        if (replyFilter.holding())
+            waitMs = std::min(waitMs, replyFilter.msLeft(std::chrono::steady_clock::now()));
+        timeout(waitMs);
         wint_t key;
         int status = get_wch(&key);
         if (status == ERR) {
+            takeHeldInput();
             pcCheckSignal();
             continue;
         }
@@ -523,8 +554,7 @@ static void terminalWaitInput() {
             present();
             continue;
         }
-        if (terminalTooSmall()) continue; // nothing the user cannot see is answered
-        queueKey(status, key);
+        takeInput(status, key);
     }
 }
 
@@ -540,8 +570,9 @@ static void terminalPoll() {
         if (status == KEY_CODE_YES && key == KEY_RESIZE)
             pictureStale = true;
         else
-            queueKey(status, key);
+            takeInput(status, key);
     }
+    takeHeldInput();
     nodelay(stdscr, FALSE);
     whileDrawing = true;
     present();
