@@ -176,6 +176,11 @@ TEST_F(TerminalEndToEnd, SetUpMenusChartRotationAndQuit) {
     keys("Enter");
     text("dat");
     expectCommandLine("chart");
+    // tmux answers the start's question without sixel and without the picture protocol: the
+    // chart is drawn in half blocks, and none of the answers was taken for a key.
+    std::string chart;
+    for (const std::string& line : pane()) chart += line;
+    EXPECT_NE(chart.find("\u2580"), std::string::npos);
     text("2");
     expectCommandLine("rotate");
     text("160");
