@@ -181,6 +181,9 @@ TEST_F(TerminalEndToEnd, SetUpMenusChartRotationAndQuit) {
     std::string chart;
     for (const std::string& line : pane()) chart += line;
     EXPECT_NE(chart.find("\u2580"), std::string::npos);
+    // The picture protocol's query, which tmux would take for the pane's title, was not sent.
+    std::string title = tmux("display -p -t kalvo '#{pane_title}'");
+    EXPECT_EQ(title.find("Gi="), std::string::npos) << title;
     text("2");
     expectCommandLine("rotate");
     text("160");

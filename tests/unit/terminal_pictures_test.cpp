@@ -199,6 +199,34 @@ TEST(TerminalProbeTest, AnswersTellWhatTheTerminalShows) {
     EXPECT_EQ(xterm.sixelMaxHeight, 1000);
 }
 
+// tmux and screen take the picture protocol's query for a title (and pass no picture on): inside
+// them it is not sent; the device attributes always are, last.
+TEST(TerminalProbeTest, InsideTmuxOrScreenThePictureProtocolIsNotAsked) {
+    struct Case {
+        const char* tmux;
+        const char* term;
+        bool asked;
+    } cases[] = {
+        {nullptr, "xterm-256color", true},
+        {nullptr, "xterm-kitty", true},
+        {"", "xterm", true},
+        {nullptr, nullptr, true},
+        {"/tmp/tmux-0/default,4242,0", "xterm-256color", false},
+        {nullptr, "tmux-256color", false},
+        {nullptr, "screen", false},
+        {nullptr, "screen.xterm-256color", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(terminalMayAskPictureProtocol(c.tmux, c.term), c.asked)
+            << (c.tmux ? c.tmux : "-") << " " << (c.term ? c.term : "-");
+    EXPECT_EQ(terminalQueries(true).rfind("\033_G", 0), 0u);
+    EXPECT_EQ(terminalQueries(false).find("\033_"), std::string::npos);
+    for (bool protocol : {true, false}) {
+        std::string queries = terminalQueries(protocol);
+        EXPECT_EQ(queries.substr(queries.size() - 3), "\033[c");
+    }
+}
+
 // The queries go out on a terminal (a pseudo-terminal here, its other side answering as the
 // terminal would), the answers are read, and nothing of them, nor a key typed meanwhile, is left
 // for the screen to read as keys. A terminal that never answers costs the wait and no more.
@@ -239,10 +267,10 @@ TEST(TerminalProbeTest, AskingReadsTheAnswersAndLeavesNoInput) {
             }
         });
         auto start = std::chrono::steady_clock::now();
-        TerminalAnswers answers = terminalAsk(program, program, 300);
+        TerminalAnswers answers = terminalAsk(program, program, 300, true);
         auto took = std::chrono::steady_clock::now() - start;
         answer.join();
-        EXPECT_EQ(asked, TERMINAL_QUERIES);
+        EXPECT_EQ(asked, terminalQueries(true));
         EXPECT_EQ(answers.replied, c.replied);
         EXPECT_EQ(answers.sixel, c.sixel);
         EXPECT_EQ(answers.cellWidthPx, c.cellWidth);

@@ -12,11 +12,10 @@
 #include <chrono>
 #include <vector>
 
-const char TERMINAL_QUERIES[] = "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\"
-                                "\033[14t"
-                                "\033[16t"
-                                "\033[?2;1S"
-                                "\033[c";
+std::string terminalQueries(bool askPictureProtocol) {
+    std::string queries = askPictureProtocol ? "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\" : "";
+    return queries + "\033[14t\033[16t\033[?2;1S\033[c";
+}
 
 namespace {
 
@@ -75,7 +74,7 @@ TerminalAnswers terminalParseAnswers(const std::string& bytes) {
     return answers;
 }
 
-TerminalAnswers terminalAsk(int inFd, int outFd, int timeoutMs) {
+TerminalAnswers terminalAsk(int inFd, int outFd, int timeoutMs, bool askPictureProtocol) {
     TerminalAnswers answers;
     struct termios before;
     if (tcgetattr(inFd, &before) != 0) return answers;
@@ -85,7 +84,8 @@ TerminalAnswers terminalAsk(int inFd, int outFd, int timeoutMs) {
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(inFd, TCSANOW, &raw) != 0) return answers;
     std::string bytes;
-    ssize_t written = write(outFd, TERMINAL_QUERIES, sizeof TERMINAL_QUERIES - 1);
+    std::string queries = terminalQueries(askPictureProtocol);
+    ssize_t written = write(outFd, queries.data(), queries.size());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (written > 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -108,6 +108,12 @@ TerminalAnswers terminalAsk(int inFd, int outFd, int timeoutMs) {
     tcflush(inFd, TCIFLUSH);
     tcsetattr(inFd, TCSANOW, &before);
     return answers;
+}
+
+bool terminalMayAskPictureProtocol(const char* tmux, const char* term) {
+    if (tmux != nullptr && *tmux != '\0') return false;
+    std::string type = term != nullptr ? term : "";
+    return type.rfind("tmux", 0) != 0 && type.rfind("screen", 0) != 0;
 }
 
 std::u32string TerminalReplyFilter::feed(char32_t character, Clock::time_point now) {

@@ -19,10 +19,10 @@ struct TerminalAnswers {
     int sixelMaxHeight = 0;
 };
 
-// The queries, sent together: the picture query, the size in pixels of the text area and of a
-// cell, the largest sixel picture, and last the primary device attributes, which every terminal
-// answers, and answers after the others.
-extern const char TERMINAL_QUERIES[];
+// The queries, sent together: the picture protocol's query (when asked for), the size in pixels
+// of the text area and of a cell, the largest sixel picture, and last the primary device
+// attributes, which every terminal answers, and answers after the others.
+std::string terminalQueries(bool askPictureProtocol);
 
 // Reads what the terminal answered so far (bytes, in any number of pieces).
 TerminalAnswers terminalParseAnswers(const std::string& bytes);
@@ -30,7 +30,11 @@ TerminalAnswers terminalParseAnswers(const std::string& bytes);
 // Sends the queries on outFd and reads the replies from inFd (a terminal, put into raw mode for
 // the time) until the device attributes come or timeoutMs passes; then drops whatever input is
 // left. Returns what was learnt.
-TerminalAnswers terminalAsk(int inFd, int outFd, int timeoutMs);
+TerminalAnswers terminalAsk(int inFd, int outFd, int timeoutMs, bool askPictureProtocol);
+
+// Whether the picture protocol's query may be sent: not inside tmux or screen (TMUX set, or a
+// TERM of theirs), which take its sequence for the window's title and pass no pictures on.
+bool terminalMayAskPictureProtocol(const char* tmux, const char* term);
 
 // Sits between the terminal's characters and the keys once the screen is taken. An escape
 // sequence that no key of the terminal's type names (a reply that came after the wait at the

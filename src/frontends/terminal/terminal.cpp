@@ -466,7 +466,9 @@ static bool terminalOpen(std::string& error) {
     pictures = Pictures::BLOCKS;
     answers = TerminalAnswers{};
     if (graphicsChosen != TerminalGraphics::BLOCKS) {
-        answers = terminalAsk(STDIN_FILENO, STDOUT_FILENO, ASK_TIMEOUT_MS);
+        answers =
+            terminalAsk(STDIN_FILENO, STDOUT_FILENO, ASK_TIMEOUT_MS,
+                        terminalMayAskPictureProtocol(std::getenv("TMUX"), std::getenv("TERM")));
         if (graphicsChosen == TerminalGraphics::SIXEL ||
             (graphicsChosen == TerminalGraphics::AUTO && answers.sixel && !answers.kitty))
             pictures = Pictures::SIXEL;
