@@ -1,15 +1,14 @@
 // The one-page PDF: catalog, page tree, the page, the picture as a one-bit image mask
-// (FlateDecode), and the page's drawing: white paper, then the mask in black over the whole page.
-// The cross-reference table gives every object's byte offset, as readers expect it exactly.
+// (FlateDecode, through the PNG writer's compression of rows), and the page's drawing: white
+// paper, then the mask in black over the whole page. The vector pictures' PDF is built on the
+// same page skeleton.
 #include "frontends/common/pdf.h"
-
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
+#include "frontends/common/png.h"
 #include "pc/savedfiles.h"
 
 namespace {
@@ -24,62 +23,33 @@ std::string points(double value) {
     return number;
 }
 
-// The picture's rows compressed, as the image's stream holds them.
+// The picture's rows compressed, as the image's stream holds them (no filter bytes).
 bool compressRows(int width, int height, PdfPackRow packRow, const void* context,
                   std::vector<uint8_t>& compressed, std::string& error) {
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    if (deflateInit(&stream, 1) != Z_OK) {
-        error = "the compressor cannot start";
-        return false;
-    }
-    std::vector<uint8_t> row((static_cast<size_t>(width) + 7) / 8);
-    compressed.assign(deflateBound(&stream, static_cast<uLong>(row.size()) * height), 0);
-    stream.next_out = compressed.data();
-    stream.avail_out = static_cast<uInt>(compressed.size());
-    bool ok = true;
-    for (int y = 0; ok && y < height; y++) {
-        packRow(context, y, row.data());
-        stream.next_in = row.data();
-        stream.avail_in = static_cast<uInt>(row.size());
-        ok = deflate(&stream, Z_NO_FLUSH) == Z_OK && stream.avail_in == 0;
-    }
-    ok = ok && deflate(&stream, Z_FINISH) == Z_STREAM_END;
-    compressed.resize(ok ? stream.total_out : 0);
-    deflateEnd(&stream);
-    if (!ok) error = "the compressor failed";
-    return ok;
+    compressed.clear();
+    auto append = [](void* to, const uint8_t* data, size_t size, std::string&) {
+        auto& out = *static_cast<std::vector<uint8_t>*>(to);
+        out.insert(out.end(), data, data + size);
+        return true;
+    };
+    const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+    return deflateRows(height, rowBytes, false, 1, packRow, context, 1 << 16, append, &compressed,
+                       error);
 }
 
 } // namespace
 
-bool writeOneBitPdfPage(int fd, int width, int height, double widthPt, double heightPt,
-                        PdfPackRow packRow, const void* context, std::string& error) {
-    std::vector<uint8_t> image;
-    if (!compressRows(width, height, packRow, context, image, error)) return false;
-
+std::string onePagePdf(const std::string& pageEntries, const std::vector<std::string>& objects) {
     std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<size_t> offsets;
     auto object = [&](const std::string& body) {
         offsets.push_back(file.size());
         file += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
     };
-    const std::string w = points(widthPt), h = points(heightPt);
     object("<< /Type /Catalog /Pages 2 0 R >>");
     object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 " + w + " " + h +
-           " ] /Resources << /XObject << /Page 4 0 R >> >> /Contents 5 0 R >>");
-    object("<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
-           std::to_string(height) +
-           " /ImageMask true /BitsPerComponent 1 /Interpolate false /Filter /FlateDecode /Length " +
-           std::to_string(image.size()) + " >>\nstream\n" +
-           std::string(image.begin(), image.end()) + "\nendstream");
-    // Paper white over the whole page, then black through the picture's 0 bits as a stencil (an
-    // image mask is drawn dot for dot by readers that would smooth a grey image).
-    const std::string drawing =
-        "1 g 0 0 " + w + " " + h + " re f 0 g q " + w + " 0 0 " + h + " 0 0 cm /Page Do Q\n";
-    object("<< /Length " + std::to_string(drawing.size()) + " >>\nstream\n" + drawing +
-           "endstream");
+    object("<< /Type /Page /Parent 2 0 R " + pageEntries + " >>");
+    for (const std::string& body : objects) object(body);
 
     size_t xref = file.size();
     file += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
@@ -90,6 +60,29 @@ bool writeOneBitPdfPage(int fd, int width, int height, double widthPt, double he
     }
     file += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
             " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return file;
+}
+
+bool writeOneBitPdfPage(int fd, int width, int height, double widthPt, double heightPt,
+                        PdfPackRow packRow, const void* context, std::string& error) {
+    std::vector<uint8_t> image;
+    if (!compressRows(width, height, packRow, context, image, error)) return false;
+
+    const std::string w = points(widthPt), h = points(heightPt);
+    // Paper white over the whole page, then black through the picture's 0 bits as a stencil (an
+    // image mask is drawn dot for dot by readers that would smooth a grey image).
+    const std::string drawing =
+        "1 g 0 0 " + w + " " + h + " re f 0 g q " + w + " 0 0 " + h + " 0 0 cm /Page Do Q\n";
+    const std::string file = onePagePdf(
+        "/MediaBox [ 0 0 " + w + " " + h +
+            " ] /Resources << /XObject << /Page 4 0 R >> >> /Contents 5 0 R",
+        {"<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+             std::to_string(height) +
+             " /ImageMask true /BitsPerComponent 1 /Interpolate false /Filter /FlateDecode "
+             "/Length " +
+             std::to_string(image.size()) + " >>\nstream\n" +
+             std::string(image.begin(), image.end()) + "\nendstream",
+         "<< /Length " + std::to_string(drawing.size()) + " >>\nstream\n" + drawing + "endstream"});
     if (!writeAllBytes(fd, file.data(), file.size())) {
         error = std::strerror(errno);
         return false;

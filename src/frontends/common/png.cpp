@@ -1,6 +1,7 @@
 // The PNG writer: signature, IHDR, PLTE for palette pictures, pHYs, then the rows (each with
-// filter byte 0, "none") through zlib's deflate at level 1 into IDAT chunks as the output fills,
-// and IEND. The chunks' CRC-32 comes from zlib.
+// filter byte 0, "none") through zlib's deflate into IDAT chunks as the output fills, and IEND.
+// The chunks' CRC-32 comes from zlib. The one compression of packed rows lives here too, for the
+// PNGs and for the PDF page's picture.
 #include "frontends/common/png.h"
 
 #include <zlib.h>
@@ -13,7 +14,7 @@
 
 namespace {
 
-// The size of the compressed output gathered before it goes out as one IDAT chunk.
+// The size of the compressed output gathered before it goes out as one IDAT (or fdAT) chunk.
 const size_t IDAT_BYTES = 1 << 16;
 
 void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
@@ -23,84 +24,32 @@ void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value));
 }
 
-// The chunks, gathered in memory and written out in large pieces.
-class ChunkWriter {
-  public:
-    explicit ChunkWriter(int fd) : fd_(fd) {}
-
-    void chunk(const char type[4], const uint8_t* data, size_t size) {
-        putBigEndian(buffer_, static_cast<uint32_t>(size));
-        size_t typeAt = buffer_.size();
-        buffer_.insert(buffer_.end(), type, type + 4);
-        if (size > 0) buffer_.insert(buffer_.end(), data, data + size);
-        uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(size + 4));
-        putBigEndian(buffer_, static_cast<uint32_t>(crc));
-    }
-    void raw(const uint8_t* data, size_t size) { buffer_.insert(buffer_.end(), data, data + size); }
-    // Sends what is gathered; false with errno on a failed write.
-    bool flush() {
-        bool ok = writeAllBytes(fd_, buffer_.data(), buffer_.size());
-        buffer_.clear();
-        return ok;
-    }
-
-  private:
-    int fd_;
-    std::vector<uint8_t> buffer_;
-};
-
 } // namespace
 
 uint32_t pngPixelsPerMetre(int dotsPerInch) {
     return static_cast<uint32_t>(std::lround(dotsPerInch / 0.0254));
 }
 
-bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPackRow packRow,
-                  const void* context, std::string& error) {
-    const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
-    ChunkWriter out(fd);
-    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.raw(SIGNATURE, sizeof SIGNATURE);
-
-    std::vector<uint8_t> header;
-    putBigEndian(header, static_cast<uint32_t>(width));
-    putBigEndian(header, static_cast<uint32_t>(height));
-    header.push_back(static_cast<uint8_t>(format.bitDepth));
-    header.push_back(format.palette.empty() ? 0 : 3);
-    header.insert(header.end(), {0, 0, 0}); // deflate, adaptive filtering, no interlace
-    out.chunk("IHDR", header.data(), header.size());
-    if (!format.palette.empty()) {
-        std::vector<uint8_t> colours;
-        for (uint32_t rgb : format.palette) {
-            colours.push_back(static_cast<uint8_t>(rgb >> 16));
-            colours.push_back(static_cast<uint8_t>(rgb >> 8));
-            colours.push_back(static_cast<uint8_t>(rgb));
-        }
-        out.chunk("PLTE", colours.data(), colours.size());
-    }
-    if (format.physX != 0 && format.physY != 0) {
-        std::vector<uint8_t> phys;
-        putBigEndian(phys, format.physX);
-        putBigEndian(phys, format.physY);
-        phys.push_back(format.physUnit);
-        out.chunk("pHYs", phys.data(), phys.size());
-    }
-
+bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPackRow packRow,
+                 const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
+                 void* pieceContext, std::string& error) {
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
-    if (deflateInit(&stream, 1) != Z_OK) {
+    if (deflateInit(&stream, level) != Z_OK) {
         error = "the compressor cannot start";
         return false;
     }
-    std::vector<uint8_t> row(rowBytes + 1, 0); // row[0]: filter type 0
-    std::vector<uint8_t> compressed(IDAT_BYTES);
+    // With filter bytes, row[0] stays 0: filter type "none".
+    const size_t filter = filterBytes ? 1 : 0;
+    std::vector<uint8_t> row(rowBytes + filter, 0);
+    std::vector<uint8_t> compressed(pieceBytes);
     stream.next_out = compressed.data();
     stream.avail_out = static_cast<uInt>(compressed.size());
     bool ok = true;
     for (int y = 0; ok && y <= height; y++) {
         int flush = Z_NO_FLUSH;
         if (y < height) {
-            packRow(context, y, row.data() + 1);
+            packRow(rowContext, y, row.data() + filter);
             stream.next_in = row.data();
             stream.avail_in = static_cast<uInt>(row.size());
         } else {
@@ -116,24 +65,103 @@ bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPac
             bool full = stream.avail_out == 0;
             bool done = status == Z_STREAM_END;
             if (full || done) {
-                out.chunk("IDAT", compressed.data(), compressed.size() - stream.avail_out);
+                ok = putPiece(pieceContext, compressed.data(), compressed.size() - stream.avail_out,
+                              error);
                 stream.next_out = compressed.data();
                 stream.avail_out = static_cast<uInt>(compressed.size());
-                if (!out.flush()) {
-                    error = std::strerror(errno);
-                    ok = false;
-                    break;
-                }
+                if (!ok) break;
             }
             if (done || (flush == Z_NO_FLUSH && stream.avail_in == 0 && !full)) break;
         }
     }
     deflateEnd(&stream);
-    if (!ok) return false;
-    out.chunk("IEND", nullptr, 0);
-    if (!out.flush()) {
-        error = std::strerror(errno);
-        return false;
+    return ok;
+}
+
+void PngChunks::put(const char type[4], const uint8_t* prefix, size_t prefixSize,
+                    const uint8_t* data, size_t size) {
+    putBigEndian(buffer_, static_cast<uint32_t>(prefixSize + size));
+    size_t typeAt = buffer_.size();
+    buffer_.insert(buffer_.end(), type, type + 4);
+    if (prefixSize > 0) buffer_.insert(buffer_.end(), prefix, prefix + prefixSize);
+    if (size > 0) buffer_.insert(buffer_.end(), data, data + size);
+    uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(prefixSize + size + 4));
+    putBigEndian(buffer_, static_cast<uint32_t>(crc));
+}
+
+void PngChunks::chunk(const char type[4], const std::vector<uint8_t>& data) {
+    put(type, nullptr, 0, data.data(), data.size());
+}
+
+void PngChunks::numberedChunk(const char type[4], uint32_t sequence, const uint8_t* data,
+                              size_t size) {
+    std::vector<uint8_t> number;
+    putBigEndian(number, sequence);
+    put(type, number.data(), number.size(), data, size);
+}
+
+bool PngChunks::flush(std::string& error) {
+    bool ok = writeAllBytes(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (!ok) error = std::strerror(errno);
+    return ok;
+}
+
+void PngChunks::start(int width, int height, const PngFormat& format) {
+    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    buffer_.insert(buffer_.end(), SIGNATURE, SIGNATURE + sizeof SIGNATURE);
+    std::vector<uint8_t> header;
+    putBigEndian(header, static_cast<uint32_t>(width));
+    putBigEndian(header, static_cast<uint32_t>(height));
+    header.push_back(static_cast<uint8_t>(format.bitDepth));
+    header.push_back(format.palette.empty() ? 0 : 3);
+    header.insert(header.end(), {0, 0, 0}); // deflate, adaptive filtering, no interlace
+    chunk("IHDR", header);
+    if (!format.palette.empty()) {
+        std::vector<uint8_t> colours;
+        for (uint32_t rgb : format.palette) {
+            colours.push_back(static_cast<uint8_t>(rgb >> 16));
+            colours.push_back(static_cast<uint8_t>(rgb >> 8));
+            colours.push_back(static_cast<uint8_t>(rgb));
+        }
+        chunk("PLTE", colours);
     }
-    return true;
+    if (format.physX != 0 && format.physY != 0) {
+        std::vector<uint8_t> phys;
+        putBigEndian(phys, format.physX);
+        putBigEndian(phys, format.physY);
+        phys.push_back(format.physUnit);
+        chunk("pHYs", phys);
+    }
+}
+
+bool PngChunks::imageData(int width, int height, const PngFormat& format, PngPackRow packRow,
+                          const void* context, uint32_t* sequence, std::string& error) {
+    struct Target {
+        PngChunks* chunks;
+        uint32_t* sequence;
+    } target{this, sequence};
+    auto putPiece = [](void* pieceContext, const uint8_t* data, size_t size, std::string& error) {
+        Target& to = *static_cast<Target*>(pieceContext);
+        if (to.sequence == nullptr)
+            to.chunks->put("IDAT", nullptr, 0, data, size);
+        else
+            to.chunks->numberedChunk("fdAT", (*to.sequence)++, data, size);
+        return to.chunks->flush(error);
+    };
+    const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
+    return deflateRows(height, rowBytes, true, format.deflateLevel, packRow, context, IDAT_BYTES,
+                       putPiece, &target, error);
+}
+
+bool PngChunks::end(std::string& error) {
+    put("IEND", nullptr, 0, nullptr, 0);
+    return flush(error);
+}
+
+bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPackRow packRow,
+                  const void* context, std::string& error) {
+    PngChunks out(fd);
+    out.start(width, height, format);
+    return out.imageData(width, height, format, packRow, context, nullptr, error) && out.end(error);
 }

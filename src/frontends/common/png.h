@@ -1,8 +1,10 @@
 // The program's own PNG writer: pictures kept as colour numbers or dots written straight as
 // palette or one-bit PNGs (no colour conversion, no filter search, a fast compression level), so
-// that a shot or a printed page costs little more than compressing its packed rows.
+// that a shot or a printed page costs little more than compressing its packed rows. The animated
+// PNG and the PDF page use its chunks and its compression of rows too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,23 +20,64 @@ struct PngFormat {
     uint32_t physX = 0;
     uint32_t physY = 0;
     uint8_t physUnit = 0;
+    // zlib's compression level for the rows, 1 (fastest) to 9 (smallest).
+    int deflateLevel = 1;
 };
 
 // Pixels per metre for a resolution in dots per inch, rounded (216 dpi: 8504).
 uint32_t pngPixelsPerMetre(int dotsPerInch);
 
-// Writes a width x height PNG into the open file fd. packRow(y, out) fills row y's packed bytes
-// ((width * bitDepth + 7) / 8 of them, the first pixel in the high bits, as PNG keeps them).
-// Returns false with the system's reason when the file cannot be written (or zlib fails).
+// Fills row y's packed bytes: (width * bitDepth + 7) / 8 of them, the first pixel in the high
+// bits, as PNG keeps them.
+using PngPackRow = void (*)(const void* context, int y, uint8_t* out);
+
+// Writes a width x height PNG into the open file fd, packRow(y, out) filling each row. Returns
+// false with the system's reason when the file cannot be written (or zlib fails).
 template <typename PackRow>
 bool writePng(int fd, int width, int height, const PngFormat& format, PackRow packRow,
               std::string& error);
 
 // The same with the packing as a plain function pointer and context, which the template forwards
 // to; the rows are packed one at a time, so a picture never exists as a whole packed copy.
-using PngPackRow = void (*)(const void* context, int y, uint8_t* out);
 bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPackRow packRow,
                   const void* context, std::string& error);
+
+// The chunks of a PNG file, each with its length and CRC-32, gathered in memory and written into
+// the open file fd in large pieces.
+class PngChunks {
+  public:
+    explicit PngChunks(int fd) : fd_(fd) {}
+    // The signature and the picture's header: IHDR, PLTE for a palette, pHYs when it has one.
+    void start(int width, int height, const PngFormat& format);
+    void chunk(const char type[4], const std::vector<uint8_t>& data);
+    // A chunk whose data is the 4-byte sequence number then size bytes (an animation's fdAT).
+    void numberedChunk(const char type[4], uint32_t sequence, const uint8_t* data, size_t size);
+    // The rows of a width x height picture of format, compressed into IDAT chunks or, when
+    // sequence is given, fdAT chunks numbered from *sequence on (which is advanced past them).
+    // The chunks are sent to the file as the compressed data fills them.
+    bool imageData(int width, int height, const PngFormat& format, PngPackRow packRow,
+                   const void* context, uint32_t* sequence, std::string& error);
+    // IEND, and everything still gathered sent. False with the system's reason.
+    bool end(std::string& error);
+
+  private:
+    void put(const char type[4], const uint8_t* prefix, size_t prefixSize, const uint8_t* data,
+             size_t size);
+    bool flush(std::string& error);
+    int fd_;
+    std::vector<uint8_t> buffer_;
+};
+
+// Called with each piece of a compressed stream in order; false with a reason stops the stream.
+using DeflatedPiece = bool (*)(void* context, const uint8_t* data, size_t size, std::string& error);
+
+// Packed rows (rowBytes each, from packRow) compressed as one zlib stream at level, each row after
+// a filter byte 0 ("none") when filterBytes (as a PNG's image data has them). The stream is
+// handed to putPiece in pieces of at most pieceBytes as the output fills, the last at its end.
+// False with a reason when zlib fails or putPiece does.
+bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPackRow packRow,
+                 const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
+                 void* pieceContext, std::string& error);
 
 template <typename PackRow>
 bool writePng(int fd, int width, int height, const PngFormat& format, PackRow packRow,

@@ -19,6 +19,14 @@
 const uint32_t SCREEN_PIXELS_ACROSS = 48;
 const uint32_t SCREEN_PIXELS_DOWN = 35;
 
+void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* out) {
+    const uint8_t* in = pixels + static_cast<size_t>(y) * width;
+    int x = 0;
+    for (; x + 1 < width; x += 2)
+        *out++ = static_cast<uint8_t>((in[x] & 0x0F) << 4 | (in[x + 1] & 0x0F));
+    if (x < width) *out = static_cast<uint8_t>((in[x] & 0x0F) << 4);
+}
+
 bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd,
                           std::string& error) {
     PngFormat format;
@@ -27,13 +35,7 @@ bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd,
     format.physX = SCREEN_PIXELS_ACROSS;
     format.physY = SCREEN_PIXELS_DOWN;
     format.physUnit = 0;
-    auto packRow = [&](int y, uint8_t* out) {
-        const uint8_t* in = pixels + static_cast<size_t>(y) * width;
-        int x = 0;
-        for (; x + 1 < width; x += 2)
-            *out++ = static_cast<uint8_t>((in[x] & 0x0F) << 4 | (in[x + 1] & 0x0F));
-        if (x < width) *out = static_cast<uint8_t>((in[x] & 0x0F) << 4);
-    };
+    auto packRow = [&](int y, uint8_t* out) { packColourRow(pixels, width, y, out); };
     return writePng(fd, width, height, format, packRow, error);
 }
 
