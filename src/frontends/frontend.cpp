@@ -127,11 +127,16 @@ static void configureHeadless(const MachineSwitches& switches) {
     headlessSetFinalShot(switches.finalShot);
 }
 
+// The terminal front-end shows the chart screen as --graphics chose.
+static void configureTerminal(const MachineSwitches& switches) {
+    terminalSetGraphics(switches.terminalGraphics);
+}
+
 // The front-end table: name, switch, front-end, configure, keys only when asked. The first two
 // are the default choice (see chooseFrontend); batch is brought by --render.
 static const FrontendEntry FRONTENDS[] = {
     {"window", "--window", &windowFrontend, nullptr, false},
-    {"terminal", "--terminal", &terminalFrontend, nullptr, false},
+    {"terminal", "--terminal", &terminalFrontend, configureTerminal, false},
     {"headless", "--headless", &headlessFrontend, configureHeadless, true},
     {"batch", nullptr, &batchFrontend, nullptr, false},
 };
@@ -250,6 +255,9 @@ static bool setStartPage(SwitchParse& parse, const std::string& value, std::stri
     parse.switches.start.displayedPage = static_cast<uint8_t>(page);
     return true;
 }
+static bool setGraphics(SwitchParse& parse, const std::string& value, std::string& error) {
+    return terminalParseGraphics(value, parse.switches.terminalGraphics, error);
+}
 template <int PORT>
 static bool setPrinter(SwitchParse& parse, const std::string& value, std::string&) {
     parse.lptSinkTexts[PORT] = value;
@@ -274,6 +282,7 @@ static const SwitchRule SWITCHES[] = {
     {"--keys", true, "headless", false, setKeys},
     {"--keys-file", true, "headless", false, setKeysFile},
     {"--final-shot", true, "headless", false, setFinalShot},
+    {"--graphics", true, "terminal", false, setGraphics},
     {"--start-mode", true, nullptr, false, setStartMode},
     {"--start-page", true, nullptr, false, setStartPage},
     {"--lpt1", true, nullptr, false, setPrinter<0>},
@@ -470,6 +479,13 @@ const char* machineUsage() {
            "  --window            a window on the display\n"
            "  --terminal          the terminal the program runs in\n"
            "  --headless          no screen: keys from a script, shots on request\n"
+           "\n"
+           "Terminal runs:\n"
+           "  --graphics KIND     how the terminal shows the chart screen: auto (the default:\n"
+           "                      as the terminal answers when asked at the start), sixel or\n"
+           "                      kitty (one picture in the EGA colours, in that protocol,\n"
+           "                      whatever the terminal answers) or blocks (half-block\n"
+           "                      characters)\n"
            "\n"
            "Headless runs:\n"
            "  --keys SCRIPT       the keys to type; <Enter> <Esc> <Tab> <Bksp> <Up> <Down>\n"
