@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,4 +146,29 @@ RgbImage readXwd(const std::string& path) {
         }
     }
     return image;
+}
+
+pid_t startXServer(const std::string& dir, int firstDisplay, int width, int height,
+                   std::string& displayName) {
+    auto taken = [](const std::string& path) {
+        struct stat info;
+        return stat(path.c_str(), &info) == 0;
+    };
+    int display = firstDisplay;
+    while (taken("/tmp/.X11-unix/X" + std::to_string(display)) ||
+           taken("/tmp/.X" + std::to_string(display) + "-lock"))
+        ++display;
+    displayName = ":" + std::to_string(display);
+    pid_t server = startProcess(dir,
+                                {"Xvfb", displayName, "-screen", "0",
+                                 std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                 "-nolisten", "tcp"},
+                                {}, "xvfb.log");
+    for (int waited = 0; waited < 10000; waited += 50) {
+        if (taken("/tmp/.X11-unix/X" + std::to_string(display))) return server;
+        sleepMs(50);
+    }
+    kill(server, SIGTERM);
+    waitForExit(server, 5000);
+    return -1;
 }

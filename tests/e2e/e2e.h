@@ -26,6 +26,12 @@ bool haveProgram(const std::string& name);
 long processCpuMs(pid_t pid);
 void sleepMs(int ms);
 
+// An X server of our own (Xvfb) on the first free display from firstDisplay on, with a screen of
+// width x height at 24 bits; its log in dir/xvfb.log. Waits up to 10 s for its socket. Returns its
+// process id and sets displayName (":N"), or -1 when it did not start.
+pid_t startXServer(const std::string& dir, int firstDisplay, int width, int height,
+                   std::string& displayName);
+
 // Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW).
 // (tests/e2e/x11.cpp: linked, with libX11, into the window's test only.)
 bool askWindowToClose(const std::string& display, unsigned long window);

@@ -4,7 +4,6 @@
 // with the headless shots of the same keys (snapped to the EGA palette for sixel, whose registers
 // hold percents; exact for kitty); TAB to the previous drawing and back; a resize; the quit.
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -43,23 +42,8 @@ class PictureTerminalEndToEnd : public ::testing::Test {
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "xwd"})
             ASSERT_TRUE(haveProgram(tool)) << tool << " is missing: run scripts/install-deps.sh";
-        for (display = 190 + getpid() % 100;; ++display) {
-            struct stat info;
-            if (stat(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), &info) != 0 &&
-                stat(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), &info) != 0)
-                break;
-        }
-        displayName = ":" + std::to_string(display);
-        xServer = startProcess(
-            dir.path(), {"Xvfb", displayName, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-            {}, "xvfb.log");
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-        for (int waited = 0; waited < 10000; waited += 50) {
-            struct stat info;
-            if (stat(socket.c_str(), &info) == 0) return;
-            sleepMs(50);
-        }
-        FAIL() << "Xvfb did not start";
+        xServer = startXServer(dir.path(), 190 + getpid() % 100, 1280, 1024, displayName);
+        ASSERT_GT(xServer, 0) << "Xvfb did not start";
     }
 
     void TearDown() override {
@@ -235,7 +219,6 @@ class PictureTerminalEndToEnd : public ::testing::Test {
     TempDir dir;
     TempDir reference;
     Kind kind = Kind::XTERM;
-    int display = 0;
     std::string displayName;
     pid_t xServer = -1;
     pid_t terminal = -1;

@@ -2,7 +2,6 @@
 // keys typed with xdotool, the window's pixels read from the X server and scaled back, compared
 // with the headless shots of the same keys.
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -33,26 +32,9 @@ class WindowEndToEnd : public ::testing::Test {
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "xwd"})
             ASSERT_TRUE(haveProgram(tool)) << tool << " is missing: run scripts/install-deps.sh";
-        for (display = 90 + getpid() % 100;; ++display) {
-            struct stat info;
-            if (stat(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), &info) != 0 &&
-                stat(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), &info) != 0)
-                break;
-        }
-        displayName = ":" + std::to_string(display);
-        xServer = startProcess(
-            dir.path(),
-            {"Xvfb", displayName, "-screen", "0",
-             std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24",
-             "-nolisten", "tcp"},
-            {}, "xvfb.log");
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-        for (int waited = 0; waited < 10000; waited += 50) {
-            struct stat info;
-            if (stat(socket.c_str(), &info) == 0) return;
-            sleepMs(50);
-        }
-        FAIL() << "Xvfb did not start";
+        xServer =
+            startXServer(dir.path(), 90 + getpid() % 100, SCREEN_WIDTH, SCREEN_HEIGHT, displayName);
+        ASSERT_GT(xServer, 0) << "Xvfb did not start";
     }
 
     void TearDown() override {
@@ -187,7 +169,6 @@ class WindowEndToEnd : public ::testing::Test {
 
     TempDir dir;
     TempDir reference;
-    int display = 0;
     std::string displayName;
     pid_t xServer = -1;
     pid_t program = -1;
