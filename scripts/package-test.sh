@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack and tests it as a user would get it: its control fields
 # and its contents, then the files unpacked into a fresh root, where the installed binary must
-# start, chart an installed example headless and as a batch chart, and the desktop launcher must
+# start (loading the window's and the terminal's modules only for them), chart an installed
+# example headless and as a batch chart, and the desktop launcher must
 # run it in the documents folder. Exits 0 when every check passes; names the first failure
 # otherwise. Builds in build/package.
 set -euo pipefail
@@ -56,6 +57,8 @@ expected=$(
     {
         echo ./usr/bin/kalvo
         echo ./usr/bin/kalvo-desktop
+        echo ./usr/lib/kalvo/kalvo-terminal.so
+        echo ./usr/lib/kalvo/kalvo-window.so
         echo ./usr/share/applications/kalvo.desktop
         echo ./usr/share/doc/kalvo/README.md
         echo ./usr/share/doc/kalvo/font8x14.LICENSE
@@ -87,19 +90,29 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 kalvo="$root/usr/bin/kalvo"
 
-# Every library the binary is linked with comes from a package that Depends names.
-missing=$(ldd "$kalvo" | grep 'not found' || true)
-[[ -z "$missing" ]] || fail "libraries not found: $missing"
-for needed in $(objdump -p "$kalvo" | awk '$1 == "NEEDED" {print $2}'); do
-    library=$(ldd "$kalvo" | awk -v n="$needed" '$1 == n && $2 == "=>" {print $3}')
-    [[ -n "$library" ]] || fail "ldd does not find $needed"
-    owner=$(dpkg -S "$library" 2>/dev/null | head -n1 | cut -d: -f1 || true)
-    [[ -n "$owner" ]] || owner=$(dpkg -S "$(readlink -f "$library")" 2>/dev/null |
-        head -n1 | cut -d: -f1 || true)
-    [[ -n "$owner" ]] || fail "no package owns $library"
-    [[ "$depend_names" == *" $owner "* ]] || fail "$needed comes from $owner, which Depends lacks"
+# Every library the binary and its front-end modules are linked with comes from a package that
+# Depends names: SDL2 and ncursesw come only through the modules.
+modules=("$root/usr/lib/kalvo/kalvo-window.so" "$root/usr/lib/kalvo/kalvo-terminal.so")
+for object in "$kalvo" "${modules[@]}"; do
+    missing=$(ldd "$object" | grep 'not found' || true)
+    [[ -z "$missing" ]] || fail "libraries of $(basename "$object") not found: $missing"
+    for needed in $(objdump -p "$object" | awk '$1 == "NEEDED" {print $2}'); do
+        library=$(ldd "$object" | awk -v n="$needed" '$1 == n && $2 == "=>" {print $3}')
+        [[ -n "$library" ]] || fail "ldd does not find $needed of $(basename "$object")"
+        owner=$(dpkg -S "$library" 2>/dev/null | head -n1 | cut -d: -f1 || true)
+        [[ -n "$owner" ]] || owner=$(dpkg -S "$(readlink -f "$library")" 2>/dev/null |
+            head -n1 | cut -d: -f1 || true)
+        [[ -n "$owner" ]] || fail "no package owns $library"
+        [[ "$depend_names" == *" $owner "* ]] ||
+            fail "$needed of $(basename "$object") comes from $owner, which Depends lacks"
+    done
 done
-check "every library of the binary is in Depends"
+objdump -p "$kalvo" | awk '$1 == "NEEDED" {print $2}' | grep -q -E 'SDL2|ncurses' &&
+    fail "the binary itself is linked with SDL2 or ncursesw"
+objdump -p "${modules[0]}" | grep -q 'NEEDED *libSDL2' || fail "kalvo-window.so needs no SDL2"
+objdump -p "${modules[1]}" | grep -q 'NEEDED *libncursesw' ||
+    fail "kalvo-terminal.so needs no ncursesw"
+check "every library of the binary and its modules is in Depends; SDL2 and ncursesw only in the modules"
 
 if command -v apt-get >/dev/null; then
     apt-get install --simulate -qq "$deb" >/dev/null || fail "apt-get cannot install $deb"
@@ -113,6 +126,26 @@ status=0
 "$kalvo" --no-such-switch 2>"$work/bad.txt" || status=$?
 [[ $status -eq 2 ]] || fail "a bad switch exits with $status, not 2"
 check "kalvo --help, and a bad switch exits 2"
+
+# The installed front-end modules: a run that shows neither the window nor the terminal loads
+# neither SDL2 nor ncursesw; --window and --terminal find their module under lib/kalvo (and, with
+# no display and no terminal here, end with the front-end's own reason).
+host_libraries() {
+    LD_DEBUG=files "$kalvo" "$@" </dev/null 2>&1 >/dev/null |
+        sed -n 's/.*file=\([^ ]*\) .*generating link map.*/\1/p' | grep -E 'SDL2|ncurses' || true
+}
+loaded=$(host_libraries --version)
+[[ -z "$loaded" ]] || fail "kalvo --version loads $loaded"
+loaded=$(host_libraries --render "$root/usr/share/kalvo/examples/SALES.DAT" --png "$work/bare.png")
+[[ -z "$loaded" ]] || fail "kalvo --render loads $loaded"
+for run in "--window:no display" "--terminal:the terminal front-end needs a terminal"; do
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY "$kalvo" "${run%%:*}" </dev/null 2>"$work/frontend.txt" ||
+        status=$?
+    [[ $status -eq 2 ]] && grep -q "^kalvo: ${run#*:}" "$work/frontend.txt" ||
+        fail "kalvo ${run%%:*} did not load its module: status $status, $(cat "$work/frontend.txt")"
+done
+check "--version and --render load neither SDL2 nor ncursesw; --window and --terminal load their modules"
 
 # The manual page renders without warnings.
 man1="$root/usr/share/man/man1/kalvo.1.gz"
