@@ -20,19 +20,14 @@
 #include "print/printout.h"
 #include "print/rasterize.h"
 #include "shell/mainmenu.h"
-#include "shell/screen.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "textscreen/screen.h"
 #include "view/projection.h"
 #include "view/render.h"
 
 void benchStartMachine() {
-    pcReset();
-    screenStartValues();
-    setupStartValues();
-    dataFileStartValues();
-    renderStartValues();
-    giveStartValues();
+    resetProgram();
     hardwareConfig.printerPort = 0;
     std::string error;
     std::unique_ptr<PrinterSink> sink = pcMakePrinterSink("none", 0, error);

@@ -11,10 +11,7 @@
 
 #include "datafile/datafile.h"
 #include "pc/printer.h"
-#include "shell/screen.h"
-#include "shell/setup.h"
 #include "shell/startup.h"
-#include "view/render.h"
 
 namespace {
 
@@ -41,7 +38,7 @@ void removeScratchFolders() {
 }
 
 void resetWholeMachine(const PcFrontend* frontend, const PcStartState& start) {
-    pcReset(start);
+    resetProgram(start);
     pcSetFrontend(frontend);
     pcSetExitOverride(throwProgramEnded);
     for (int port = 0; port < PC_PRINTER_PORTS; port++) {
@@ -50,11 +47,6 @@ void resetWholeMachine(const PcFrontend* frontend, const PcStartState& start) {
         if (sink == nullptr) fuzzFails("no printer that drops its bytes: " + error);
         pcAttachPrinter(port, std::move(sink));
     }
-    screenStartValues();
-    setupStartValues();
-    dataFileStartValues();
-    renderStartValues();
-    giveStartValues();
 }
 
 ScratchFolder::ScratchFolder(const char* purpose) {

@@ -17,6 +17,7 @@
 #include "pc/keyboard.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "textscreen/screen.h"
 
 namespace {
 

@@ -7,9 +7,12 @@ packages=(
     g++ cmake make pkg-config
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libncurses-dev libcairo2-dev
-    zlib1g-dev poppler-utils
+    zlib1g-dev librsvg2-bin poppler-utils
     tmux xvfb xdotool x11-apps libx11-dev clang clang-format
-    dpkg-dev groff-base desktop-file-utils
+    dpkg-dev groff-base desktop-file-utils lintian
+    # The browser page (cmake --preset web) and its tests in a headless browser; without these
+    # the rest builds and the browser tests are skipped.
+    emscripten nodejs chromium-headless-shell
 )
 
 missing=()

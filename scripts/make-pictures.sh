@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the pictures the repository carries, with the program itself: the README's chart screen
-# and printout (docs/) and the desktop icon in its sizes (share/icons/), all from a headless run
-# on examples/SALES.DAT. Run it again after a change to the drawing, and commit what it writes.
+# and printout, the vector chart and the turning chart (docs/) and the desktop icon in its sizes
+# (share/icons/), all from runs on examples/SALES.DAT. The vector chart's picture needs
+# rsvg-convert (librsvg2-bin). Run it again after a change to the drawing, and commit what it writes.
 # Usage: scripts/make-pictures.sh [KALVO_BINARY]   (default: builds the release preset)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +33,12 @@ mkdir -p "$top/docs"
 cp chart.png "$top/docs/chart.png"
 cp kalvo-print-001.png "$top/docs/printout.png"
 
+# The vector chart of the first drawing and that picture rasterised; the chart turning at the
+# start's vertical angle, and its frame at 60 degrees (which --view 60,18,0 draws alike).
+"$kalvo" --render SALES.DAT --svg "$top/docs/chart.svg" --animate "$top/docs/chart-turning.png"
+"$kalvo" --render SALES.DAT --png "$top/docs/chart-turning-frame.png" --view 60,18,0
+rsvg-convert -w 640 -h 480 -o "$top/docs/chart-vector.png" "$top/docs/chart.svg"
+
 # The bars and the floor of the chart, without the scale numbers on either side.
 args=()
 for size in 32 48 64 128 256; do
@@ -39,4 +46,5 @@ for size in 32 48 64 128 256; do
     args+=(--icon "$size" "$top/share/icons/hicolor/${size}x${size}/apps/kalvo.png")
 done
 python3 "$top/tools/make_icon.py" chart.png --left 86 --top 50 --width 312 "${args[@]}"
-echo "written: docs/chart.png docs/printout.png share/icons/hicolor/*/apps/kalvo.png"
+echo "written: docs/chart.png docs/printout.png docs/chart.svg docs/chart-vector.png" \
+    "docs/chart-turning.png docs/chart-turning-frame.png share/icons/hicolor/*/apps/kalvo.png"

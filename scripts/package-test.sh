@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack and tests it as a user would get it: its control fields
-# and its contents, then the files unpacked into a fresh root, where the installed binary must
+# Builds the Debian package with CPack and tests it as a user would get it: its control fields,
+# its contents, its copyright and changelog, lintian's verdict (no error; its warnings are
+# listed), then the files unpacked into a fresh root, where the installed binary must
 # start (loading the window's and the terminal's modules only for them), chart an installed
 # example headless and as a batch chart, and the desktop launcher must
 # run it in the documents folder. Exits 0 when every check passes; names the first failure
@@ -61,13 +62,15 @@ expected=$(
         echo ./usr/lib/kalvo/kalvo-window.so
         echo ./usr/share/applications/kalvo.desktop
         echo ./usr/share/doc/kalvo/README.md
-        echo ./usr/share/doc/kalvo/font8x14.LICENSE
+        echo ./usr/share/doc/kalvo/changelog.Debian.gz
+        echo ./usr/share/doc/kalvo/copyright
         for size in 32 48 64 128 256; do
             echo "./usr/share/icons/hicolor/${size}x${size}/apps/kalvo.png"
         done
         for example in "$top"/examples/*.DAT; do
             echo "./usr/share/kalvo/examples/$(basename "$example")"
         done
+        echo ./usr/share/man/man1/kalvo-desktop.1.gz
         echo ./usr/share/man/man1/kalvo.1.gz
     } | sort
 )
@@ -89,6 +92,48 @@ trap 'rm -rf "$work"' EXIT
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 kalvo="$root/usr/bin/kalvo"
+
+# The copyright in Debian's machine-readable format: the project's files under MIT, the font's
+# under the OFL 1.1 with its copyright, and both licences in full, as LICENSE and the font's
+# licence file give them.
+copyright="$root/usr/share/doc/kalvo/copyright"
+[[ "$(head -n1 "$copyright")" == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+    fail "the copyright file does not begin with the Format line"
+# The fields of the paragraph whose first field is "$1", as "Field: value" lines.
+paragraph() { awk -v first="$1" 'BEGIN { RS = ""; FS = "\n" } $1 == first { print; exit }' "$copyright"; }
+files_all=$(paragraph "Files: *")
+[[ "$files_all" == *"License: MIT"* && "$files_all" == *"Copyright: 2026 The KALVO developers"* ]] ||
+    fail "the copyright's 'Files: *' paragraph is not MIT by The KALVO developers: $files_all"
+files_font=$(paragraph "Files: src/pc/font8x14.cpp")
+[[ "$files_font" == *"License: OFL-1.1"* ]] || fail "the font's files paragraph is not OFL-1.1"
+font_copyright=$(grep -m1 '^Copyright (c)' "$top/src/pc/font8x14.LICENSE")
+[[ "$files_font" == *"Copyright: $font_copyright"* ]] ||
+    fail "the font's files paragraph lacks '$font_copyright'"
+# A licence paragraph's text without its indentation, " ." lines empty.
+licence_text() { paragraph "License: $1" | tail -n +2 | sed 's/^ //; s/^\.$//'; }
+from_line() { sed -n "/^$2/,\$p" "$1" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
+[[ "$(licence_text MIT)" == "$(from_line "$top/LICENSE" "Permission is hereby granted")" ]] ||
+    fail "the copyright's MIT text differs from LICENSE"
+[[ "$(licence_text OFL-1.1)" == "$(from_line "$top/src/pc/font8x14.LICENSE" "---")" ]] ||
+    fail "the copyright's OFL-1.1 text differs from src/pc/font8x14.LICENSE"
+check "copyright: MIT for the project, OFL-1.1 for the font, both texts in full"
+
+# The changelog: compressed without a name or a time in its header, one entry for this version.
+changelog="$root/usr/share/doc/kalvo/changelog.Debian.gz"
+gzip -t "$changelog" || fail "changelog.Debian.gz is not a valid gzip file"
+[[ "$(od -An -tu1 -j3 -N5 "$changelog" | tr -s ' ')" == " 0 0 0 0 0" ]] ||
+    fail "changelog.Debian.gz keeps a name or a time (not gzip -n)"
+[[ "$(gzip -dc "$changelog" | dpkg-parsechangelog -l- -SVersion)" == "$version" ]] ||
+    fail "the changelog's entry is not for version $version"
+check "changelog.Debian.gz: an entry for $version"
+
+# Lintian, Debian's package checker: no error; its warnings are listed here.
+lintian_output=$(lintian --fail-on error "$deb" 2>/dev/null) ||
+    fail "lintian finds errors in the package: $lintian_output"
+while IFS= read -r line; do
+    [[ -n "$line" ]] && echo "package-test: lintian: $line"
+done <<<"$lintian_output"
+check "lintian: no error ($(grep -c '^W:' <<<"$lintian_output" || true) warnings)"
 
 # Every library the binary and its front-end modules are linked with comes from a package that
 # Depends names: SDL2 and ncursesw come only through the modules.
@@ -147,14 +192,16 @@ for run in "--window:no display" "--terminal:the terminal front-end needs a term
 done
 check "--version and --render load neither SDL2 nor ncursesw; --window and --terminal load their modules"
 
-# The manual page renders without warnings.
+# The manual pages render without warnings.
 man1="$root/usr/share/man/man1/kalvo.1.gz"
 if command -v groff >/dev/null; then
-    warnings=$(gzip -dc "$man1" | groff -ww -man -z 2>&1)
-    [[ -z "$warnings" ]] || fail "the manual page has warnings: $warnings"
+    for page in "$man1" "$root/usr/share/man/man1/kalvo-desktop.1.gz"; do
+        warnings=$(gzip -dc "$page" | groff -ww -man -z 2>&1)
+        [[ -z "$warnings" ]] || fail "$(basename "$page") has warnings: $warnings"
+    done
     gzip -dc "$man1" | groff -man -Tascii -P-bcou 2>/dev/null | grep -q '^EXIT STATUS' ||
         fail "the manual page has no EXIT STATUS"
-    check "kalvo(1) renders without warnings"
+    check "kalvo(1) and kalvo-desktop(1) render without warnings"
 fi
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root/usr/share/applications/kalvo.desktop" ||
@@ -195,6 +242,13 @@ cmp -s "$chart/views-2.png" "$chart/views.png" && fail "the second view drew the
 [[ -s "$chart/prints/kalvo-print-002.png" && -s "$chart/prints/kalvo-print-002.pdf" ]] ||
     fail "the batch chart printed no second page into prints/"
 check "batch chart (--render) of the installed SALES.DAT, two views printed"
+
+# The checker finds nothing to warn about in an installed example.
+report=$("$kalvo" --check "$root/usr/share/kalvo/examples/SALES.DAT") ||
+    fail "kalvo --check of the installed SALES.DAT ended with status $?"
+[[ "$report" == *"SALES.DAT: would chart 3 rows by 3 columns, scale 0 to 40 in steps of 10 (no warnings)" ]] ||
+    fail "kalvo --check of the installed SALES.DAT says: $report"
+check "kalvo --check of the installed SALES.DAT"
 
 # The desktop launcher: run in the documents folder, the examples copied there the first time
 # only (a folder that already holds a data file gets none).

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batch/batchchart.h"
+#include "batch/check.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/frontend.h"
 #include "pc/machine.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
         std::printf("kalvo %s\n", KALVO_VERSION);
         return 0;
     }
+    // The checker reads the file as the program does and runs no machine.
+    if (!switches.checkFile.empty()) return runDataFileCheck(switches.checkFile.c_str());
     const FrontendEntry* frontend = chooseFrontend(switches);
     try {
         runMachine(switches, frontend);

@@ -43,10 +43,54 @@ enum DataFileCode : int16_t {
     DATA_ERROR_SIDE_LETTER = 1717,     // a side line that is not L, R or B
 };
 
-// A refusal: its code and the message that the program shows for it.
+// A place in the data file: a line and a column in it, both counted from 1. Lines end with LF
+// (or CR LF); a column counts bytes, a tab as one. {0, 0} is no place in the file.
+struct DataFilePlace {
+    int32_t line;
+    int32_t column;
+};
+
+// A refusal: its code, the message that the program shows for it, and where the reader refused:
+// the byte, field or line that causes it, or the end of the last line for a file that ends too
+// early; {0, 0} for a file that could not be read.
 struct DataFileRefusal {
     int16_t code;
     char message[200];
+    DataFilePlace place;
+};
+
+// What the reader reads but a user likely did not mean; the program reads it all the same.
+enum DataFileNoteKind : int16_t {
+    DATA_NOTE_NOT_A_NUMBER,   // a value field that is not a number text ("$10" is read as 0)
+    DATA_NOTE_VALUES_MISSING, // a data row with fewer values than columns (the rest are 0)
+    DATA_NOTE_FIELDS_IGNORED, // a data row with more values than columns
+    DATA_NOTE_SINGLE_SPACE,   // one space between what look like two fields
+    DATA_NOTE_TAB,            // a tab, which separates no fields
+};
+
+struct DataFileNote {
+    int16_t kind;
+    DataFilePlace place;
+    char text[200];
+};
+
+constexpr int DATA_FILE_MAX_NOTES = 64;
+
+// What a reading found besides the chart: the notes in the order met (the first
+// DATA_FILE_MAX_NOTES; moreNotes counts the rest), and where each text and value of ChartData
+// was read ({0, 0} for one the file does not give, as a missing value).
+struct DataFileFindings {
+    DataFileNote notes[DATA_FILE_MAX_NOTES];
+    int16_t noteCount;
+    int32_t moreNotes;
+    DataFilePlace columnAxisTitleAt;
+    DataFilePlace columnLabelsAt[MAX_COLUMNS];
+    DataFilePlace rowAxisTitleAt;
+    DataFilePlace rowLabelsAt[MAX_ROWS];
+    DataFilePlace valuesAt[MAX_ROWS][MAX_COLUMNS];
+    DataFilePlace valuePrefixAt;
+    DataFilePlace scaleLineAt;
+    DataFilePlace valueSuffixAt;
 };
 
 // Capacities are the longest text that fits; each buffer has one more byte for the NUL.
@@ -81,10 +125,13 @@ void dataFileStartValues();
 // or scale line longer than its field, a number beyond single precision, a NUL byte, and a scale
 // line that parseScaleLine cannot read or whose scale the chart cannot draw (min < max, step > 0,
 // at most 1000 steps up to the maximum). So a chartData that it accepts is safe to build from.
-// The checks run in the order the file is read, and the first refusal is the one reported.
-int16_t parseDataFile(const uint8_t* bytes, size_t size, DataFileRefusal& refusal);
+// The checks run in the order the file is read, and the first refusal is the one reported, with
+// its place. With findings, the reading is the same and the findings are filled besides (cleared
+// first); without, nothing is looked for beyond what the program needs.
+int16_t parseDataFile(const uint8_t* bytes, size_t size, DataFileRefusal& refusal,
+                      DataFileFindings* findings = nullptr);
 // The refusal of a file that its caller could not open or read: ERROR15, quoting name (by its
-// first 32 characters, control characters as "?") and giving reason, the system's words.
+// first 32 characters, control characters as "?") and giving reason, the system's words; no place.
 void unreadableDataFile(const char* name, const char* reason, DataFileRefusal& refusal);
 // Removes leading and trailing spaces (0x20 only) in place.
 void trimSpaces(char* text);

@@ -178,6 +178,18 @@ static bool setPicture(SwitchParse& parse, const std::string& value, std::string
     parse.switches.batch.picturePath = value;
     return true;
 }
+static bool setSvg(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.batch.svgPath = value;
+    return true;
+}
+static bool setPdf(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.batch.pdfPath = value;
+    return true;
+}
+static bool setAnimation(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.batch.animationPath = value;
+    return true;
+}
 static bool setPrintDirectory(SwitchParse& parse, const std::string& value, std::string&) {
     parse.switches.printDirectory = value;
     parse.switches.batch.print = true;
@@ -190,6 +202,10 @@ static bool addView(SwitchParse& parse, const std::string& value, std::string& e
         return false;
     }
     parse.switches.batch.views.push_back(view);
+    return true;
+}
+static bool setCheckFile(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.checkFile = value;
     return true;
 }
 static bool setVersion(SwitchParse& parse, const std::string&, std::string&) {
@@ -248,8 +264,12 @@ static bool setPrinter(SwitchParse& parse, const std::string& value, std::string
 static const SwitchRule SWITCHES[] = {
     {"--render", true, "batch", false, setDataFile},
     {"--png", true, "batch", false, setPicture},
+    {"--svg", true, "batch", false, setSvg},
+    {"--pdf", true, "batch", false, setPdf},
+    {"--animate", true, "batch", false, setAnimation},
     {"--view", true, "batch", false, addView},
     {"--print", true, "batch", false, setPrintDirectory},
+    {"--check", true, nullptr, true, setCheckFile},
     {"--version", false, nullptr, true, setVersion},
     {"--help", false, nullptr, true, setHelp},
     {"--keys", true, "headless", false, setKeys},
@@ -282,6 +302,8 @@ static bool switchGiven(const bool* given, const char* name) {
 bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std::string& error) {
     SwitchParse parse{switches, {}, {}};
     bool given[SWITCH_COUNT] = {};
+    // The first switch given besides --check, which runs nothing else.
+    std::string notForCheck;
     // The first switch given that belongs to the other front-ends: a batch run has no screen,
     // keys, start state or printer ports to choose.
     std::string notForBatch;
@@ -309,6 +331,8 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         if (batchSwitch && batchOnly.empty() && name != "--render") batchOnly = name;
         bool otherSwitch = !batchSwitch && (rule == nullptr || !rule->withAnyFrontend);
         if (otherSwitch && notForBatch.empty()) notForBatch = name;
+        if (name != "--check" && name != "--version" && name != "--help" && notForCheck.empty())
+            notForCheck = name;
         if (chosen != nullptr) {
             if (switches.frontend != nullptr && switches.frontend != chosen) {
                 error = "option '" + name + "' chooses a second front-end";
@@ -329,7 +353,7 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         bool& once = given[rule - SWITCHES];
         // A batch switch given twice would leave one of the two values unused; its value is a
         // name.
-        if (batchSwitch && name != "--view") {
+        if ((batchSwitch && name != "--view") || name == "--check") {
             if (once) {
                 error = "option '" + name + "' given twice";
                 return false;
@@ -351,13 +375,19 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
                 " (pages 0 and 1)";
         return false;
     }
+    if (switchGiven(given, "--check") && !notForCheck.empty()) {
+        error = "option '" + notForCheck + "' cannot be used with '--check'";
+        return false;
+    }
     if (switchGiven(given, "--render")) {
         if (!notForBatch.empty()) {
             error = "option '" + notForBatch + "' cannot be used with '--render'";
             return false;
         }
-        if (!switchGiven(given, "--png")) {
-            error = "option '--render' needs '--png FILE'";
+        if (!switchGiven(given, "--png") && !switchGiven(given, "--svg") &&
+            !switchGiven(given, "--pdf") && !switchGiven(given, "--animate")) {
+            error = "option '--render' needs '--png FILE', '--svg FILE', '--pdf FILE' or "
+                    "'--animate FILE'";
             return false;
         }
         switches.frontend = &BATCH_ENTRY;
@@ -453,7 +483,9 @@ const FrontendEntry* openFrontend(const FrontendEntry* entry, std::string& error
 
 const char* machineUsage() {
     return "Usage: kalvo [FRONT-END] [OPTION]...\n"
-           "  or:  kalvo --render DATAFILE --png OUT.png [--view H,V,P]... [--print DIR]\n"
+           "  or:  kalvo --render DATAFILE [--png OUT.png] [--svg OUT.svg] [--pdf OUT.pdf]\n"
+           "               [--animate TURN.png] [--view H,V,P]... [--print DIR]\n"
+           "  or:  kalvo --check DATAFILE\n"
            "Draws a three-dimensional bar chart of a data file; the program asks for the file.\n"
            "\n"
            "Front-ends (without one: the window on the display that DISPLAY or\n"
@@ -474,12 +506,26 @@ const char* machineUsage() {
            "Batch charts (no screen, no keys, no kalvo.sys):\n"
            "  --render DATAFILE   draws the chart of DATAFILE as the program first shows it\n"
            "  --png OUT.png       the picture: the chart screen, 640x350 in EGA colours\n"
+           "  --svg OUT.svg       the same drawing as vector lines and faces, 640x480 units,\n"
+           "  --pdf OUT.pdf       without the command line (any mix of the three)\n"
            "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"
            "                      angle V (0 to 90) and perspective number P (0 to 9); each\n"
            "                      further --view writes OUT-2.png, OUT-3.png ...\n"
+           "  --animate TURN.png  an animated PNG of the chart turning from 0 to 90 degrees\n"
+           "                      and back, at the first view's vertical angle and\n"
+           "                      perspective (default 18 and 0), looping\n"
            "  --print DIR         prints each picture's chart too, on the virtual printer,\n"
            "                      into DIR (made if missing): kalvo-print-NNN.png and .pdf\n"
            "                      pages, and the raw stream appended to kalvo-lpt1.prn\n"
+           "\n"
+           "Checking a data file (no screen, no keys):\n"
+           "  --check DATAFILE    reads DATAFILE as the program does and prints, as\n"
+           "                      DATAFILE:LINE:COLUMN: error: or warning: lines, why the\n"
+           "                      program would refuse it and what it reads but a user\n"
+           "                      likely did not mean ($10 read as 0, 1,000 as 1, missing\n"
+           "                      values as 0, a tab, letters without a glyph...), then\n"
+           "                      what it would chart; status 0 when it would chart the\n"
+           "                      file, 55 when it would refuse it\n"
            "\n"
            "The machine:\n"
            "  --start-mode N      the video mode found at start: 2, 3, 7, 15 or 16 (default 3)\n"
@@ -490,6 +536,8 @@ const char* machineUsage() {
            "                                    each page as kalvo-print-NNN.png and .pdf,\n"
            "                                    the raw bytes appended to kalvo-lptN.prn\n"
            "                      printer:DIR   the same, written into the directory DIR\n"
+           "                      paper         the same with each dot a round dot of ink,\n"
+           "                      paper:DIR     as the page would look on paper\n"
            "                      file:PATH     raw bytes appended to a file or a device\n"
            "                      pipe:COMMAND  raw bytes fed to a shell command, as pipe:lp\n"
            "                      none          the bytes are dropped\n"

@@ -53,6 +53,8 @@ struct MachineSwitches {
     bool batchRun = false;
     BatchJob batch;
     std::string printDirectory;
+    // --check FILE: the data file to check; empty when not given. No other switch goes with it.
+    std::string checkFile;
 };
 
 // Parses the command line (argv[0] is skipped), reads a key file and parses the script. Returns

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +34,8 @@ int fxPixelColumn(int units) {
     return FX_LEFT_MARGIN_PX + units * FX_PAGE_DPI / FX_UNITS_PER_INCH;
 }
 
-FxInterpreter::FxInterpreter(std::function<void(const FxPage&)> pageDone)
-    : pageDone_(std::move(pageDone)) {
+FxInterpreter::FxInterpreter(std::function<void(const FxPage&)> pageDone, FxDots dots)
+    : pageDone_(std::move(pageDone)), dots_(dots) {
     page_.ink.assign(static_cast<size_t>(FX_PAGE_WIDTH) * FX_PAGE_HEIGHT, 0);
     overflow_.assign(static_cast<size_t>(FX_PAGE_WIDTH) * OVERFLOW_ROWS, 0);
 }
@@ -51,6 +52,61 @@ void FxInterpreter::inkRect(int x0, int x1, int y0, int y1) {
         for (int x = x0; x < x1; ++x) row[x] = 1;
     }
     if (x0 < x1 && y0 < y1) pageBegun_ = true;
+}
+
+namespace {
+
+// The page pixels a round dot inks, as offsets from the pixel that holds its centre (or, for a
+// centre on a pixel's edge, from the pixel right of or below it): by whether the centre lies on a
+// pixel's middle (0) or on its left or top edge (1) across and down. A pixel is inked when at
+// least half of 16 by 16 points spread over it lie in the dot.
+struct DotPixel {
+    int dx, dy;
+};
+const std::vector<DotPixel>& roundDotPixels(int edgeX, int edgeY) {
+    using Shapes = std::array<std::array<std::vector<DotPixel>, 2>, 2>;
+    static const Shapes shapes = [] {
+        Shapes made;
+        const int samples = 16;
+        const double radius = FX_DOT_DIAMETER_PX / 2;
+        for (int ex = 0; ex < 2; ++ex)
+            for (int ey = 0; ey < 2; ++ey)
+                for (int dy = -3; dy <= 3; ++dy)
+                    for (int dx = -3; dx <= 3; ++dx) {
+                        // The centre, relative to the corner of the pixel at offset 0.
+                        double cx = ex ? 0.0 : 0.5;
+                        double cy = ey ? 0.0 : 0.5;
+                        int inside = 0;
+                        for (int sy = 0; sy < samples; ++sy)
+                            for (int sx = 0; sx < samples; ++sx) {
+                                double x = dx + (sx + 0.5) / samples - cx;
+                                double y = dy + (sy + 0.5) / samples - cy;
+                                inside += x * x + y * y <= radius * radius;
+                            }
+                        if (2 * inside >= samples * samples)
+                            made[ex][ey].push_back(DotPixel{dx, dy});
+                    }
+        return made;
+    }();
+    return shapes[edgeX][edgeY];
+}
+
+} // namespace
+
+void FxInterpreter::inkDot(int x0, int x1, int y0, int y1) {
+    if (dots_ == FxDots::Exact) {
+        inkRect(x0, x1, y0, y1);
+        return;
+    }
+    // The cell's centre is (x0 + x1) / 2: a pixel's middle when the sum is odd, else an edge.
+    int sumX = x0 + x1;
+    int sumY = y0 + y1;
+    int edgeX = (sumX & 1) == 0;
+    int edgeY = (sumY & 1) == 0;
+    int baseX = edgeX ? sumX / 2 : (sumX - 1) / 2;
+    int baseY = edgeY ? sumY / 2 : (sumY - 1) / 2;
+    for (const DotPixel& p : roundDotPixels(edgeX, edgeY))
+        inkRect(baseX + p.dx, baseX + p.dx + 1, baseY + p.dy, baseY + p.dy + 1);
 }
 
 void FxInterpreter::endPage() {
@@ -92,8 +148,8 @@ void FxInterpreter::printCharacter(uint8_t byte) {
         for (int column = 0; column < 8; ++column) {
             if (!(glyph[row] & (0x80 >> column))) continue;
             int units = headUnits_ + column * GLYPH_COLUMN_UNITS;
-            inkRect(fxPixelColumn(units), fxPixelColumn(units + GLYPH_COLUMN_UNITS),
-                    paperRow_ + row * GLYPH_ROW_PX, paperRow_ + (row + 1) * GLYPH_ROW_PX);
+            inkDot(fxPixelColumn(units), fxPixelColumn(units + GLYPH_COLUMN_UNITS),
+                   paperRow_ + row * GLYPH_ROW_PX, paperRow_ + (row + 1) * GLYPH_ROW_PX);
         }
     }
     headUnits_ += CHARACTER_UNITS;
@@ -108,7 +164,7 @@ void FxInterpreter::printColumn(uint8_t pins) {
         for (int pin = 0; pin < 8; ++pin) {
             if (!(pins & (0x80 >> pin))) continue;
             int y = paperRow_ + pin * PIN_PITCH_ROWS;
-            inkRect(x0, x1, y, y + 1);
+            inkDot(x0, x1, y, y + 1);
         }
     }
     headUnits_ += columnUnits_;
@@ -342,17 +398,21 @@ void fxSetPageWriter(FxPageWriter writer) {
     pageWriter = writer;
 }
 
+void fxPrinterReset() {
+    nextPageNumber = 1;
+}
+
 void fxPrinterStartValues() {
     pageWriter = nullptr;
-    nextPageNumber = 1;
+    fxPrinterReset();
 }
 
 namespace {
 
 class FxPrinterSink : public PrinterSink {
   public:
-    FxPrinterSink(std::string directory, int port)
-        : directory_(std::move(directory)), port_(port) {}
+    FxPrinterSink(std::string directory, int port, FxDots dots)
+        : directory_(std::move(directory)), port_(port), dots_(dots) {}
     ~FxPrinterSink() override {
         if (!captured_.empty()) flushCapture();
         if (capture_ >= 0) close(capture_);
@@ -389,8 +449,8 @@ class FxPrinterSink : public PrinterSink {
     // byte, so that a run which prints nothing never pays for it.
     FxInterpreter& interpreter() {
         if (interpreter_ == nullptr)
-            interpreter_ =
-                std::make_unique<FxInterpreter>([this](const FxPage& page) { writePage(page); });
+            interpreter_ = std::make_unique<FxInterpreter>(
+                [this](const FxPage& page) { writePage(page); }, dots_);
         return *interpreter_;
     }
 
@@ -492,6 +552,7 @@ class FxPrinterSink : public PrinterSink {
 
     std::string directory_;
     int port_;
+    FxDots dots_;
     std::unique_ptr<FxInterpreter> interpreter_;
     int capture_ = -1;
     std::string capturePath_;
@@ -504,14 +565,27 @@ class FxPrinterSink : public PrinterSink {
 
 } // namespace
 
+// The directory a sink writes into: empty (the current one) or an existing directory; kind names
+// the sink in the message.
+static bool printerDirectoryUsable(const char* kind, const std::string& argument,
+                                   std::string& error) {
+    if (argument.empty()) return true;
+    struct stat info;
+    if (stat(argument.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = std::string(kind) + ":" + argument + ": not a directory";
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<PrinterSink> fxMakePrinterSink(const std::string& argument, int port,
                                                std::string& error) {
-    if (!argument.empty()) {
-        struct stat info;
-        if (stat(argument.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-            error = "printer:" + argument + ": not a directory";
-            return nullptr;
-        }
-    }
-    return std::make_unique<FxPrinterSink>(argument, port);
+    if (!printerDirectoryUsable("printer", argument, error)) return nullptr;
+    return std::make_unique<FxPrinterSink>(argument, port, FxDots::Exact);
+}
+
+std::unique_ptr<PrinterSink> fxMakePaperSink(const std::string& argument, int port,
+                                             std::string& error) {
+    if (!printerDirectoryUsable("paper", argument, error)) return nullptr;
+    return std::make_unique<FxPrinterSink>(argument, port, FxDots::Round);
 }

@@ -33,6 +33,15 @@ struct FxPage {
     }
 };
 
+// How the dots are laid on the page. Exact: each dot fills its cell, its column's width by 1/216
+// inch (a character's dot its 3/240 by 2/216 inch), so that the page is the printer's dot grid.
+// Round: each dot is the round dot a pin leaves, FX_DOT_DIAMETER_PX across and centred on its
+// cell, so that dots next to each other run together as the ink of a real printout does; a page
+// pixel is inked when the dot covers at least half of it.
+enum class FxDots { Exact, Round };
+// A pin's dot: 1/72 inch across, the pitch of the pins in one pass.
+constexpr double FX_DOT_DIAMETER_PX = FX_PAGE_DPI / 72.0;
+
 // The page pixel column where horizontal position `units` (1/240 inch from the start of the line)
 // begins.
 int fxPixelColumn(int units);
@@ -48,7 +57,8 @@ int fxPixelColumn(int units);
 class FxInterpreter {
   public:
     // pageDone gets every page that has something printed on it, when it is ended.
-    explicit FxInterpreter(std::function<void(const FxPage&)> pageDone);
+    explicit FxInterpreter(std::function<void(const FxPage&)> pageDone,
+                           FxDots dots = FxDots::Exact);
     void put(uint8_t byte);
     // Ends the page in progress if something is printed on it (the end of the run).
     void finish();
@@ -72,8 +82,11 @@ class FxInterpreter {
     void feed(int rows);
     void endPage();
     void inkRect(int x0, int x1, int y0, int y1);
+    // One dot whose cell is x0 to x1, y0 to y1, in the interpreter's way of laying dots.
+    void inkDot(int x0, int x1, int y0, int y1);
 
     std::function<void(const FxPage&)> pageDone_;
+    FxDots dots_;
     // The page being printed, with room below its bottom edge for what runs onto the next one.
     FxPage page_;
     std::vector<uint8_t> overflow_;
@@ -98,6 +111,9 @@ using FxPageWriter = bool (*)(const FxPage& page, int pngFd, int pdfFd, std::str
 // The front-end side installs the writer (the machine has no picture formats of its own). Without
 // one the virtual printer keeps only its capture file.
 void fxSetPageWriter(FxPageWriter writer);
+// Page numbers from 001 again; the writer stays (it is configuration, installed once by main).
+// Part of pcReset.
+void fxPrinterReset();
 // Back to no writer and page numbers from 001.
 void fxPrinterStartValues();
 
@@ -111,3 +127,6 @@ void fxPrinterStartValues();
 // file and a line for standard error at the end.
 std::unique_ptr<PrinterSink> fxMakePrinterSink(const std::string& argument, int port,
                                                std::string& error);
+// The same sink with round dots (FxDots::Round): the printout as it would look on paper.
+std::unique_ptr<PrinterSink> fxMakePaperSink(const std::string& argument, int port,
+                                             std::string& error);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/fxprinter.h"
 #include "pc/keyboard.h"
 #include "pc/printer.h"
 #include "pc/video.h"
@@ -109,10 +110,15 @@ void pcReset(const PcStartState& start) {
     pcKeyboardReset();
     pcConsoleReset();
     pcPrinterReset();
+    // The printer kinds, the default kind and the page writer are left: they are configuration
+    // that main installs once, before the switches name a sink.
+    fxPrinterReset();
     frontend = &NULL_FRONTEND;
     exitMessages.clear();
     exitActions.clear();
     pollCalls = 0;
+    lastPoll = {};
+    polling = false;
     pendingSignal = 0;
     scriptedKeys = nullptr;
     title.clear();

@@ -14,8 +14,8 @@
 #include "pc/machine.h"
 #include "pc/printer.h"
 #include "print/rasterize.h"
-#include "shell/screen.h"
-#include "shell/setup.h"
+#include "textscreen/hardware.h"
+#include "textscreen/screen.h"
 
 int32_t printerNotReadyDelayMs = 1000;
 int32_t printerTimeoutMs = 30000;

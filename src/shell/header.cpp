@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "shell/mainmenu.h"
-#include "shell/screen.h"
-#include "shell/startup.h"
+#include "textscreen/attributes.h"
+#include "textscreen/screen.h"
 
 static const char PROGRAM_LINE[] = "KALVO  Version 1.0";
 static const char NOTICE_LINE[] = "(c) 1987 Kalvo Graphics";
@@ -24,10 +24,6 @@ static_assert(sizeof TITLE_NOTICE_LINE - 1 == 24);
 static_assert(sizeof TRADEMARK_LINE - 1 == 42);
 static_assert(sizeof ADDRESS_LINE_1 - 1 == 24 && sizeof ADDRESS_LINE_2 - 1 == 24);
 static_assert(sizeof SLOW_NOTE - 1 == 70);
-
-static int16_t centredColumn(const char* text) {
-    return static_cast<int16_t>((80 - static_cast<int16_t>(std::strlen(text))) / 2);
-}
 
 void drawHeader(const char* title) {
     repeatCharAttrOn(currentPage, 0, 0, ' ', 80, messageAttr);

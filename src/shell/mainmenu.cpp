@@ -18,9 +18,9 @@
 #include "pc/machine.h"
 #include "shell/header.h"
 #include "shell/regform.h"
-#include "shell/screen.h"
-#include "shell/startup.h"
-#include "shell/widgets.h"
+#include "textscreen/attributes.h"
+#include "textscreen/screen.h"
+#include "textscreen/widgets.h"
 
 char currentFileName[14];
 
@@ -115,8 +115,7 @@ int16_t readDataFile(char* name) {
 
 static void helpLine23(const char* text) {
     repeatCharAttrOn(currentPage, 23, 0, ' ', 80, messageAttr);
-    int16_t length = static_cast<int16_t>(std::strlen(text));
-    writeTextAttrOn(currentPage, 23, static_cast<int16_t>((80 - length) / 2), text, messageAttr);
+    writeTextAttrOn(currentPage, 23, centredColumn(text), text, messageAttr);
 }
 
 static Screen runMainMenu(int16_t* result) {
@@ -222,8 +221,7 @@ static Screen runNotFound(int16_t* result) {
     // The name as the user typed it, not upper-cased.
     char message[TEXT_BUFFER_SIZE + 32];
     std::snprintf(message, sizeof message, "Error:  File \"%s\"  Not Found.", textBuffer);
-    int16_t length = static_cast<int16_t>(std::strlen(message));
-    writeText(currentPage, 8, static_cast<int16_t>((80 - length) / 2), message);
+    writeText(currentPage, 8, centredColumn(message), message);
     writeText(currentPage, 14, 20, "Would you like to try another file-name ?");
     const MenuLayout layout = {16, 37, 2, 0};
     switch (menuSelect(currentPage, RETRY_ITEMS, &layout, normalAttr, highlightAttr)) {

@@ -7,9 +7,9 @@
 
 #include "pc/printer.h"
 #include "print/printout.h"
-#include "shell/screen.h"
-#include "shell/setup.h"
-#include "shell/widgets.h"
+#include "textscreen/hardware.h"
+#include "textscreen/screen.h"
+#include "textscreen/widgets.h"
 
 static constexpr int FORM_LINE_CAPACITY = 62;
 

@@ -16,11 +16,9 @@
 #include "pc/machine.h"
 #include "pc/savedfiles.h"
 #include "shell/header.h"
-#include "shell/screen.h"
-#include "shell/startup.h"
-#include "shell/widgets.h"
-
-HardwareSetup hardwareConfig;
+#include "textscreen/attributes.h"
+#include "textscreen/screen.h"
+#include "textscreen/widgets.h"
 
 static const char SETUP_NOTICE[] =
     "KALVO 1.0 set-up file (c) 1987 Kalvo Graphics. Video and printer choices follow";
@@ -37,10 +35,6 @@ static const char* const PRINTER_ITEMS[] = {
     " Printer on LPT3 ",
     " No Printer      ",
 };
-
-void setupStartValues() {
-    hardwareConfig = {VIDEO_EGA, PRINTER_LPT1, 0};
-}
 
 // Every setup-file failure ends here: the message is already on the screen.
 [[noreturn]] static void endSetupFailure(int fd) {
@@ -198,16 +192,12 @@ static void applyVideoConfig() {
     case VIDEO_EGA:
         setVideoMode(3);
         videoMode = 3;
-        messageAttr = 0x17;
-        normalAttr = 0x07;
-        highlightAttr = 0x47;
+        useColourAttributes();
         break;
     case VIDEO_HERCULES:
         setVideoMode(7);
         videoMode = 7;
-        messageAttr = 0x07;
-        normalAttr = 0x07;
-        highlightAttr = 0x70;
+        useMonochromeAttributes();
         break;
     case VIDEO_OTHER:
         // The text mode found at start is kept; a monochrome graphics screen becomes mode 7.
@@ -217,9 +207,7 @@ static void applyVideoConfig() {
         } else if (videoMode == 3) {
             setVideoMode(3);
         }
-        messageAttr = 0x07;
-        normalAttr = 0x07;
-        highlightAttr = 0x70;
+        useMonochromeAttributes();
         break;
     default:
         // Any other value leaves the start-up mode and attributes in force.

@@ -1,6 +1,6 @@
-// The program's spine: the start-up lines and the video start-up with its attribute sets, every
-// module's start values, the set-up when the setup file is missing, the main menu loop, and the
-// chart phase that hands the program to the chart screen for good.
+// The program's spine: the start-up lines and the video start-up that picks an attribute set,
+// every module's start values, the set-up when the setup file is missing, the main menu loop, and
+// the chart phase that hands the program to the chart screen for good.
 #include "shell/startup.h"
 
 #include <cstdlib>
@@ -15,38 +15,22 @@
 #include "print/rasterize.h"
 #include "shell/header.h"
 #include "shell/mainmenu.h"
-#include "shell/screen.h"
 #include "shell/setup.h"
+#include "textscreen/attributes.h"
+#include "textscreen/screen.h"
 #include "view/chartscreen.h"
 #include "view/projection.h"
 #include "view/render.h"
 #include "view/rotate.h"
-
-int16_t videoMode = 0;
-int16_t messageAttr = 0x17;
-int16_t normalAttr = 0x07;
-int16_t highlightAttr = 0x47;
-
-static void useColourAttributes() {
-    messageAttr = 0x17;
-    normalAttr = 0x07;
-    highlightAttr = 0x47;
-}
-
-// The monochrome screen found at start shows the header, the help lines and the highlight in
-// reverse video.
-static void useMonochromeStartAttributes() {
-    messageAttr = 0x70;
-    normalAttr = 0x07;
-    highlightAttr = 0x70;
-}
 
 void initVideo() {
     if (getActivePage() != 0) setActivePage(0);
     currentPage = 0;
     videoMode = getVideoMode();
     if (videoMode == 7 || videoMode == 15) {
-        useMonochromeStartAttributes();
+        // The monochrome screen found at start shows the header, the help lines and the
+        // highlight in reverse video.
+        useReverseVideoAttributes();
         return;
     }
     // A 40-column or graphics screen is replaced by 80-column text; mode 3 is kept as it is.
@@ -58,20 +42,27 @@ void initVideo() {
 }
 
 void giveStartValues() {
-    initViewSettings();
+    // The text layer at the bottom first, then the reader, the chart build, the view, the print
+    // path and the shell.
+    screenStartValues();
+    attributeStartValues();
+    setupStartValues();
+    dataFileStartValues();
     strokeFontStartValues();
     labelStartValues();
     chartStartValues();
-    printStartValues();
     vertexListStartValues();
+    initViewSettings();
+    renderStartValues();
     chartScreenStartValues();
     rotateStartValues();
+    printStartValues();
     mainMenuStartValues();
 }
 
-void quitProgram() {
-    clearScreen(0x07);
-    pcExit(0);
+void resetProgram(const PcStartState& start) {
+    pcReset(start);
+    giveStartValues();
 }
 
 // Written before the video start-up, on page 0, characters only: they stay on the screen until a
@@ -84,8 +75,8 @@ void showStartupLines() {
 
 void kalvoMain() {
     showStartupLines();
-    initVideo();
     giveStartValues();
+    initVideo();
     if (!dosFileExists(SETUP_FILE_NAME)) hardwareSetup();
     loadSetup();
 

@@ -1,14 +1,11 @@
-// The program's spine: the start-up lines, the video start-up with its three attribute sets, every
-// module's start values, the set-up check, the main loop and the chart phase, and the normal way
-// out of the text phase.
+// The program's spine: the start-up lines, the video start-up that picks an attribute set, every
+// module's start values and the one reset, the set-up check, the main loop and the chart phase,
+// and the normal way out of the text phase.
 #pragma once
 
 #include <cstdint>
 
-extern int16_t videoMode;
-extern int16_t messageAttr;
-extern int16_t normalAttr;
-extern int16_t highlightAttr;
+#include "pc/machine.h"
 
 // The program as it always ran, on the machine built by main(). Never returns.
 [[noreturn]] void kalvoMain();
@@ -27,7 +24,10 @@ void showStartupLines();
 // Shows page 0 and takes the current mode: 7 and 15 keep it with the reverse-video set, 3 keeps it
 // with the colour set, any other mode is replaced by mode 2 with the colour set.
 void initVideo();
-// Gives every module its start values (also the reset the tests use).
+// Gives every module of the program its start values: the text layer (page 0, the colour set,
+// the set-up's EGA and LPT1, videoMode 0), the reader, the chart build, the view, the print path
+// and the shell. Touches neither the screen nor the machine, so it comes before initVideo.
 void giveStartValues();
-// Clears the screen to attribute 0x07 and ends the program with status 0. Text phase only.
-[[noreturn]] void quitProgram();
+// A fresh program on a fresh machine: pcReset(start), then giveStartValues. The one reset of the
+// tests, the fuzz targets and the benchmarks.
+void resetProgram(const PcStartState& start = PcStartState{});

@@ -4,7 +4,7 @@
 #include "view/render.h"
 
 #include "pc/video.h"
-#include "shell/screen.h"
+#include "textscreen/screen.h"
 #include "view/projection.h"
 
 float screenOffsetX, screenOffsetY, screenScale;
@@ -76,4 +76,25 @@ void drawVertexList() {
     setScreenMapping();
     ScreenSink sink;
     walkVertexList(currentScreenMapping(), sink);
+}
+
+void traceScreenDrawing(const ExactPainter& painter) {
+    // Pixel row 334 - trunc(y) covers 334 - trunc(y) to 335 - trunc(y): 335 - y lies in it.
+    struct FromTop {
+        const ExactPainter& painter;
+        static ExactPoint flip(ExactPoint p) { return ExactPoint{p.x, 335.0 - p.y}; }
+        static void line(void* context, ExactPoint from, ExactPoint to, int16_t colour) {
+            const ExactPainter& inner = static_cast<FromTop*>(context)->painter;
+            inner.line(inner.context, flip(from), flip(to), colour);
+        }
+        static void face(void* context, const ExactPoint corners[4], int16_t colour) {
+            const ExactPainter& inner = static_cast<FromTop*>(context)->painter;
+            ExactPoint flipped[4];
+            for (int c = 0; c < 4; ++c) flipped[c] = flip(corners[c]);
+            inner.face(inner.context, flipped, colour);
+        }
+    };
+    FromTop fromTop{painter};
+    walkVertexListExact(currentScreenMapping(),
+                        ExactPainter{&fromTop, FromTop::line, FromTop::face});
 }

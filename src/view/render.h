@@ -16,6 +16,11 @@ void renderStartValues();
 // Draws the whole projected vertex list onto currentPage in list order, fitted to the current
 // projectionBounds. The page is not cleared first.
 void drawVertexList();
+// The last drawing's lines and faces as drawVertexList placed them, without rounding to pixels: x
+// in columns from the page's left edge, y in rows down from its top, so that the pixel at column c
+// and page row r covers c to c + 1 and r to r + 1 (a value the walk truncates to that pixel lies
+// in it). The drawing lies in rows 0 to 335; nothing is drawn.
+void traceScreenDrawing(const ExactPainter& painter);
 // Sets the screen mapping from projectionBounds so that the drawing touches column 0 and pixel
 // row 334 and reaches column 639 or row 0, whichever limits first.
 void setScreenMapping();

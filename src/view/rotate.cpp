@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/screen.h"
+#include "textscreen/screen.h"
 #include "view/chartscreen.h"
 #include "view/projection.h"
 

@@ -1,6 +1,7 @@
 // The shared parts of the display-list walk that need no sink: the face corners and span tables,
-// the offsets of a mapping, the conversion of projected values to pixels and the tracing of a
-// face's outline into the span tables.
+// the offsets of a mapping, the conversion of projected values to pixels (or, for a medium without
+// pixels, to unrounded points), the tracing of a face's outline into the span tables, and the walk
+// in unrounded points.
 #include "view/walker.h"
 
 PixelPoint quadCorners[4];
@@ -30,13 +31,55 @@ int16_t toPixel(double value) {
     return static_cast<int16_t>(value);
 }
 
-PixelPoint mapPoint(const PixelMapping& mapping, float projectedX, float projectedY) {
+// The mapping's values of a projected point, before any rounding.
+static void mappedValues(const PixelMapping& mapping, float projectedX, float projectedY, double* x,
+                         double* y) {
     double fromLeft = static_cast<double>(projectedX) + mapping.offsetX;
     double scale = mapping.scale;
-    double x = mapping.stretchFirst ? fromLeft * mapping.stretch * scale
-                                    : fromLeft * scale * mapping.stretch;
-    double y = (static_cast<double>(projectedY) + mapping.offsetY) * scale;
+    *x = mapping.stretchFirst ? fromLeft * mapping.stretch * scale
+                              : fromLeft * scale * mapping.stretch;
+    *y = (static_cast<double>(projectedY) + mapping.offsetY) * scale;
+}
+
+PixelPoint mapPoint(const PixelMapping& mapping, float projectedX, float projectedY) {
+    double x, y;
+    mappedValues(mapping, projectedX, projectedY, &x, &y);
     return PixelPoint{toPixel(x), toPixel(y)};
+}
+
+// A value held to the range toPixel keeps, unrounded.
+static double heldExact(double value) {
+    if (!(value == value)) return 0.0;
+    if (value >= 32767.0) return 32767.0;
+    if (value <= -32768.0) return -32768.0;
+    return value;
+}
+
+ExactPoint mapPointExact(const PixelMapping& mapping, float projectedX, float projectedY) {
+    double x, y;
+    mappedValues(mapping, projectedX, projectedY, &x, &y);
+    return ExactPoint{heldExact(x), heldExact(y)};
+}
+
+void walkVertexListExact(const PixelMapping& mapping, const ExactPainter& painter) {
+    struct ExactVisitor {
+        const PixelMapping& mapping;
+        const ExactPainter& painter;
+        ExactPoint point(int i) const {
+            return mapPointExact(mapping, vertexList.screenX[i], vertexList.screenY[i]);
+        }
+        void line(int from, int to, int16_t colour) {
+            painter.line(painter.context, point(from), point(to), colour);
+        }
+        void face(int first, int16_t colour) {
+            ExactPoint corners[4];
+            for (int c = 0; c < 4; ++c) corners[c] = point(first + c);
+            painter.face(painter.context, corners, colour);
+        }
+        void stepDone() {}
+    };
+    ExactVisitor visitor{mapping, painter};
+    visitVertexList(visitor);
 }
 
 void traceEdge(PixelPoint p1, PixelPoint p2, int16_t yBase) {

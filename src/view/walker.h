@@ -123,26 +123,23 @@ template <typename Sink> inline void sinkFace(Sink& sink, int16_t colour) {
         sink.fillSpan(spanLeft[k] + 1, spanRight[k] - 1, yMin + k, colour);
 }
 
-// Draws the projected vertex list into the sink in list order: from vertex 1 to the first end
-// marker, a line coded vertex to the next one in the next one's pen (nothing when that pen is up),
-// a face or a panel over four vertices (a panel in PANEL_COLOR). No slot at or past the end marker
-// is read: a primitive that would need one is not drawn, and the walk ends there.
-template <typename Sink> void walkVertexList(const PixelMapping& mapping, Sink& sink) {
+// The order and the rules of the walk, for every medium: from vertex 1 to the first end marker, a
+// line coded vertex to the next one in the next one's pen (nothing when that pen is up), a face or
+// a panel over four vertices (a panel in PANEL_COLOR). No slot at or past the end marker is read: a
+// primitive that would need one is not drawn, and the walk ends there. The visitor gets
+//   void line(int from, int to, int16_t colour)   vertex indices of a line to draw
+//   void face(int first, int16_t colour)          the face over vertices first .. first + 3
+//   void stepDone()                               after every step
+template <typename Visitor> void visitVertexList(Visitor& visitor) {
     const VertexList& list = vertexList;
     if (list.code == nullptr) return;
-    auto point = [&mapping, &list](int i) {
-        return mapPoint(mapping, list.screenX[i], list.screenY[i]);
-    };
     int i = 1;
     while (i < VERTEX_CAPACITY && list.code[i] != CODE_END) {
         int16_t code = list.code[i];
         if (code == CODE_LINE) {
             if (i + 1 < VERTEX_CAPACITY && list.code[i + 1] != CODE_END &&
-                list.pen[i + 1] != PEN_UP) {
-                PixelPoint from = point(i);
-                PixelPoint to = point(i + 1);
-                sinkLine(sink, from.x, from.y, to.x, to.y, list.pen[i + 1]);
-            }
+                list.pen[i + 1] != PEN_UP)
+                visitor.line(i, i + 1, list.pen[i + 1]);
             i += 1;
         } else if (code == CODE_FACE || code == CODE_PANEL) {
             // A face cut short by the end of the list would take never-projected slots as its
@@ -150,12 +147,52 @@ template <typename Sink> void walkVertexList(const PixelMapping& mapping, Sink& 
             if (i + 3 >= VERTEX_CAPACITY || list.code[i + 1] == CODE_END ||
                 list.code[i + 2] == CODE_END || list.code[i + 3] == CODE_END)
                 break;
-            for (int c = 0; c < 4; ++c) quadCorners[c] = point(i + c);
-            sinkFace(sink, code == CODE_PANEL ? PANEL_COLOR : list.pen[i + 1]);
+            visitor.face(i, code == CODE_PANEL ? PANEL_COLOR : list.pen[i + 1]);
             i += 4;
         } else {
             i += 1;
         }
-        sink.stepDone();
+        visitor.stepDone();
     }
 }
+
+// Draws the projected vertex list into the sink in list order, by the rules of visitVertexList.
+template <typename Sink> void walkVertexList(const PixelMapping& mapping, Sink& sink) {
+    struct PixelVisitor {
+        const PixelMapping& mapping;
+        Sink& sink;
+        PixelPoint point(int i) const {
+            return mapPoint(mapping, vertexList.screenX[i], vertexList.screenY[i]);
+        }
+        void line(int from, int to, int16_t colour) {
+            PixelPoint a = point(from);
+            PixelPoint b = point(to);
+            sinkLine(sink, a.x, a.y, b.x, b.y, colour);
+        }
+        void face(int first, int16_t colour) {
+            for (int c = 0; c < 4; ++c) quadCorners[c] = point(first + c);
+            sinkFace(sink, colour);
+        }
+        void stepDone() { sink.stepDone(); }
+    };
+    PixelVisitor visitor{mapping, sink};
+    visitVertexList(visitor);
+}
+
+// A point of the walk before it is rounded to a pixel: the mapping's values in double, held to
+// the 16-bit range as toPixel holds them (a value that is not a number gives 0).
+struct ExactPoint {
+    double x, y;
+};
+ExactPoint mapPointExact(const PixelMapping& mapping, float projectedX, float projectedY);
+
+// What a medium without pixels gets from the walk: each line from one point to the other, both
+// ends included, and each face as its four corners in order (its inside to be filled), in list
+// order, so that later ones cover earlier ones.
+struct ExactPainter {
+    void* context;
+    void (*line)(void* context, ExactPoint from, ExactPoint to, int16_t colour);
+    void (*face)(void* context, const ExactPoint corners[4], int16_t colour);
+};
+// The same walk as walkVertexList, in the mapping's coordinates without rounding.
+void walkVertexListExact(const PixelMapping& mapping, const ExactPainter& painter);

@@ -8,29 +8,15 @@
 #include <vector>
 
 #include "scenarios/shell_scenario.h"
+#include "support/samples.h"
 
 namespace {
 
 using namespace shell_scenario;
 
-const std::vector<std::string> SAMPLE = {"SALES FIGURES",
-                                         "Regions  East  West  North",
-                                         "Quarter 1986",
-                                         "Q1  10  20.5  30",
-                                         "Q2  15  25  35",
-                                         "Q3  12  22  32",
-                                         "",
-                                         "units",
-                                         "Both",
-                                         "$",
-                                         ">0-40/10",
-                                         "K"};
-
 // The sample with line `number` (1-based) replaced by `text`, LF line ends.
-std::string sampleWith(size_t number, const std::string& text) {
-    std::string bytes;
-    for (size_t i = 0; i < SAMPLE.size(); ++i) bytes += (i + 1 == number ? text : SAMPLE[i]) + "\n";
-    return bytes;
+std::string sampleBytesWith(size_t number, const std::string& text) {
+    return joined(sampleWith(number, text));
 }
 
 const std::string COMMAND_LINE =
@@ -52,16 +38,16 @@ TEST(Faults, HostileDataFilesAreRefusedWithTheirMessageOrCharted) {
     const HostileFile files[] = {
         {"only a Ctrl-Z", "\x1a", "ERROR1 -- Input File has Improper Format."},
         {"one long line without a line end", longText, "ERROR1 -- Input File has Improper Format."},
-        {"a long heading line", sampleWith(1, longText), ""},
-        {"a long title line", sampleWith(2, "Regions  East  West  North  " + longText),
+        {"a long heading line", sampleBytesWith(1, longText), ""},
+        {"a long title line", sampleBytesWith(2, "Regions  East  West  North  " + longText),
          "ERROR17 -- Title Line longer than 400 characters."},
-        {"a long data row", sampleWith(4, "Q1  10  20.5  30  " + longText),
+        {"a long data row", sampleBytesWith(4, "Q1  10  20.5  30  " + longText),
          "ERROR7 ('" + longText.substr(0, 32) +
              "...') -- Data Row has no Values (expecting two spaces between fields)."},
         {"a data row with long trailing blanks",
-         sampleWith(4, "Q1  10  20.5  30" + std::string(100000, ' ')), ""},
-        {"a long spare line", sampleWith(8, longText), ""},
-        {"a long scale line", sampleWith(11, ">0-40/10" + longText),
+         sampleBytesWith(4, "Q1  10  20.5  30" + std::string(100000, ' ')), ""},
+        {"a long spare line", sampleBytesWith(8, longText), ""},
+        {"a long scale line", sampleBytesWith(11, ">0-40/10" + longText),
          "ERROR11 ('>0-40/10" + longText.substr(0, 24) +
              "...') -- Scale Line longer than 23 characters."},
         // A picture's signature holds a Ctrl-Z, which ends a text file right after its first line.

@@ -1,6 +1,6 @@
-// Printing from the whole program: the sample chart's printer stream pinned by its digest and its
-// page from the virtual printer against a golden picture, the registration form as a page of text,
-// and sinks that fail while the chart is printed.
+// Printing from the whole program: the sample chart's printer stream against a golden stream and
+// its page from the virtual printer against a golden picture, the registration form as a page of
+// text, and sinks that fail while the chart is printed.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/printstream.h"
 #include "support/run.h"
-#include "support/sha256.h"
 
 namespace {
 
@@ -86,8 +86,7 @@ TEST(PrintScenario, SampleChartStreamAndItsPage) {
 
     std::string stream = readFile(dir.file("kalvo-lpt1.prn"));
     ASSERT_EQ(stream.size(), 215361u);
-    EXPECT_EQ(sha256Hex(stream),
-              "c0b2c5cada53408979b7cd08b9946062701bd929701da8d0d8fddd0a1c318029");
+    expectStreamMatchesGolden(stream, "print_sales_chart");
     // The user is told where the printout went once the screen is given back.
     for (const char* file : {"kalvo-lpt1.prn", "kalvo-print-001.png", "kalvo-print-001.pdf"})
         EXPECT_NE(run.stderrText.find(file), std::string::npos) << file;
@@ -109,6 +108,48 @@ TEST(PrintScenario, SampleChartStreamAndItsPage) {
     // Printing leaves the chart screen with its command line.
     std::string shot = readFile(dir.file("after.txt"));
     EXPECT_NE(shot.find("1=Print  2=Rotate"), std::string::npos);
+}
+
+// The paper sink prints the same stream with round dots: every dot of the exact page is inked,
+// centred where it was, and the ink spreads less than a dot's radius past the exact page's, so
+// that the pins' rows run together as on paper.
+TEST(PrintScenario, PaperSinkLaysRoundDotsWhereTheExactPageHasItsDots) {
+    TempDir exact, paper;
+    for (const TempDir* dir : {&exact, &paper}) {
+        writeSetupFile(*dir, 0, 0);
+        copyExample(*dir, "SALES.DAT");
+    }
+    RunResult exactRun = runKalvo(exact, {"--headless", "--keys", TO_CHART + "15"});
+    ASSERT_EQ(exactRun.status, 0) << exactRun.stderrText;
+    RunResult paperRun =
+        runKalvo(paper, {"--headless", "--lpt1", "paper", "--keys", TO_CHART + "15"});
+    ASSERT_EQ(paperRun.status, 0) << paperRun.stderrText;
+    // The same bytes went to the printer.
+    EXPECT_TRUE(readFile(paper.file("kalvo-lpt1.prn")) == readFile(exact.file("kalvo-lpt1.prn")));
+
+    Page dots = readPage(exact.file("kalvo-print-001.png"));
+    Page round = readPage(paper.file("kalvo-print-001.png"));
+    ASSERT_EQ(round.width, dots.width);
+    ASSERT_EQ(round.height, dots.height);
+    int lost = 0, far = 0, added = 0;
+    for (int y = 0; y < dots.height; ++y)
+        for (int x = 0; x < dots.width; ++x) {
+            if (dots.at(x, y) && !round.at(x, y)) ++lost;
+            if (!round.at(x, y) || dots.at(x, y)) continue;
+            ++added;
+            bool nearDot = false;
+            for (int dy = -1; dy <= 1 && !nearDot; ++dy)
+                for (int dx = -1; dx <= 1 && !nearDot; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    nearDot = nx >= 0 && ny >= 0 && nx < dots.width && ny < dots.height &&
+                              dots.at(nx, ny);
+                }
+            far += !nearDot;
+        }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(far, 0);
+    EXPECT_GT(added, 10000);
+    expectPageMatchesGolden(paper.file("kalvo-print-001.png"), "print_sales_chart_round_dots");
 }
 
 TEST(PrintScenario, RegistrationFormIsAPageOfText) {

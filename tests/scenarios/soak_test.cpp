@@ -38,10 +38,10 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "pc/machine.h"
 #include "print/rasterize.h"
 #include "shell/mainmenu.h"
-#include "shell/screen.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
 #include "support/run.h"
+#include "textscreen/screen.h"
 #include "view/chartscreen.h"
 #include "view/projection.h"
 #include "view/render.h"
@@ -216,13 +216,8 @@ void redraw(int i) {
 }
 
 TEST(Soak, FiveHundredRedrawsDoNotGrowTheMemory) {
-    pcReset();
+    resetProgram();
     pcSetFrontend(&TYPIST);
-    screenStartValues();
-    setupStartValues();
-    dataFileStartValues();
-    renderStartValues();
-    giveStartValues();
     std::string name = std::string(KALVO_SOURCE_DIR) + "/examples/GRID14.DAT";
     ASSERT_EQ(readDataFile(name.data()), 0);
     buildFirstChart();

@@ -14,5 +14,8 @@ struct PngPixels {
     std::vector<uint32_t> argb;
 };
 
+// Inflates a zlib stream whole into out; false when it is not one or is cut short.
+bool inflateAll(const std::string& compressed, std::string& out);
+
 // Reads the PNG file at path; false with a one-line reason when it is not one this reads.
 bool readPngFile(const std::string& path, PngPixels& out, std::string& error);

@@ -15,21 +15,17 @@
 #include "model/vertexlist.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "support/fixture.h"
+#include "support/samples.h"
 #include "support/vertices.h"
 #include "view/projection.h"
 
 namespace {
 
-class ChartTest : public ::testing::Test {
+class ChartTest : public ProgramTest {
   protected:
     void SetUp() override {
-        pcReset();
-        dataFileStartValues();
-        vertexListStartValues();
-        chartStartValues();
-        strokeFontStartValues();
-        labelStartValues();
-        initViewSettings();
+        ProgramTest::SetUp();
         allocateVertexList();
     }
 
@@ -37,19 +33,7 @@ class ChartTest : public ::testing::Test {
     // example, every value 10.
     static void table(int rows, int columns, const char* scale, const char* prefix = "$",
                       const char* suffix = "K") {
-        std::strcpy(chartData.columnAxisTitle, "Regions");
-        std::strcpy(chartData.rowAxisTitle, "Quarter 1986");
-        chartData.rowCount = static_cast<int16_t>(rows);
-        chartData.columnCount = static_cast<int16_t>(columns);
-        for (int r = 0; r < rows; ++r) {
-            std::snprintf(chartData.rowLabels[r], 20, "Q%d", r + 1);
-            for (int c = 0; c < columns; ++c) chartData.values[r][c] = 10.0f;
-        }
-        for (int c = 0; c < columns; ++c) std::snprintf(chartData.columnLabels[c], 20, "C%d", c);
-        chartData.labelSide = SIDE_BOTH;
-        std::strcpy(chartData.valuePrefix, prefix);
-        std::strcpy(chartData.scaleLine, scale);
-        std::strcpy(chartData.valueSuffix, suffix);
+        fillChartTable(rows, columns, scale, prefix, suffix);
     }
 
     // The sales example: 3 by 3, 0 to 40 in steps of 10, both sides.

@@ -1,6 +1,6 @@
-// A chart screen on the machine for the view tests: mode 16, a small chart in the vertex list drawn
-// on page 0, and a typist who hands the program one key each time it waits with an empty queue
-// (so the chart screen's flushes of type-ahead lose nothing) and notes row 24 as it was seen.
+// A chart screen for the view tests, on the shared fresh program (support/fixture.h): mode 16, a
+// small chart in the vertex list drawn on page 0, and a typist who notes the command row as it was
+// seen at every wait for a key.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,9 +16,10 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "shell/screen.h"
-#include "shell/setup.h"
+#include "support/fixture.h"
 #include "support/typist.h"
+#include "textscreen/hardware.h"
+#include "textscreen/screen.h"
 #include "view/chartscreen.h"
 #include "view/projection.h"
 #include "view/render.h"
@@ -41,33 +42,15 @@ inline std::vector<Look> looks;
 // Set in death tests: each look is also written on standard error, so the parent can match it.
 inline bool echoLooks = false;
 
-inline std::string rowText(int page, int row = 24) {
-    std::string text;
-    for (int column = 0; column < 80; ++column) {
-        uint8_t ch = pcCellChar(static_cast<uint8_t>(page), row, column);
-        text += ch == 0 ? ' ' : static_cast<char>(ch);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 // What the typist does at each wait: note the page on display and its row 24.
 inline void noteLook() {
     int page = pcDisplayedPage();
-    looks.push_back({page, rowText(page)});
+    looks.push_back({page, rowText(page, COMMAND_ROW)});
     if (echoLooks) std::fprintf(stderr, "[%d:%s]", page, looks.back().row24.c_str());
     if (script.empty()) std::fprintf(stderr, "[keys used up]\n");
 }
 
 using PagePixels = std::vector<uint8_t>;
-
-inline PagePixels pagePixels(int page) {
-    PagePixels pixels;
-    for (int y = 0; y < PC_PIXEL_HEIGHT; ++y)
-        for (int x = 0; x < PC_PIXEL_WIDTH; ++x)
-            pixels.push_back(pcPixel(static_cast<uint8_t>(page), x, y));
-    return pixels;
-}
 
 inline int paintedPixels(int page) {
     int painted = 0;
@@ -87,19 +70,10 @@ inline void putVertex(int16_t i, int16_t code, float x, float y, float z, int16_
 
 // The pivot, a green face across the front, a yellow line going back in depth, the end marker;
 // the view as a newly built chart has it, projected and drawn on page 0.
-class ChartScreenTest : public ::testing::Test {
+class ChartScreenTest : public ProgramTest {
   protected:
     void SetUp() override {
-        pcReset({16, 0});
-        pcSetFrontend(&typist);
-        screenStartValues();
-        setupStartValues();
-        initViewSettings();
-        vertexListStartValues();
-        chartStartValues();
-        chartScreenStartValues();
-        rotateStartValues();
-        typing::resetTypist();
+        start({16, 0});
         typing::onWait = noteLook;
         looks.clear();
         echoLooks = false;
@@ -123,7 +97,6 @@ class ChartScreenTest : public ::testing::Test {
         projectVertexList();
         drawVertexList();
     }
-    void TearDown() override { typing::resetTypist(); }
 };
 
 } // namespace chartscreen_test

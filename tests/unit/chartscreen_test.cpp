@@ -48,7 +48,7 @@ TEST_F(ChartScreenTest, PrepareRedrawBlanksTheOtherPageOnly) {
     EXPECT_EQ(paintedPixels(1), 0);
     for (int row = 0; row < 25; ++row) EXPECT_EQ(rowText(1, row), "") << "row " << row;
     EXPECT_EQ(pcPixel(1, 639, 349), 0);
-    EXPECT_EQ(rowText(0), "Please Wait...");
+    EXPECT_EQ(rowText(0, COMMAND_ROW), "Please Wait...");
     EXPECT_EQ(pcCellAttr(0, 24, 0), 4);
     for (int y = 0; y < 335; ++y)
         for (int x = 0; x < PC_PIXEL_WIDTH; ++x)
@@ -80,9 +80,9 @@ void runRedraws(const std::vector<Redraw>& redraws) {
         EXPECT_EQ(currentPage, redraw.newPage);
         EXPECT_EQ(currentOnPageOne, redraw.newPage == 1 ? 1 : 0);
         EXPECT_EQ(previousOnPageOne, redraw.newPage == 1 ? 0 : 1);
-        EXPECT_EQ(rowText(redraw.newPage), "Please Wait...");
+        EXPECT_EQ(rowText(redraw.newPage, COMMAND_ROW), "Please Wait...");
         EXPECT_GT(paintedPixels(redraw.newPage), 1000);
-        EXPECT_EQ(rowText(oldPage), redraw.oldCaption);
+        EXPECT_EQ(rowText(oldPage, COMMAND_ROW), redraw.oldCaption);
         EXPECT_EQ(pcCellAttr(oldPage, 24, 0), 4);
         int changed = 0;
         for (int y = 0; y < 335; ++y)
@@ -169,7 +169,7 @@ TEST_F(ChartScreenTest, StatisticsShowTheCurrentViewUntilAKey) {
     ASSERT_EQ(looks.size(), 1u);
     EXPECT_EQ(looks[0].row24,
               "Horiz-angle=30;  Vert-angle=18;  Perspective-number=0.   Press Any Key...");
-    EXPECT_EQ(rowText(0), "");
+    EXPECT_EQ(rowText(0, COMMAND_ROW), "");
     for (int column = 0; column < 80; ++column) EXPECT_EQ(pcCellAttr(0, 24, column), 7);
 }
 

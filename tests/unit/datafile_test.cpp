@@ -25,39 +25,13 @@
 #include "pc/machine.h"
 #include "pc/video.h"
 #include "shell/mainmenu.h"
-#include "shell/screen.h"
+#include "support/fixture.h"
+#include "support/samples.h"
+#include "textscreen/screen.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-const Lines SAMPLE = {"SALES FIGURES",
-                      "Regions  East  West  North",
-                      "Quarter 1986",
-                      "Q1  10  20.5  30",
-                      "Q2  15  25  35",
-                      "Q3  12  22  32",
-                      "",
-                      "units",
-                      "Both",
-                      "$",
-                      ">0-40/10",
-                      "K"};
-
-std::string joined(const Lines& lines, const std::string& end = "\n") {
-    std::string text;
-    for (const std::string& line : lines) text += line + end;
-    return text;
-}
-
-// The sample with line `number` (1-based) replaced by `text`.
-Lines sampleWith(size_t number, const std::string& text) {
-    Lines lines = SAMPLE;
-    lines[number - 1] = text;
-    return lines;
-}
 
 // The first `count` lines of the sample.
 Lines sampleUpTo(size_t count) {
@@ -106,13 +80,6 @@ void copyConsoleToStderr(const char* bytes, size_t length) {
     std::fwrite(bytes, 1, length, stderr);
 }
 
-std::string pageRow(int row) {
-    std::string text;
-    for (int column = 0; column < 80; ++column)
-        text += static_cast<char>(pcCellChar(0, row, column));
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
 // The front-end of the refusal-screen test: when the reader waits for its key, reports what the
 // screen shows on standard error and gives the key.
 void reportRefusalScreen() {
@@ -124,7 +91,7 @@ void reportRefusalScreen() {
             if (!text && pcCellChar(0, row, column) != ' ') clean = false;
         }
     }
-    std::fprintf(stderr, "[%s|%s|%s]", pageRow(1).c_str(), pageRow(3).c_str(),
+    std::fprintf(stderr, "[%s|%s|%s]", rowText(0, 1).c_str(), rowText(0, 3).c_str(),
                  clean ? "clean" : "dirty");
     pcPushKey(' ');
 }
@@ -141,15 +108,8 @@ int16_t parseBytes(const std::string& bytes, DataFileRefusal& refusal) {
     return parseDataFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), refusal);
 }
 
-class DataFileTest : public ::testing::Test {
+class DataFileTest : public ProgramTest {
   protected:
-    void SetUp() override {
-        pcReset();
-        screenStartValues();
-        mainMenuStartValues();
-        dataFileStartValues();
-    }
-
     static void readBytes(const std::string& bytes) {
         DataFileRefusal refusal;
         ASSERT_EQ(parseBytes(bytes, refusal), DATA_FILE_ACCEPTED) << refusal.message;
@@ -162,7 +122,7 @@ class DataFileTest : public ::testing::Test {
 class DataFileOpeningTest : public DataFileTest {
   protected:
     void SetUp() override {
-        DataFileTest::SetUp();
+        ProgramTest::SetUp();
         char pattern[] = "/tmp/kalvo-datafile-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory = pattern;
@@ -170,6 +130,7 @@ class DataFileOpeningTest : public DataFileTest {
         fs::current_path(directory);
     }
     void TearDown() override {
+        ProgramTest::TearDown();
         fs::current_path(previousDirectory);
         fs::remove_all(directory);
     }

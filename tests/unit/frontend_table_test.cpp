@@ -116,7 +116,8 @@ TEST(SwitchTableTest, BadCommandLinesAreRefusedWithOneLine) {
         // The batch switches: the first given named, and nothing of the other front-ends.
         {{"--png", "x.png"}, "option '--png' needs '--render'"},
         {{"--view", "1,2,3", "--png", "x.png"}, "option '--view' needs '--render'"},
-        {{"--render", "S.DAT"}, "option '--render' needs '--png FILE'"},
+        {{"--render", "S.DAT"},
+         "option '--render' needs '--png FILE', '--svg FILE', '--pdf FILE' or '--animate FILE'"},
         {{"--render", "S.DAT", "--png", "x.png", "--headless"},
          "option '--headless' cannot be used with '--render'"},
         {{"--lpt1", "none", "--start-mode", "7", "--render", "S.DAT", "--png", "x.png"},

@@ -91,6 +91,41 @@ TEST(FxPrinterTest, GraphicsColumnsLandOnTheirDots) {
     EXPECT_EQ(p.fx.paperRow(), 1 + 36); // the full line was ended before the character
 }
 
+// One pin's dot in each density, alone on the page: the round dot is about 1/72 inch (3 pixels)
+// across and down, centred on the exact dot's cell to half a pixel, and covers that cell.
+TEST(FxPrinterTest, RoundDotsAreCentredOnTheirCells) {
+    struct Case {
+        uint8_t mode;
+        int column;
+        uint8_t pins;
+    };
+    const Case cases[] = {{0, 5, 0x80}, {1, 11, 0x01}, {1, 4, 0x10}, {3, 7, 0x40}, {4, 3, 0x02}};
+    for (const Case& c : cases) {
+        FxInterpreter exact([](const FxPage&) {});
+        FxInterpreter round([](const FxPage&) {}, FxDots::Round);
+        std::vector<uint8_t> bytes = {
+            0x1B, 'J', 5, 0x1B, '*', c.mode, static_cast<uint8_t>(c.column + 1), 0};
+        for (int i = 0; i < c.column; ++i) bytes.push_back(0);
+        bytes.push_back(c.pins);
+        for (uint8_t b : bytes) {
+            exact.put(b);
+            round.put(b);
+        }
+        Box cell = inkBox(exact.currentPage());
+        Box dot = inkBox(round.currentPage());
+        std::string what = "mode " + std::to_string(c.mode) + " column " + std::to_string(c.column);
+        EXPECT_LE(cell.right - cell.left, 3) << what;
+        EXPECT_EQ(cell.bottom, cell.top) << what;
+        for (int x = cell.left; x <= cell.right; ++x)
+            EXPECT_TRUE(round.currentPage().inkAt(x, cell.top)) << what;
+        EXPECT_GE(dot.right - dot.left + 1, 2) << what;
+        EXPECT_LE(dot.right - dot.left + 1, 4) << what;
+        EXPECT_EQ(dot.bottom - dot.top + 1, 3) << what;
+        EXPECT_LE(std::abs((dot.left + dot.right) - (cell.left + cell.right)), 1) << what;
+        EXPECT_EQ(dot.top + dot.bottom, 2 * cell.top) << what;
+    }
+}
+
 TEST(FxPrinterTest, TextIsTenCharactersAndSixLinesToTheInch) {
     Printer a, b;
     a.text("H");
@@ -198,6 +233,23 @@ TEST_F(FxSinkTest, CapturesEveryByteAndWritesCountingPagesBesideEarlierOnes) {
     std::string pdf = readFile(dir.file("kalvo-print-003.pdf"));
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     EXPECT_NE(pdf.find("/MediaBox [ 0 0 612 792 ]"), std::string::npos);
+}
+
+// The machine's reset numbers the pages from 001 again and keeps the page writer main installed.
+TEST_F(FxSinkTest, ResetNumbersThePagesFromOneAgain) {
+    TempDir second;
+    for (const TempDir* folder : {&dir, &second}) {
+        std::string error;
+        std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(folder->path(), 0, error);
+        ASSERT_NE(sink, nullptr) << error;
+        for (char c : std::string("page\r\n\x0c")) sink->put(static_cast<uint8_t>(c));
+        sink->finish();
+        EXPECT_EQ(sink->filesWritten(),
+                  (std::vector<std::string>{folder->file("kalvo-lpt1.prn"),
+                                            folder->file("kalvo-print-001.png"),
+                                            folder->file("kalvo-print-001.pdf")}));
+        pcReset();
+    }
 }
 
 TEST_F(FxSinkTest, MissingDirectoryIsAnIoErrorNotAnEnd) {

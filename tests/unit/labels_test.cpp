@@ -12,8 +12,9 @@
 #include "model/chart.h"
 #include "model/vertexlist.h"
 #include "pc/machine.h"
-#include "shell/screen.h"
+#include "support/fixture.h"
 #include "support/vertices.h"
+#include "textscreen/screen.h"
 
 namespace {
 
@@ -27,16 +28,10 @@ struct Range {
     }
 };
 
-class LabelTest : public ::testing::Test {
+class LabelTest : public ProgramTest {
   protected:
     void SetUp() override {
-        pcReset();
-        screenStartValues();
-        dataFileStartValues();
-        vertexListStartValues();
-        chartStartValues();
-        strokeFontStartValues();
-        labelStartValues();
+        ProgramTest::SetUp();
         allocateVertexList();
         startVertexList();
         setColor(7);

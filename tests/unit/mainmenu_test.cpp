@@ -10,7 +10,7 @@
 #include "pc/printer.h"
 #include "shell/header.h"
 #include "shell/regform.h"
-#include "shell/widgets.h"
+#include "textscreen/widgets.h"
 #include "unit/shell_fixture.h"
 
 namespace {
@@ -22,7 +22,6 @@ class MainMenuTest : public ShellTest {
     void SetUp() override {
         ShellTest::SetUp();
         initVideo();
-        dataFileStartValues();
     }
 };
 
@@ -51,7 +50,7 @@ TEST_F(MainMenuTest, AFileThatExistsIsReadAndBecomesTheCurrentFile) {
     EXPECT_EQ(chartData.rowCount, 3);
 
     drawHeader(" Set-Up ");
-    EXPECT_EQ(rowText(0),
+    EXPECT_EQ(rowText(0, 0),
               "KALVO  Version 1.0" + std::string(36, ' ') + "Current File: \"SALES.DAT\"");
     EXPECT_EQ(pcCellAttr(0, 0, 79), messageAttr);
     EXPECT_EQ(pcCellChar(0, 0, 79), ' ');
@@ -68,35 +67,36 @@ TEST_F(MainMenuTest, ANameThatCannotBeLookedUpIsNotFound) {
         press(ENTER);
         EXPECT_EQ(mainMenu(), MENU_GAVE_UP) << name;
         const std::string message = std::string("Error:  File \"") + name + ".dat\"  Not Found.";
-        EXPECT_EQ(rowText(8), std::string((80 - message.size()) / 2, ' ') + message);
+        EXPECT_EQ(rowText(0, 8), std::string((80 - message.size()) / 2, ' ') + message);
         EXPECT_STREQ(currentFileName, "");
     }
 }
 
 TEST_F(MainMenuTest, HeaderBeforeAnyFileAndTheTitleScreen) {
     drawHeader(" Retrieve Menu ");
-    EXPECT_EQ(rowText(0), "KALVO  Version 1.0" + std::string(39, ' ') + "(c) 1987 Kalvo Graphics");
-    EXPECT_EQ(cellsText(2, 31, 17), "\xC4 Retrieve Menu \xC4");
+    EXPECT_EQ(rowText(0, 0),
+              "KALVO  Version 1.0" + std::string(39, ' ') + "(c) 1987 Kalvo Graphics");
+    EXPECT_EQ(cellsText(0, 2, 31, 17), "\xC4 Retrieve Menu \xC4");
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 80; ++column)
             ASSERT_EQ(pcCellAttr(0, row, column), 0x17) << row << "," << column;
 
     showTitleScreen();
     EXPECT_TRUE(pcCursorHidden());
-    EXPECT_EQ(cellsText(1, 25, 30), "\xC9" + std::string(28, '\xCD') + "\xBB");
-    EXPECT_EQ(cellsText(3, 25, 30), "\xBA           KALVO            \xBA");
-    EXPECT_EQ(cellsText(5, 25, 30), "\xCC" + std::string(28, '\xCD') + "\xB9");
-    EXPECT_EQ(cellsText(6, 25, 30), "\xBA        Version 1.0         \xBA");
-    EXPECT_EQ(cellsText(7, 25, 30), "\xC8" + std::string(28, '\xCD') + "\xBC");
-    EXPECT_EQ(rowText(8), std::string(28, ' ') + " (c) 1987 Kalvo Graphics");
-    EXPECT_EQ(rowText(10), std::string(19, ' ') + "KALVO is a trademark of Kalvo Graphics Co.");
-    EXPECT_EQ(rowText(11), std::string(28, ' ') + "1200 Example Road, No. 5");
-    EXPECT_EQ(rowText(12), std::string(28, ' ') + "Anytown, ST 00000 U.S.A.");
-    EXPECT_EQ(rowText(17),
+    EXPECT_EQ(cellsText(0, 1, 25, 30), "\xC9" + std::string(28, '\xCD') + "\xBB");
+    EXPECT_EQ(cellsText(0, 3, 25, 30), "\xBA           KALVO            \xBA");
+    EXPECT_EQ(cellsText(0, 5, 25, 30), "\xCC" + std::string(28, '\xCD') + "\xB9");
+    EXPECT_EQ(cellsText(0, 6, 25, 30), "\xBA        Version 1.0         \xBA");
+    EXPECT_EQ(cellsText(0, 7, 25, 30), "\xC8" + std::string(28, '\xCD') + "\xBC");
+    EXPECT_EQ(rowText(0, 8), std::string(28, ' ') + " (c) 1987 Kalvo Graphics");
+    EXPECT_EQ(rowText(0, 10), std::string(19, ' ') + "KALVO is a trademark of Kalvo Graphics Co.");
+    EXPECT_EQ(rowText(0, 11), std::string(28, ' ') + "1200 Example Road, No. 5");
+    EXPECT_EQ(rowText(0, 12), std::string(28, ' ') + "Anytown, ST 00000 U.S.A.");
+    EXPECT_EQ(rowText(0, 17),
               "     Note: Calculations can be slow if a math coprocessor is not installed.");
-    EXPECT_EQ(rowText(21), std::string(31, ' ') + "-- Please Wait --");
-    EXPECT_EQ(rowText(22), std::string(28, ' ') + "Performing Calculations");
-    for (int row : {0, 9, 13, 16, 18, 20, 23, 24}) EXPECT_EQ(rowText(row), "") << row;
+    EXPECT_EQ(rowText(0, 21), std::string(31, ' ') + "-- Please Wait --");
+    EXPECT_EQ(rowText(0, 22), std::string(28, ' ') + "Performing Calculations");
+    for (int row : {0, 9, 13, 16, 18, 20, 23, 24}) EXPECT_EQ(rowText(0, row), "") << row;
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column)
             ASSERT_EQ(pcCellAttr(0, row, column), 0x07) << row << "," << column;
@@ -112,7 +112,7 @@ TEST_F(MainMenuTest, TheFormIsPrintedAndTheHeaderIsNotDrawnAgain) {
         ++waits;
         // Marked at the printer prompt; the menu that follows must leave the mark.
         if (waits == 3) writeText(0, 1, 40, "mark");
-        if (waits == 5) headerAfter = rowText(1);
+        if (waits == 5) headerAfter = rowText(0, 1);
     };
     for (int16_t key : std::vector<int16_t>{UP, ENTER, 'y', ENTER, ESC}) press(key);
     EXPECT_EQ(mainMenu(), MENU_QUIT);

@@ -9,6 +9,7 @@
 #include "pc/console.h"
 #include "pc/machine.h"
 #include "pc/video.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ class ConsoleTest : public ::testing::Test {
         pcReset();
         copied.clear();
     }
-    static std::string row(int r, uint8_t page = 0) {
-        std::string text;
-        for (int column = 0; column < PC_TEXT_COLUMNS; ++column)
-            text += static_cast<char>(pcCellChar(page, r, column));
-        return text.substr(0, text.find_last_not_of(' ') + 1);
-    }
+    static std::string row(int r, uint8_t page = 0) { return rowText(page, r); }
 };
 
 TEST_F(ConsoleTest, OutputLandsAtTheCursorOfTheDisplayedPage) {

@@ -100,6 +100,18 @@ TEST_F(MachineTest, ALongDrawingLetsTheFrontendPollNowAndThen) {
     EXPECT_GT(pixels, 1000 * polls);
 }
 
+// A reset machine lets the front-end poll at the first look at the clock, however recently the
+// one before the reset polled.
+TEST_F(MachineTest, ResetPutsThePollClockBack) {
+    polls = 0;
+    for (int round = 1; round <= 2; ++round) {
+        pcReset();
+        pcSetFrontend(&polled);
+        for (int i = 0; i < 4096; ++i) pcPoll();
+        EXPECT_EQ(polls, round);
+    }
+}
+
 // A signal is only recorded: the run goes on to its next safe point (here a key read), and ends
 // there through the exit hook with 128 + signal.
 void signalThenReadKey(int number) {

@@ -73,20 +73,7 @@ std::string inflatedRows(const std::vector<Chunk>& chunks) {
     for (const Chunk& chunk : chunks)
         if (chunk.type == "IDAT") compressed += chunk.data;
     std::string rows;
-    z_stream stream{};
-    EXPECT_EQ(inflateInit(&stream), Z_OK);
-    stream.next_in = reinterpret_cast<Bytef*>(compressed.data());
-    stream.avail_in = static_cast<uInt>(compressed.size());
-    char buffer[1 << 16];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        status = inflate(&stream, Z_NO_FLUSH);
-        rows.append(buffer, sizeof buffer - stream.avail_out);
-    }
-    EXPECT_EQ(status, Z_STREAM_END);
-    inflateEnd(&stream);
+    EXPECT_TRUE(inflateAll(compressed, rows));
     return rows;
 }
 

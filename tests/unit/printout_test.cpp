@@ -16,8 +16,9 @@
 #include "pc/video.h"
 #include "print/printout.h"
 #include "print/rasterize.h"
-#include "shell/screen.h"
-#include "shell/setup.h"
+#include "support/fixture.h"
+#include "textscreen/hardware.h"
+#include "textscreen/screen.h"
 #include "view/projection.h"
 
 namespace {
@@ -55,17 +56,8 @@ class FakeSink : public PrinterSink {
 
 // The user: answers every wait for a key with 'x', and notes row 24 as it was on display.
 std::vector<std::string> seenRows;
-std::string row24() {
-    std::string text;
-    for (int column = 0; column < 80; ++column) {
-        uint8_t ch = pcCellChar(0, 24, column);
-        text += ch == 0 ? ' ' : static_cast<char>(ch);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 void userWaits() {
-    seenRows.push_back(row24());
+    seenRows.push_back(rowText(0, 24));
     pcPushKey('x');
 }
 bool userOpen(std::string&) {
@@ -85,16 +77,11 @@ void* failingCalloc(size_t, size_t) {
     return nullptr;
 }
 
-class PrintoutTest : public ::testing::Test {
+class PrintoutTest : public ProgramTest {
   protected:
     void SetUp() override {
-        pcReset();
+        ProgramTest::SetUp();
         pcSetFrontend(&userFrontend);
-        screenStartValues();
-        setupStartValues();
-        vertexListStartValues();
-        initViewSettings();
-        printStartValues();
         seenRows.clear();
         allocations = 0;
         printBitmapAllocate = countingCalloc;
@@ -106,6 +93,7 @@ class PrintoutTest : public ::testing::Test {
         }
     }
     void TearDown() override {
+        ProgramTest::TearDown();
         pcPrinterReset();
         printStartValues();
     }
@@ -220,7 +208,7 @@ TEST_F(PrintoutTest, EveryByteGoesToThePortOfTheSetUp) {
 TEST_F(PrintoutTest, PrintChartShowsItsLinesAndBlanksTheStatusLine) {
     printChart();
     EXPECT_EQ(printers[0].bytes.size(), static_cast<size_t>(PRINT_STREAM_BYTES));
-    EXPECT_EQ(row24(), "");
+    EXPECT_EQ(rowText(0, 24), "");
     // No key is waited for on a print that goes well.
     EXPECT_TRUE(seenRows.empty());
 }
@@ -273,7 +261,7 @@ TEST_F(PrintoutTest, BusyPrinterIsWaitedForAndGetsEveryByte) {
     sendBitmap();
     EXPECT_EQ(printers[0].bytes, expected);
     EXPECT_TRUE(seenRows.empty());
-    EXPECT_EQ(row24(), "");
+    EXPECT_EQ(rowText(0, 24), "");
 }
 
 TEST_F(PrintoutTest, EscapeGivesUpOnABusyPrinter) {
@@ -298,7 +286,7 @@ TEST_F(PrintoutTest, PrinterThatStaysBusyTimesOut) {
     EXPECT_TRUE(printers[0].bytes.empty());
     ASSERT_EQ(seenRows.size(), 1u);
     EXPECT_EQ(seenRows[0], "Error:  Printer Not Responding.      Press Any Key to Continue...");
-    EXPECT_EQ(row24(), "");
+    EXPECT_EQ(rowText(0, 24), "");
 }
 
 TEST_F(PrintoutTest, PrinterErrorsAreShownAndEndThePrint) {
@@ -401,7 +389,7 @@ TEST_F(PrintoutTest, PortWithoutPrinterNeverHangs) {
         printerPutByte(12);
         ASSERT_EQ(seenRows.size(), 2u) << port;
         EXPECT_EQ(seenRows[1], "Error:  Printer Not Responding.      Press Any Key to Continue...");
-        EXPECT_EQ(row24(), "");
+        EXPECT_EQ(rowText(0, 24), "");
     }
 }
 

@@ -12,23 +12,17 @@
 #include "model/vertexlist.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "shell/screen.h"
+#include "support/fixture.h"
+#include "textscreen/screen.h"
 #include "view/projection.h"
 #include "view/render.h"
 
 namespace {
 
-class ProjectionTest : public ::testing::Test {
+class ProjectionTest : public ProgramTest {
   protected:
     void SetUp() override {
-        pcReset({16, 0});
-        screenStartValues();
-        dataFileStartValues();
-        vertexListStartValues();
-        chartStartValues();
-        labelStartValues();
-        initViewSettings();
-        renderStartValues();
+        start({16, 0});
         allocateVertexList();
         startVertexList();
         setColor(7);

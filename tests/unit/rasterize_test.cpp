@@ -10,6 +10,7 @@
 #include "model/vertexlist.h"
 #include "pc/machine.h"
 #include "print/rasterize.h"
+#include "support/fixture.h"
 #include "view/projection.h"
 #include "view/render.h"
 
@@ -17,18 +18,15 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-class RasterizeTest : public ::testing::Test {
+class RasterizeTest : public ProgramTest {
   protected:
     void SetUp() override {
-        pcReset();
-        vertexListStartValues();
-        initViewSettings();
-        renderStartValues();
-        printStartValues();
+        ProgramTest::SetUp();
         printBitmap = static_cast<uint8_t*>(std::calloc(PRINT_BITMAP_BYTES, 1));
         printBitmapReady = 1;
     }
     void TearDown() override {
+        ProgramTest::TearDown();
         printStartValues();
         vertexList = VertexList{};
     }

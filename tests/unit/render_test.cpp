@@ -10,8 +10,9 @@
 #include "model/vertexlist.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "shell/screen.h"
+#include "support/fixture.h"
 #include "support/vertices.h"
+#include "textscreen/screen.h"
 #include "view/projection.h"
 #include "view/render.h"
 
@@ -19,15 +20,9 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>; // (x, y up from row 334)
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public ProgramTest {
   protected:
-    void SetUp() override {
-        pcReset({16, 0});
-        screenStartValues();
-        vertexListStartValues();
-        initViewSettings();
-        renderStartValues();
-    }
+    void SetUp() override { start({16, 0}); }
 
     // Every non-black pixel of page 0, in the renderer's coordinates.
     static Pixels painted() {

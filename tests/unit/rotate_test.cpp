@@ -81,7 +81,7 @@ TEST_F(RotateTest, MenuReadsAnotherKeyUntilAChoice) {
     EXPECT_EQ(rotateChart(), -1);
     ASSERT_EQ(looks.size(), 4u);
     for (const Look& look : looks) EXPECT_EQ(look.row24, MENU);
-    EXPECT_EQ(rowText(0), "");
+    EXPECT_EQ(rowText(0, COMMAND_ROW), "");
 }
 
 // Cancelled at the menu or in either angle field, both ways included: view, pages and flags stay.
@@ -130,7 +130,7 @@ TEST_F(RotateTest, BothWaysSetsBothAnglesAndALaterHorizontalAsksOnlyOnce) {
     EXPECT_NEAR(viewSettings.verticalSin, 0.6427876, 1e-6);
     EXPECT_EQ(rotateBothWays, 0);
     EXPECT_EQ(pcDisplayedPage(), 1);
-    EXPECT_EQ(rowText(0),
+    EXPECT_EQ(rowText(0, COMMAND_ROW),
               "Previous: h-angle=30; v-angle=18; pers#=0.  TAB=Returns you to Current Drawing.");
 
     looks.clear();
@@ -141,7 +141,7 @@ TEST_F(RotateTest, BothWaysSetsBothAnglesAndALaterHorizontalAsksOnlyOnce) {
     ASSERT_EQ(looks.size(), 4u);
     EXPECT_EQ(looks[1].row24.substr(0, 32), "Current horizontal-view-angle = ");
     EXPECT_EQ(pcDisplayedPage(), 0);
-    EXPECT_EQ(rowText(1),
+    EXPECT_EQ(rowText(1, COMMAND_ROW),
               "Old Version: ha=60. va=40. pers#=0.   TAB=Returns you to Current Drawing.");
 }
 

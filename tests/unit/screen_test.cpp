@@ -5,17 +5,12 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "shell/screen.h"
+#include "support/fixture.h"
+#include "textscreen/screen.h"
 
 namespace {
 
-class ScreenTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        pcReset();
-        screenStartValues();
-    }
-};
+using ScreenTest = ProgramTest;
 
 TEST_F(ScreenTest, ExtendedKeysGiveOneCodeAbove256) {
     pcPushExtendedKey(SCAN_UP);

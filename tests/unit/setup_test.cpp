@@ -52,7 +52,7 @@ TEST_F(SetupTest, EgaAndLpt1WriteTheEightyTwoBytes) {
     hardwareSetup();
 
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(cellsText(2, 36, 8), " Set-Up ");
+    EXPECT_EQ(cellsText(0, 2, 36, 8), " Set-Up ");
     EXPECT_NE(seen[0].find("\n                   Select your current video configuration:\n"),
               std::string::npos);
     EXPECT_NE(seen[0].find("\n\xB3   Note:  An EGA system must have an Enhanced Graphics Adapter "
@@ -62,7 +62,7 @@ TEST_F(SetupTest, EgaAndLpt1WriteTheEightyTwoBytes) {
               std::string::npos);
     EXPECT_NE(seen[1].find("\n                                Printer on LPT1\n"),
               std::string::npos);
-    EXPECT_EQ(cellsText(11, 39, 11), "Please Wait");
+    EXPECT_EQ(cellsText(0, 11, 39, 11), "Please Wait");
 
     Bytes file = readBytes("kalvo.sys");
     ASSERT_EQ(file.size(), 82u);
@@ -111,13 +111,13 @@ TEST_F(SetupTest, NoPrinterShowsItsNoticeFirst) {
                           "          Please watch for KALVO upgrades to support\n"
                           "          other output devices.\n" +
                           std::string(14, '\n') + "          Press Any Key . . .\n\n\n");
-    EXPECT_EQ(cellsText(22, 10, 19), std::string(19, ' '));
+    EXPECT_EQ(cellsText(0, 22, 10, 19), std::string(19, ' '));
     EXPECT_EQ(readBytes("kalvo.sys")[80], PRINTER_NONE);
 }
 
 TEST_F(SetupTest, EscapeAtThePrinterQuestionAsksTheVideoQuestionAgain) {
     std::vector<std::string> row9;
-    onWait = [&] { row9.push_back(rowText(9)); };
+    onWait = [&] { row9.push_back(rowText(0, 9)); };
     for (int16_t key : {ENTER, ESC, ENTER, DOWN, ENTER}) press(key);
     hardwareSetup();
     ASSERT_EQ(row9.size(), 5u);
@@ -135,7 +135,7 @@ TEST_F(SetupTest, EscapeAtTheVideoQuestionEndsTheProgramWithZero) {
 TEST_F(SetupTest, HerculesOrOtherEndTheProgramAndWriteNothing) {
     const Bytes before = setupFile(0, 2, 0);
     writeBytes("kalvo.sys", before);
-    onWait = [] { std::fprintf(stderr, "[%s|%s]", rowText(4).c_str(), rowText(22).c_str()); };
+    onWait = [] { std::fprintf(stderr, "[%s|%s]", rowText(0, 4).c_str(), rowText(0, 22).c_str()); };
     for (int16_t choice : {DOWN, UP}) {
         script = {choice, ENTER, 'x'};
         EXPECT_EXIT(hardwareSetup(), ::testing::ExitedWithCode(0),

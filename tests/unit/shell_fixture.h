@@ -1,6 +1,6 @@
-// The machine for the text-phase tests: a typist who hands the program one key each time it waits
-// on an empty queue (so the screens' flushes of type-ahead lose nothing) and notes what the screen
-// showed at that moment, and a fresh temporary directory as the current directory.
+// The text-phase tests: the shared fresh program with the typist (support/fixture.h), the program's
+// console copied to standard error so that death tests can match its messages, and a fresh
+// temporary directory as the current directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,10 +18,12 @@
 #include "pc/machine.h"
 #include "pc/video.h"
 #include "shell/mainmenu.h"
-#include "shell/screen.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "support/fixture.h"
 #include "support/typist.h"
+#include "textscreen/attributes.h"
+#include "textscreen/screen.h"
 
 namespace shell_test {
 
@@ -37,49 +39,25 @@ using typing::script;
 using typing::type;
 using typing::typist;
 
-// Row of a page as text, blanks at the end removed.
-inline std::string rowText(int row, int page = 0) {
-    std::string text;
-    for (int column = 0; column < 80; ++column)
-        text += static_cast<char>(pcCellChar(static_cast<uint8_t>(page), row, column));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-inline std::string cellsText(int row, int column, int count, int page = 0) {
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += static_cast<char>(pcCellChar(static_cast<uint8_t>(page), row, column + i));
-    return text;
-}
-inline std::string screenText(int page = 0) {
-    std::string text;
-    for (int row = 0; row < 25; ++row) text += rowText(row, page) + "\n";
-    return text;
-}
-
 // Console lines go to standard error too, so that death tests can match the program's messages.
 inline void copyConsole(const char* bytes, size_t length) {
     std::fwrite(bytes, 1, length, stderr);
 }
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ProgramTest {
   protected:
     void SetUp() override { start(PcStartState{}); }
     void TearDown() override {
-        typing::resetTypist();
+        ProgramTest::TearDown();
         std::filesystem::current_path(home);
         std::filesystem::remove_all(dir);
     }
 
-    // Resets the machine in the given start state with the text phase's start values.
+    // A fresh program on the machine in the given start state, its console copied to standard
+    // error.
     void start(const PcStartState& state) {
-        pcReset(state);
-        pcSetFrontend(&typist);
+        ProgramTest::start(state);
         pcSetConsoleCopy(copyConsole);
-        screenStartValues();
-        setupStartValues();
-        mainMenuStartValues();
-        typing::resetTypist();
         if (dir.empty()) {
             home = std::filesystem::current_path();
             char name[] = "/tmp/kalvo-shell-XXXXXX";

@@ -1,6 +1,7 @@
 // The start-up: the video start-up with its attribute sets in each start state of the machine, the
 // start-up lines on page 0, the normal way out of the text phase, and the chart phase's
-// calculation with its full-list and out-of-memory screens.
+// calculation with its full-list and out-of-memory screens; and the start values that put every
+// module of the program back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,14 +11,25 @@
 #include <string>
 
 #include "datafile/datafile.h"
+#include "lettering/labels.h"
+#include "model/chart.h"
 #include "model/vertexlist.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/video.h"
-#include "shell/screen.h"
+#include "print/printout.h"
+#include "print/rasterize.h"
+#include "shell/mainmenu.h"
 #include "shell/startup.h"
-#include "unit/shell_fixture.h"
+#include "support/fixture.h"
+#include "support/samples.h"
+#include "textscreen/attributes.h"
+#include "textscreen/hardware.h"
+#include "textscreen/screen.h"
+#include "view/chartscreen.h"
 #include "view/projection.h"
+#include "view/render.h"
+#include "view/rotate.h"
 
 namespace {
 
@@ -30,12 +42,11 @@ struct StartCase {
     int16_t message, normal, highlight;
 };
 
-class InitVideoTest : public ::testing::TestWithParam<StartCase> {};
+class InitVideoTest : public ProgramTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(InitVideoTest, TakesTheModeAndAnAttributeSet) {
     const StartCase& c = GetParam();
-    pcReset({c.startMode, c.startPage});
-    screenStartValues();
+    start({c.startMode, c.startPage});
     currentPage = 5;
     showStartupLines();
     initVideo();
@@ -84,11 +95,12 @@ void reportScreen() {
                  pcVideoMode());
 }
 
-TEST(QuitProgramTest, ClearsTheScreenAndEndsWithStatusZero) {
+class QuitProgramTest : public ProgramTest {};
+
+TEST_F(QuitProgramTest, ClearsTheScreenAndEndsWithStatusZero) {
     EXPECT_EXIT(
         {
-            pcReset({7, 0});
-            screenStartValues();
+            start({7, 0});
             repeatCharAttrOn(0, 0, 0, 'K', 80, 0x70);
             repeatCharAttrOn(0, 24, 0, 'K', 80, 0x17);
             std::atexit(reportScreen);
@@ -99,36 +111,17 @@ TEST(QuitProgramTest, ClearsTheScreenAndEndsWithStatusZero) {
 
 // A row of page 0 without the blanks around its text.
 std::string rowTextAlone(int row) {
-    std::string text = shell_test::rowText(row);
+    std::string text = rowText(0, row);
     text.erase(0, text.find_first_not_of(' '));
     return text;
 }
 
-class ChartPhaseTest : public ::testing::Test {
+class ChartPhaseTest : public ProgramTest {
   protected:
-    void SetUp() override {
-        pcReset();
-        screenStartValues();
-        dataFileStartValues();
-        giveStartValues();
-    }
-
     // A table of rows by columns, every value 10, with the given scale line and the given text
     // before and after every scale number.
     static void table(int rows, int columns, const char* scale, const char* around) {
-        std::strcpy(chartData.columnAxisTitle, "Regions");
-        std::strcpy(chartData.rowAxisTitle, "Quarter 1986");
-        chartData.rowCount = static_cast<int16_t>(rows);
-        chartData.columnCount = static_cast<int16_t>(columns);
-        for (int r = 0; r < rows; ++r) {
-            std::snprintf(chartData.rowLabels[r], 20, "Q%d", r + 1);
-            for (int c = 0; c < columns; ++c) chartData.values[r][c] = 10.0f;
-        }
-        for (int c = 0; c < columns; ++c) std::snprintf(chartData.columnLabels[c], 20, "C%d", c);
-        chartData.labelSide = SIDE_BOTH;
-        std::strcpy(chartData.valuePrefix, around);
-        std::strcpy(chartData.scaleLine, scale);
-        std::strcpy(chartData.valueSuffix, around);
+        fillChartTable(rows, columns, scale, around, around);
     }
 
     // The view turned to the start angles, 30 and 18 degrees, once.
@@ -165,7 +158,7 @@ TEST_F(ChartPhaseTest, FullListShowsItsScreenOnceAfterTheBuild) {
     EXPECT_EQ(rowTextAlone(11), "ERROR:  Not Enough Memory");
     EXPECT_EQ(rowTextAlone(13), "Try Again with smaller input file");
     EXPECT_EQ(rowTextAlone(18), "Press Any Key...");
-    EXPECT_EQ(shell_test::rowText(11), std::string(27, ' ') + "ERROR:  Not Enough Memory");
+    EXPECT_EQ(rowText(0, 11), std::string(27, ' ') + "ERROR:  Not Enough Memory");
     // The build went on to its end: the list holds what fitted, centred, and the view is set.
     EXPECT_GE(vertexList.count, VERTEX_ADD_LIMIT);
     EXPECT_EQ(vertexList.code[vertexList.count], CODE_END);
@@ -193,12 +186,86 @@ void doNothing() {}
 const PcFrontend reporter = {
     .name = "reporter", .open = openNothing, .waitInput = reportScreenAndKey, .close = doNothing};
 
-TEST(VertexMemoryTest, NoMemoryScreenEndsWithStatus55) {
-    pcReset();
-    screenStartValues();
+class VertexMemoryTest : public ProgramTest {};
+
+TEST_F(VertexMemoryTest, NoMemoryScreenEndsWithStatus55) {
     pcSetFrontend(&reporter);
     EXPECT_EXIT(failVertexListMemory(), ::testing::ExitedWithCode(55),
                 "\\[ERROR:  Not Enough RAM Memory\\.\\]\n\\[Press Any Key\\.\\.\\.\\]");
+}
+
+// Each module's state, disturbed, is put back by the start values, and the screen and the machine
+// are left as they are (which lets the start-up give them before the video start-up).
+class StartValuesTest : public ProgramTest {};
+
+TEST_F(StartValuesTest, PutEveryModuleBackAndLeaveTheScreen) {
+    const struct {
+        const char* module;
+        void (*disturb)();
+        bool (*atStart)();
+    } modules[] = {
+        {"text screen",
+         [] {
+             currentPage = 1;
+             setBoxStyle(1);
+             std::strcpy(textBuffer, "typed");
+             std::strcpy(shortBuffer, "dat");
+         },
+         [] {
+             return currentPage == 0 && boxChars[0] == 0xC9 && textBuffer[0] == '\0' &&
+                    shortBuffer[0] == '\0';
+         }},
+        {"attribute sets", [] { useMonochromeAttributes(); },
+         [] { return messageAttr == 0x17 && normalAttr == 0x07 && highlightAttr == 0x47; }},
+        {"hardware set-up",
+         [] {
+             hardwareConfig = {VIDEO_OTHER, PRINTER_NONE, 5};
+         },
+         [] {
+             return hardwareConfig.videoConfig == VIDEO_EGA &&
+                    hardwareConfig.printerPort == PRINTER_LPT1 && hardwareConfig.spareSetting == 0;
+         }},
+        {"data file",
+         [] {
+             chartData.rowCount = 3;
+             std::strcpy(chartData.headingLine, "SALES");
+         },
+         [] { return chartData.rowCount == 0 && chartData.headingLine[0] == '\0'; }},
+        {"chart build",
+         [] {
+             chartWidth = 75.0f;
+             scaleSteps = 4;
+         },
+         [] { return chartWidth == 0.0f && scaleSteps == 0; }},
+        {"labels", [] { titleBaseY = 3.0f; }, [] { return titleBaseY == -15.0f; }},
+        {"vertex list", [] { vertexList.count = 9; }, [] { return vertexList.count == 0; }},
+        {"view", [] { viewSettings.perspectiveNumber = 4; },
+         [] { return viewSettings.perspectiveNumber == 0; }},
+        {"screen drawing", [] { screenScale = 2.0f; }, [] { return screenScale == 0.0f; }},
+        {"chart screen",
+         [] {
+             hasPreviousDrawing = 1;
+             currentOnPageOne = 1;
+         },
+         [] { return hasPreviousDrawing == 0 && currentOnPageOne == 0; }},
+        {"rotation", [] { rotateBothWays = 1; }, [] { return rotateBothWays == 0; }},
+        {"print",
+         [] {
+             printScale = 3.0f;
+             printerTimeoutMs = 5;
+         },
+         [] { return printScale == 0.0f && printerTimeoutMs == 30000; }},
+        {"main menu", [] { std::strcpy(currentFileName, "SALES.DAT"); },
+         [] { return currentFileName[0] == '\0'; }},
+        {"start-up", [] { videoMode = 7; }, [] { return videoMode == 0; }},
+    };
+    for (const auto& m : modules) m.disturb();
+    repeatCharAttrOn(0, 5, 5, 'k', 1, 0x1E);
+    giveStartValues();
+    for (const auto& m : modules) EXPECT_TRUE(m.atStart()) << m.module;
+    EXPECT_EQ(pcCellChar(0, 5, 5), 'k');
+    EXPECT_EQ(pcCellAttr(0, 5, 5), 0x1E);
+    EXPECT_EQ(pcVideoMode(), 3);
 }
 
 } // namespace

@@ -10,14 +10,14 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/video.h"
+#include "support/fixture.h"
 
 namespace {
 
-class VertexListTest : public ::testing::Test {
+class VertexListTest : public ProgramTest {
   protected:
     void SetUp() override {
-        pcReset();
-        vertexListStartValues();
+        ProgramTest::SetUp();
         allocateVertexList();
         startVertexList();
     }

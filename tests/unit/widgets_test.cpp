@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/widgets.h"
+#include "textscreen/widgets.h"
 #include "unit/shell_fixture.h"
 
 namespace {
@@ -33,7 +33,7 @@ class MenuSelectTest : public ShellTest {
         int found = -1;
         for (int i = 0; i < 4; ++i) {
             uint8_t attr = pcCellAttr(0, 11 + i, 28);
-            EXPECT_EQ(cellsText(11 + i, 28, 26), MAIN_ITEMS[i]);
+            EXPECT_EQ(cellsText(0, 11 + i, 28, 26), MAIN_ITEMS[i]);
             for (int column = 28; column < 28 + 26; ++column)
                 EXPECT_EQ(pcCellAttr(0, 11 + i, column), attr);
             if (attr == 0x47) {
@@ -91,7 +91,7 @@ class EditFieldTest : public ShellTest {
         std::memset(buffer, 0, sizeof buffer);
         return editField(buffer, 11, 44, length, fill, charClass, 0x70);
     }
-    std::string field(int length) { return cellsText(11, 44, length); }
+    std::string field(int length) { return cellsText(0, 11, 44, length); }
     char buffer[16];
 };
 

@@ -56,19 +56,21 @@ bool parseBatchView(const std::string& text, BatchView& view) {
            parseViewNumber(text.substr(second + 1), 9, view.perspective);
 }
 
-std::string batchPicturePath(const std::string& picturePath, size_t index) {
+std::string batchPicturePath(const std::string& picturePath, size_t index,
+                             const std::string& ending) {
     if (index == 0) return picturePath;
     std::string suffix(1, '-');
     suffix += std::to_string(index + 1);
     size_t length = picturePath.size();
-    if (length >= 4) {
-        std::string ending = picturePath.substr(length - 4);
-        for (char& ch : ending)
+    size_t endingLength = ending.size();
+    if (length >= endingLength) {
+        std::string end = picturePath.substr(length - endingLength);
+        for (char& ch : end)
             if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-        if (ending == ".png") {
-            std::string path = picturePath.substr(0, length - 4);
+        if (end == ending) {
+            std::string path = picturePath.substr(0, length - endingLength);
             path += suffix;
-            path += picturePath.substr(length - 4);
+            path += picturePath.substr(length - endingLength);
             return path;
         }
     }

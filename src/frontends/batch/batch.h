@@ -24,7 +24,13 @@ struct BatchJob {
     // The data file as the user named it, any directory; the DOS lookup without case applies.
     std::string dataFile;
     // The picture of the first drawing, or of the first view; see batchPicturePath for the others.
+    // Empty: no PNG pictures.
     std::string picturePath;
+    // The same pictures as vector drawings (.svg, .pdf), numbered alike; empty: none.
+    std::string svgPath;
+    std::string pdfPath;
+    // The chart turning, as one animated PNG after the pictures; empty: none.
+    std::string animationPath;
     // Empty: one picture of the first drawing. Else one picture per view, in order.
     std::vector<BatchView> views;
     // Prints every picture's drawing on LPT1 (the sink attached there) after writing it.
@@ -37,5 +43,7 @@ extern const PcFrontend batchFrontend;
 // else.
 bool parseBatchView(const std::string& text, BatchView& view);
 // The path of picture `index` (0 first): the path itself for 0, else "-N" (N = index + 1) put
-// before a final ".png" of any case, or appended when there is none: chart.png, chart-2.png ...
-std::string batchPicturePath(const std::string& picturePath, size_t index);
+// before a final `ending` (".png", ".svg", ".pdf") of any case, or appended when there is none:
+// chart.png, chart-2.png ...
+std::string batchPicturePath(const std::string& picturePath, size_t index,
+                             const std::string& ending = ".png");

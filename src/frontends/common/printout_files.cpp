@@ -70,6 +70,7 @@ bool writePrintoutFiles(const FxPage& page, int pngFd, int pdfFd, std::string& e
 void installVirtualPrinter() {
     fxSetPageWriter(writePrintoutFiles);
     pcRegisterPrinterKind("printer", fxMakePrinterSink);
+    pcRegisterPrinterKind("paper", fxMakePaperSink);
     pcRegisterPrinterKind("pipe", pcMakePipePrinterSink);
     pcSetDefaultPrinterKind("printer");
 }

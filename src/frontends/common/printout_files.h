@@ -12,7 +12,7 @@
 // system's words) when a file cannot be written.
 bool writePrintoutFiles(const FxPage& page, int pngFd, int pdfFd, std::string& error);
 
-// Installs the page writer above, registers the sink kinds "printer" (the virtual printer) and
-// "pipe" (pipe:COMMAND), and makes "printer" the default of LPT1-LPT3. Called once at start, before
-// the ports are attached.
+// Installs the page writer above, registers the sink kinds "printer" (the virtual printer),
+// "paper" (the same with round dots) and "pipe" (pipe:COMMAND), and makes "printer" the default of
+// LPT1-LPT3. Called once at start, before the ports are attached.
 void installVirtualPrinter();

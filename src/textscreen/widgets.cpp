@@ -1,12 +1,12 @@
 // The widgets of the text-phase screens: the highlight-bar menu with its letter jumps, the one-line
 // input field that ends by itself when full, the help lines of rows 21-23 and the two area clears.
-#include "shell/widgets.h"
+#include "textscreen/widgets.h"
 
 #include <cstring>
 
 #include "pc/video.h"
-#include "shell/screen.h"
-#include "shell/startup.h"
+#include "textscreen/attributes.h"
+#include "textscreen/screen.h"
 
 int16_t menuSelect(int16_t page, const char* const* items, const MenuLayout* layout, int16_t normal,
                    int16_t highlight) {
@@ -112,8 +112,7 @@ static void blankHelpLines() {
 }
 
 static void writeCentredAttr(int16_t row, const char* text) {
-    int16_t length = static_cast<int16_t>(std::strlen(text));
-    writeTextAttrOn(currentPage, row, static_cast<int16_t>((80 - length) / 2), text, messageAttr);
+    writeTextAttrOn(currentPage, row, centredColumn(text), text, messageAttr);
 }
 
 void showMenuHelp(int16_t upChar, int16_t downChar, const char* text) {

@@ -1,13 +1,15 @@
 // The text screen and keyboard layer over the machine's video and console services. The layer
 // keeps no copy of the screen: the adapter's pages are the state.
-#include "shell/screen.h"
+#include "textscreen/screen.h"
 
 #include <cstring>
 
 #include "pc/keyboard.h"
+#include "pc/machine.h"
 #include "pc/video.h"
 
 int16_t currentPage = 0;
+int16_t videoMode = 0;
 char textBuffer[TEXT_BUFFER_SIZE];
 char shortBuffer[SHORT_BUFFER_SIZE];
 uint8_t boxChars[6];
@@ -17,9 +19,15 @@ static const uint8_t SINGLE_BOX[6] = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
 
 void screenStartValues() {
     currentPage = 0;
+    videoMode = 0;
     std::memcpy(boxChars, DOUBLE_BOX, sizeof boxChars);
     std::memset(textBuffer, 0, sizeof textBuffer);
     std::memset(shortBuffer, 0, sizeof shortBuffer);
+}
+
+void quitProgram() {
+    clearScreen(0x07);
+    pcExit(0);
 }
 
 int16_t getKey() {
@@ -121,10 +129,14 @@ void clearScreen(int16_t attribute) {
     biosScrollUp(0, static_cast<uint8_t>(attribute), 0, 0, 24, 79);
 }
 
+int16_t centredColumn(const char* text) {
+    int16_t length = static_cast<int16_t>(std::strlen(text));
+    return static_cast<int16_t>((80 - length) / 2);
+}
+
 void showCentred(int16_t row, const char* text) {
     repeatChar(currentPage, row, 0, ' ', 79);
-    int16_t length = static_cast<int16_t>(std::strlen(text));
-    writeText(currentPage, row, static_cast<int16_t>((80 - length) / 2), text);
+    writeText(currentPage, row, centredColumn(text), text);
 }
 
 void setBoxStyle(int16_t style) {

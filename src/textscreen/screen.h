@@ -17,6 +17,8 @@ constexpr int SHORT_BUFFER_SIZE = 20;
 
 // The page that text and pixels go to.
 extern int16_t currentPage;
+// The video mode the start-up settled on (and the setup file's configuration changed).
+extern int16_t videoMode;
 // Work buffers in which texts are composed; textBuffer also carries the file name from the main
 // menu to the data file reader, shortBuffer the typed extension.
 extern char textBuffer[TEXT_BUFFER_SIZE];
@@ -24,8 +26,10 @@ extern char shortBuffer[SHORT_BUFFER_SIZE];
 // Frame characters: top-left, top-right, bottom-left, bottom-right, horizontal, vertical.
 extern uint8_t boxChars[6];
 
-// Start values of the layer: currentPage 0, the double-line frame set, empty buffers.
+// Start values of the layer: currentPage 0, videoMode 0, the double-line frame set, empty buffers.
 void screenStartValues();
+// Clears the screen to attribute 0x07 and ends the program with status 0. Text phase only.
+[[noreturn]] void quitProgram();
 
 // A character key gives its code (1-255); an extended key gives 256 + its scan code. Never 0.
 int16_t getKey();
@@ -53,6 +57,9 @@ void writeTextAttrOn(int16_t page, int16_t row, int16_t column, const char* text
                      int16_t attribute);
 // Blanks rows 0-24 of the displayed page in attribute.
 void clearScreen(int16_t attribute);
+// The column at which text stands centred on an 80-column row: (80 - length) / 2, rounded towards
+// zero (so a text of odd length stands half a cell left of the middle).
+int16_t centredColumn(const char* text);
 // 79 blanks from column 0 (characters only), then text centred on the row of currentPage.
 void showCentred(int16_t row, const char* text);
 // 1: the single-line frame set; any other value: the double-line set.

@@ -1,0 +1,31 @@
+// The data-file checker (kalvo --check FILE): reads a data file exactly as the program does and
+// reports, as compilers do, what makes the program refuse it and what the program reads but a
+// user likely did not mean ("$10" charted as 0), then what it would chart. It runs no machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What checking a data file's bytes found.
+struct DataFileCheck {
+    // 0 when the program would chart the file, DATA_FILE_EXIT_STATUS when it would refuse it.
+    int status = 0;
+    // "LINE:COLUMN: warning: TEXT" and, for a refused file, "LINE:COLUMN: error: MESSAGE" with
+    // the program's own message, in the order of their places in the file.
+    std::vector<std::string> findings;
+    // For a file the program would chart: its rows, columns and scale, and the warnings' count.
+    std::string summary;
+};
+
+// Checks the bytes of a data file. Leaves chartData as the program's reading left it.
+DataFileCheck checkDataFileBytes(const uint8_t* bytes, size_t size);
+
+// Checks the data file at path, opened as the program opens it (the DOS lookup without case
+// applies). Prints each finding on standard output as "PATH:LINE:COLUMN: ...", then "PATH: " and
+// the summary for a file the program would chart. A file that is missing or cannot be read is one
+// line on standard error, as the batch chart gives it: "kalvo: data file 'PATH' not found", or
+// "kalvo: data file 'PATH': " and the reason. Returns the exit status: 0 when the program would
+// chart the file (warnings or not), DATA_FILE_EXIT_STATUS when it would refuse it.
+int runDataFileCheck(const char* path);

@@ -1,0 +1,267 @@
+// The page's half of the browser front-end: it draws the screen the program hands over, keeps the
+// keys typed until the program reads them, offers the printouts and screenshots as downloads,
+// adds the user's data files to the program's folder and keeps kalvo.sys in the browser's
+// IndexedDB, so that the set-up is asked only once.
+"use strict";
+
+var Module = (function () {
+  const FOLDER = "/kalvo";
+  const SETUP_FILE = "kalvo.sys";
+  const canvas = document.getElementById("screen");
+  const context = canvas.getContext("2d");
+  const image = context.createImageData(canvas.width, canvas.height);
+  const keys = [];
+  const fromUnicode = new Map();
+  const printoutsSeen = new Set();
+  let shotNumber = 0;
+  let savedSetup = null;
+
+  // Named keys as the PC's bytes; extended keys as 0x100 + the scan code that follows the 0 byte.
+  const plainKeys = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+  const extendedKeys = {
+    ArrowUp: 0x48, ArrowDown: 0x50, ArrowLeft: 0x4b, ArrowRight: 0x4d, Home: 0x47, End: 0x4f,
+    PageUp: 0x49, PageDown: 0x51, Insert: 0x52, Delete: 0x53,
+  };
+  for (let n = 1; n <= 10; n++) extendedKeys["F" + n] = 0x3b + n - 1;
+
+  function download(name, blob) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  function saveScreenshot(name) {
+    page.shots[name] = canvas.toDataURL("image/png");
+    canvas.toBlob((blob) => download(name + ".png", blob), "image/png");
+  }
+
+  // The key a keydown gives the PC, or -1 for a key the PC has no use for (left to the browser).
+  function pcKey(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return -1;
+    if (event.key in plainKeys) return plainKeys[event.key];
+    if (event.key in extendedKeys) return 0x100 + extendedKeys[event.key];
+    const chars = Array.from(event.key);
+    if (chars.length !== 1) return -1;
+    const byte = fromUnicode.get(chars[0].codePointAt(0));
+    return byte === undefined ? -1 : byte;
+  }
+
+  function onKeyDown(event) {
+    const target = event.target;
+    if (target && (target.tagName === "INPUT" || target.tagName === "BUTTON")) return;
+    if (event.key === "F12") {
+      event.preventDefault();
+      saveScreenshot("kalvo-shot-" + String(++shotNumber).padStart(3, "0"));
+      return;
+    }
+    // Once the program has ended the keys are the browser's again.
+    const key = document.body.dataset.kalvo === "ended" ? -1 : pcKey(event);
+    if (key < 0) return;
+    event.preventDefault();
+    keys.push(key);
+  }
+
+  // The name DOS would show for a file the user adds: upper case, eight and three characters.
+  function dosName(name) {
+    const clean = (text) => text.toUpperCase().replace(/[^A-Z0-9_$~!#%&@^'(){}-]/g, "");
+    const dot = name.lastIndexOf(".");
+    const base = clean(dot > 0 ? name.slice(0, dot) : name).slice(0, 8);
+    const extension = dot > 0 ? clean(name.slice(dot + 1)).slice(0, 3) : "";
+    if (base === "") return "";
+    return extension === "" ? base : base + "." + extension;
+  }
+
+  function addFiles(files) {
+    for (const file of files) {
+      const name = dosName(file.name);
+      if (name === "" || name === "KALVO.SYS") continue;
+      file.arrayBuffer().then((bytes) => {
+        Module.FS.writeFile(FOLDER + "/" + name, new Uint8Array(bytes));
+        const item = document.createElement("li");
+        item.textContent = name + (name === file.name ? "" : " (from " + file.name + ")");
+        document.getElementById("added").appendChild(item);
+      });
+    }
+  }
+
+  function scanPrintouts() {
+    let names;
+    try {
+      names = Module.FS.readdir(FOLDER).filter((n) => /^kalvo-print-\d+\.(png|pdf)$/.test(n));
+    } catch (e) {
+      return;
+    }
+    const list = document.getElementById("printouts");
+    for (const name of names.sort()) {
+      if (printoutsSeen.has(name)) continue;
+      printoutsSeen.add(name);
+      const bytes = Module.FS.readFile(FOLDER + "/" + name);
+      page.printouts[name] = bytes;
+      const type = name.endsWith(".png") ? "image/png" : "application/pdf";
+      const blob = new Blob([bytes], { type: type });
+      const none = list.querySelector(".none");
+      if (none) none.remove();
+      const item = document.createElement("li");
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.textContent = name;
+      item.appendChild(link);
+      list.appendChild(item);
+      download(name, blob);
+    }
+  }
+
+  // kalvo.sys in IndexedDB, under its own name; every failure leaves the page without it.
+  function openStore() {
+    return new Promise((resolve, reject) => {
+      const request = indexedDB.open("kalvo", 1);
+      request.onupgradeneeded = () => request.result.createObjectStore("files");
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  function storeRequest(mode, act) {
+    return openStore().then((db) => new Promise((resolve, reject) => {
+      const transaction = db.transaction("files", mode);
+      const request = act(transaction.objectStore("files"));
+      transaction.oncomplete = () => { db.close(); resolve(request.result); };
+      transaction.onerror = () => { db.close(); reject(transaction.error); };
+    }));
+  }
+
+  function sameBytes(a, b) {
+    if (a === null || b === null || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  function keepSetup() {
+    const path = FOLDER + "/" + SETUP_FILE;
+    let bytes;
+    try {
+      bytes = Module.FS.readFile(path);
+    } catch (e) {
+      return;
+    }
+    if (sameBytes(bytes, savedSetup)) return;
+    savedSetup = bytes;
+    const copy = new Uint8Array(bytes);
+    page.saving = storeRequest("readwrite", (store) => store.put(copy, SETUP_FILE))
+      .catch((e) => console.warn("kalvo.sys is not kept: " + e));
+  }
+
+  function loadSetup() {
+    Module.addRunDependency("kalvo.sys");
+    storeRequest("readonly", (store) => store.get(SETUP_FILE))
+      .then((bytes) => {
+        if (bytes instanceof Uint8Array) {
+          Module.FS.writeFile(FOLDER + "/" + SETUP_FILE, bytes);
+          savedSetup = bytes;
+        }
+      })
+      .catch((e) => console.warn("kalvo.sys is not read back: " + e))
+      .finally(() => Module.removeRunDependency("kalvo.sys"));
+  }
+
+  function showMessage(text) {
+    document.getElementById("messages").textContent += text + "\n";
+  }
+
+  const page = {
+    // What the tests and a curious user can read: the shots and printouts taken, by name, and
+    // the promise of the last store of kalvo.sys.
+    shots: {},
+    printouts: {},
+    saving: Promise.resolve(),
+    draw(rgba) {
+      image.data.set(rgba);
+      context.putImageData(image, 0, 0);
+    },
+    // The keys typed and not yet read by the program.
+    pendingKeys() {
+      return keys.length;
+    },
+    nextKey() {
+      return keys.length > 0 ? keys.shift() : -1;
+    },
+    setState(state) {
+      if (document.body.dataset.kalvo !== "ended") document.body.dataset.kalvo = state;
+    },
+    shot: saveScreenshot,
+    atWait() {
+      scanPrintouts();
+      keepSetup();
+    },
+    setCodePage(unicodeOfByte) {
+      for (let byte = 255; byte >= 1; byte--) fromUnicode.set(unicodeOfByte[byte], byte);
+      for (let byte = 0x20; byte < 0x7f; byte++) fromUnicode.set(byte, byte);
+    },
+    keyScript() {
+      const hash = window.location.hash;
+      return hash.startsWith("#keys=") ? decodeURIComponent(hash.slice(6)) : "";
+    },
+  };
+
+  function ended(status) {
+    scanPrintouts();
+    keepSetup();
+    document.body.dataset.kalvo = "ended";
+    document.body.dataset.kalvoStatus = String(status);
+    const line = document.getElementById("ended");
+    line.textContent = "The program has ended (status " + status + "). Reload the page to start again.";
+    line.hidden = false;
+  }
+
+  document.addEventListener("keydown", onKeyDown);
+  document.getElementById("files").addEventListener("change", (event) => {
+    addFiles(event.target.files);
+    event.target.value = "";
+    canvas.focus();
+  });
+  document.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    document.body.classList.add("dropping");
+  });
+  document.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
+  document.addEventListener("drop", (event) => {
+    event.preventDefault();
+    document.body.classList.remove("dropping");
+    addFiles(event.dataTransfer.files);
+    canvas.focus();
+  });
+  document.getElementById("shot").addEventListener("click", () => {
+    saveScreenshot("kalvo-shot-" + String(++shotNumber).padStart(3, "0"));
+    canvas.focus();
+  });
+  canvas.addEventListener("mousedown", () => canvas.focus());
+  window.addEventListener("load", () => canvas.focus());
+  canvas.focus();
+
+  return {
+    kalvoPage: page,
+    preRun: [
+      () => {
+        try {
+          Module.FS.mkdir(FOLDER);
+        } catch (e) {
+          // made by the embedded examples already
+        }
+        Module.FS.chdir(FOLDER);
+        loadSetup();
+      },
+    ],
+    print: showMessage,
+    printErr: showMessage,
+    onExit: ended,
+    onAbort: (what) => {
+      showMessage("kalvo: the program stopped: " + what);
+      ended("abort");
+    },
+  };
+})();

@@ -1,0 +1,166 @@
+// The browser front-end's C++ half. The program runs on the page's one thread; a key read on an
+// empty queue yields to the browser (emscripten_sleep, under ASYNCIFY) until the page has a key,
+// so the page stays live while the program waits.
+#include "frontends/web/web.h"
+
+#include <emscripten.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "frontends/common/cp437.h"
+#include "frontends/common/palette.h"
+#include "frontends/headless/keyscript.h"
+#include "frontends/web/storedpng.h"
+#include "pc/fxprinter.h"
+#include "pc/keyboard.h"
+#include "pc/printer.h"
+#include "pc/savedfiles.h"
+#include "pc/video.h"
+
+// clang-format off
+EM_JS(void, jsDrawScreen, (const uint8_t* rgba), {
+    Module.kalvoPage.draw(HEAPU8.subarray(rgba, rgba + 640 * 350 * 4));
+});
+EM_JS(int, jsNextKey, (), { return Module.kalvoPage.nextKey(); });
+EM_JS(void, jsSetState, (const char* state), { Module.kalvoPage.setState(UTF8ToString(state)); });
+EM_JS(void, jsShot, (const char* name), { Module.kalvoPage.shot(UTF8ToString(name)); });
+EM_JS(void, jsAtWait, (), { Module.kalvoPage.atWait(); });
+// clang-format on
+
+namespace {
+
+KeyScript script;
+size_t nextStep = 0;
+
+// How long a wait sleeps between looks at the page's keys; the browser runs its events meanwhile.
+constexpr int KEY_LOOK_MS = 10;
+
+void webPresent() {
+    static std::vector<uint8_t> colours(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
+    static std::vector<uint8_t> rgba(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT * 4);
+    pcRenderPage(pcDisplayedPage(), colours.data());
+    for (size_t i = 0; i < colours.size(); i++) {
+        uint32_t rgb = egaPalette[colours[i] & 0x0F];
+        rgba[i * 4] = static_cast<uint8_t>(rgb >> 16);
+        rgba[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
+        rgba[i * 4 + 2] = static_cast<uint8_t>(rgb);
+        rgba[i * 4 + 3] = 255;
+    }
+    jsDrawScreen(rgba.data());
+}
+
+bool webOpen(std::string&) {
+    return true;
+}
+
+// Script keys reach the queue one at a time, only when the program waits, as in the headless
+// front-end, so a shot shows what the person typing the next key would see. Then the page's
+// keys, also one a wait.
+void webWaitInput() {
+    webPresent();
+    jsAtWait();
+    for (;;) {
+        while (nextStep < script.size() && script.kind(nextStep) == ScriptStep::SHOT) {
+            jsShot(script.shotName(nextStep).c_str());
+            nextStep++;
+        }
+        if (nextStep < script.size()) {
+            size_t step = nextStep++;
+            if (script.kind(step) == ScriptStep::EXTENDED_KEY)
+                pcPushExtendedKey(script.code(step));
+            else
+                pcPushKey(script.code(step));
+            jsSetState("running");
+            return;
+        }
+        int key = jsNextKey();
+        if (key >= 0) {
+            if (key >= 0x100)
+                pcPushExtendedKey(static_cast<uint8_t>(key - 0x100));
+            else
+                pcPushKey(static_cast<uint8_t>(key));
+            jsSetState("running");
+            return;
+        }
+        jsSetState("waiting");
+        emscripten_sleep(KEY_LOOK_MS);
+    }
+}
+
+void webClose() {
+    webPresent();
+}
+
+// Packs a page's ink into one-bit rows: 1 for paper, 0 for ink.
+std::vector<uint8_t> packedPage(const FxPage& page) {
+    size_t rowBytes = (static_cast<size_t>(page.width) + 7) / 8;
+    std::vector<uint8_t> rows(rowBytes * page.height, 0);
+    for (int y = 0; y < page.height; y++) {
+        const uint8_t* in = &page.ink[static_cast<size_t>(y) * page.width];
+        uint8_t* out = &rows[rowBytes * y];
+        for (int x = 0; x < page.width; x++)
+            if (!in[x]) out[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+    return rows;
+}
+
+bool writeBytes(int fd, const std::vector<uint8_t>& bytes, const char* what, std::string& error) {
+    if (writeAllBytes(fd, bytes.data(), bytes.size())) return true;
+    error = std::string(what) + ": " + std::strerror(errno);
+    return false;
+}
+
+bool webWritePrintoutFiles(const FxPage& page, int pngFd, int pdfFd, std::string& error) {
+    std::vector<uint8_t> rows = packedPage(page);
+    return writeBytes(pngFd, storedPng(page.width, page.height, 1, FX_PAGE_DPI, rows),
+                      "the page's PNG", error) &&
+           writeBytes(pdfFd,
+                      oneBitPdf(page.width, page.height, page.width * 72.0 / FX_PAGE_DPI,
+                                page.height * 72.0 / FX_PAGE_DPI, rows),
+                      "the page's PDF", error);
+}
+
+} // namespace
+
+bool webSetScript(const std::string& text, std::string& error) {
+    nextStep = 0;
+    if (parseKeyScript(text, script, error)) return true;
+    script.clear();
+    return false;
+}
+
+void webInstallPrinter() {
+    fxSetPageWriter(webWritePrintoutFiles);
+    pcRegisterPrinterKind("printer", fxMakePrinterSink);
+    pcSetDefaultPrinterKind("printer");
+}
+
+const PcFrontend webFrontend = {
+    .name = "web", .open = webOpen, .waitInput = webWaitInput, .close = webClose};
+
+// clang-format off
+// The key script of the page's URL (#keys=...), as UTF-8; the caller frees it.
+EM_JS(char*, jsKeyScript, (), {
+    const text = Module.kalvoPage.keyScript();
+    const size = lengthBytesUTF8(text) + 1;
+    const bytes = _malloc(size);
+    stringToUTF8(text, bytes, size);
+    return bytes;
+});
+// The Unicode code point each byte of code page 437 shows, for the keys the page turns into bytes.
+EM_JS(void, jsSetCodePage, (const char32_t* unicodeOfByte), {
+    Module.kalvoPage.setCodePage(HEAPU32.subarray(unicodeOfByte >> 2, (unicodeOfByte >> 2) + 256));
+});
+// clang-format on
+
+bool webTakePageScript(std::string& error) {
+    jsSetCodePage(cp437ToUnicode);
+    char* scriptText = jsKeyScript();
+    bool parsed = webSetScript(scriptText, error);
+    std::free(scriptText);
+    return parsed;
+}

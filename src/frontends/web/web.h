@@ -1,0 +1,22 @@
+// The browser front-end: the PC's screen on the page's canvas, the keys from the page's keyboard
+// events, and the virtual printer's pages as downloads. The page's script (page.js) holds the
+// other half; the two talk through the few calls declared in web.cpp.
+#pragma once
+
+#include <string>
+
+#include "pc/machine.h"
+
+extern const PcFrontend webFrontend;
+
+// The key script the page was opened with (the URL's #keys=), typed before the keyboard's keys.
+// Returns false with a one-line reason when it does not parse; nothing is typed then.
+bool webSetScript(const std::string& script, std::string& error);
+
+// Hands the page the code page's characters (for the keys it turns into bytes) and takes the key
+// script of the page's URL (#keys=...) as webSetScript does.
+bool webTakePageScript(std::string& error);
+
+// Makes the virtual printer, writing its pages without a compressor, the default sink of every
+// port. There is no pipe: or file: printer in the browser.
+void webInstallPrinter();

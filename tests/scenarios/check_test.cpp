@@ -1,0 +1,113 @@
+// The data-file checker run as the real binary: it agrees with the batch chart on which files the
+// program charts and which it refuses (and with the same words for a refusal or a file that
+// cannot be read), prints its findings in the compilers' form on standard output, and takes no
+// other switch.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run.h"
+
+namespace {
+
+const std::string SALES_WITH_SLIPS = "SALES FIGURES\n"
+                                     "Regions  East  West  North\n"
+                                     "Quarter 1986\n"
+                                     "Q1  $10  20.5  30\n"
+                                     "Q2  15  25\n"
+                                     "Q3  12  22  32\n"
+                                     "\n"
+                                     "units\n"
+                                     "Both\n"
+                                     "$\n"
+                                     ">0-40/10\n"
+                                     "K\n";
+
+// Whatever a file is, --check says 0 exactly when --render charts it and 55 exactly when
+// --render refuses it; a refusal's message is the one --render gives, and a file that is missing
+// or cannot be read gets --render's very line on standard error.
+TEST(CheckScenario, AgreesWithTheBatchChartOnEveryKindOfFile) {
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    writeFile(dir, "SLIPS.DAT", SALES_WITH_SLIPS);
+    writeFile(dir, "SHORT.DAT", SALES_WITH_SLIPS.substr(0, SALES_WITH_SLIPS.find("\n\n")));
+    writeFile(dir, "SIDE.DAT", "H\nT  A\nR\nX  1\n\ns\nQ\n>0-1/1\nx\n");
+    ASSERT_EQ(mkdir(dir.file("FOLDER.DAT").c_str(), 0755), 0);
+    struct Expected {
+        const char* name;
+        int status;
+    };
+    const Expected files[] = {{"sales.dat", 0}, {"SLIPS.DAT", 0},   {"SHORT.DAT", 55},
+                              {"SIDE.DAT", 55}, {"FOLDER.DAT", 55}, {"MISSING.DAT", 55}};
+    for (const Expected& file : files) {
+        RunResult checked = runKalvo(dir, {"--check", file.name});
+        RunResult rendered = runKalvo(dir, {"--render", file.name, "--png", "out.png"});
+        EXPECT_EQ(checked.status, file.status) << file.name << "\n" << checked.stderrText;
+        EXPECT_EQ(rendered.status, file.status) << file.name << "\n" << rendered.stderrText;
+        if (file.status == 0) {
+            EXPECT_EQ(checked.stderrText, "") << file.name;
+            continue;
+        }
+        const std::string prefix = "kalvo: data file '" + std::string(file.name) + "'";
+        ASSERT_EQ(rendered.stderrText.rfind(prefix, 0), 0u) << rendered.stderrText;
+        if (checked.stdoutText.empty()) {
+            // Nothing to read: the same line as the batch chart's.
+            EXPECT_EQ(checked.stderrText, rendered.stderrText) << file.name;
+        } else {
+            // "kalvo: data file 'NAME': MESSAGE" there, "NAME:LINE:COLUMN: error: MESSAGE" here.
+            std::string message = rendered.stderrText.substr(prefix.size() + 2);
+            std::string last = checked.stdoutText.substr(
+                checked.stdoutText.rfind('\n', checked.stdoutText.size() - 2) + 1);
+            EXPECT_NE(last.find(": error: " + message), std::string::npos) << file.name << "\n"
+                                                                           << checked.stdoutText;
+            EXPECT_EQ(last.rfind(std::string(file.name) + ":", 0), 0u) << last;
+        }
+    }
+}
+
+TEST(CheckScenario, PrintsFindingsAndTheSummaryAsCompilersDo) {
+    TempDir dir;
+    writeFile(dir, "SLIPS.DAT", SALES_WITH_SLIPS);
+    RunResult run = runKalvo(dir, {"--check", "SLIPS.DAT"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.stdoutText,
+              "SLIPS.DAT:4:5: warning: value '$10' is not a number: read as 0\n"
+              "SLIPS.DAT:5:11: warning: row 'Q2' has 2 values for 3 columns: the missing one is "
+              "read as 0\n"
+              "SLIPS.DAT: would chart 3 rows by 3 columns, scale 0 to 40 in steps of 10 "
+              "(2 warnings)\n");
+    EXPECT_EQ(run.stderrText, "");
+
+    writeFile(dir, "SHORT.DAT", SALES_WITH_SLIPS.substr(0, SALES_WITH_SLIPS.find("\n\n")));
+    RunResult refused = runKalvo(dir, {"--check", "SHORT.DAT"});
+    EXPECT_EQ(refused.status, 55);
+    EXPECT_EQ(refused.stdoutText,
+              "SHORT.DAT:4:5: warning: value '$10' is not a number: read as 0\n"
+              "SHORT.DAT:5:11: warning: row 'Q2' has 2 values for 3 columns: the missing one is "
+              "read as 0\n"
+              "SHORT.DAT:6:15: error: ERROR3 -- Input File has Improper Format.\n");
+}
+
+TEST(CheckScenario, TakesOneFileAndNoOtherSwitch) {
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    const std::vector<std::vector<std::string>> commands = {
+        {"--check", "SALES.DAT", "--headless"},
+        {"--render", "SALES.DAT", "--png", "a.png", "--check", "SALES.DAT"},
+        {"--check", "SALES.DAT", "--check", "SALES.DAT"},
+        {"--check"},
+        {"--check="},
+    };
+    for (const auto& args : commands) {
+        RunResult run = runKalvo(dir, args);
+        EXPECT_EQ(run.status, 2) << args[0] << " ... " << args.back();
+        EXPECT_EQ(run.stdoutText, "");
+        EXPECT_NE(run.stderrText.find("Try 'kalvo --help'."), std::string::npos);
+    }
+    EXPECT_FALSE(fileExists(dir.file("a.png")));
+}
+
+} // namespace
