@@ -70,6 +70,72 @@ TEST(FrontendModules, RunsWithoutScreenNeedNoModule) {
     EXPECT_TRUE(fileExists(dir.file("chart.png")));
 }
 
+// The shared objects the loader mapped in a run with LD_DEBUG=files, by the names it was asked
+// for ("libc.so.6", or a module's path), from its "file=NAME [0];  generating link map" lines.
+std::vector<std::string> loadedObjects(const std::string& loaderLog) {
+    std::vector<std::string> objects;
+    const std::string start = "file=", end = " [";
+    for (size_t at = loaderLog.find(start); at != std::string::npos;
+         at = loaderLog.find(start, at + 1)) {
+        size_t line = loaderLog.find('\n', at);
+        if (loaderLog.substr(at, line - at).find("generating link map") == std::string::npos)
+            continue;
+        size_t from = at + start.size();
+        objects.push_back(loaderLog.substr(from, loaderLog.find(end, from) - from));
+    }
+    return objects;
+}
+
+// The objects of a front-end's host library or module among them.
+std::vector<std::string> hostObjects(const std::vector<std::string>& objects) {
+    std::vector<std::string> found;
+    for (const std::string& object : objects)
+        for (const char* part : {"SDL2", "ncurses", "tinfo", "kalvo-window", "kalvo-terminal"})
+            if (object.find(part) != std::string::npos) found.push_back(object);
+    return found;
+}
+
+// Runs that show no screen load neither SDL2 nor ncursesw (nor the modules that bring them), with
+// the modules right beside the binary as the build tree has them; the terminal chosen loads both.
+TEST(FrontendModules, OnlyTheChosenFrontendLoadsItsHostLibrary) {
+    TempDir dir;
+    writeSetupFile(dir, 0, 0);
+    copyExample(dir, "GRID14.DAT");
+    fs::create_directory(dir.file("prints"));
+    const std::vector<std::vector<std::string>> runs = {
+        {"--version"},
+        {"--render", "GRID14.DAT", "--png", "grid.png"},
+        {"--render", "GRID14.DAT", "--png", "printed.png", "--print", "prints"},
+        {"--check", "GRID14.DAT"},
+        {"--headless", "--keys", "<Enter><Enter>grid14<Enter>dat<shot chart>5"},
+    };
+    auto environment = environmentWith("");
+    environment.push_back({"LD_DEBUG", "files"});
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0]);
+        RunResult run = runKalvo(dir, args, environment);
+        EXPECT_EQ(run.status, 0) << run.stderrText;
+        std::vector<std::string> objects = loadedObjects(run.stderrText);
+        // The log is read: the C library is among the objects of every run.
+        EXPECT_TRUE(std::any_of(objects.begin(), objects.end(), [](const std::string& object) {
+            return object.find("libc.so") != std::string::npos;
+        }));
+        EXPECT_EQ(hostObjects(objects), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(fileExists(dir.file("chart.png")));
+    EXPECT_TRUE(fileExists(dir.file("prints/kalvo-print-001.pdf")));
+
+    // Chosen (here without a terminal, so it ends with its reason once loaded), the terminal
+    // brings its module and ncursesw, and nothing of the window.
+    RunResult terminal = runKalvo(dir, {"--terminal"}, environment);
+    EXPECT_EQ(terminal.status, 2);
+    std::vector<std::string> loaded = hostObjects(loadedObjects(terminal.stderrText));
+    ASSERT_GE(loaded.size(), 2u) << terminal.stderrText;
+    EXPECT_EQ(fs::path(loaded[0]).filename(), "kalvo-terminal.so");
+    EXPECT_NE(loaded[1].find("libncursesw"), std::string::npos);
+    for (const std::string& object : loaded) EXPECT_EQ(object.find("SDL2"), std::string::npos);
+}
+
 TEST(FrontendModules, ChosenFrontendLoadsOrSaysWhy) {
     const std::string display = staleDisplayName();
     struct Case {
