@@ -1,15 +1,15 @@
 // The one-page PDF: catalog, page tree, the page, the picture as a one-bit image mask
-// (FlateDecode), and the page's drawing: white paper, then the mask in black over the whole page.
-// The cross-reference table gives every object's byte offset, as readers expect it exactly.
+// (FlateDecode, by the pictures' own compressor), and the page's drawing: white paper, then the
+// mask in black over the whole page. The cross-reference table gives every object's byte offset, as
+// readers expect it exactly.
 #include "frontends/common/pdf.h"
-
-#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "frontends/common/rowdeflate.h"
 #include "pc/savedfiles.h"
 
 namespace {
@@ -25,38 +25,23 @@ std::string points(double value) {
 }
 
 // The picture's rows compressed, as the image's stream holds them.
-bool compressRows(int width, int height, PdfPackRow packRow, const void* context,
-                  std::vector<uint8_t>& compressed, std::string& error) {
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    if (deflateInit(&stream, 1) != Z_OK) {
-        error = "the compressor cannot start";
-        return false;
-    }
+std::vector<uint8_t> compressRows(int width, int height, PdfPackRow packRow, const void* context) {
     std::vector<uint8_t> row((static_cast<size_t>(width) + 7) / 8);
-    compressed.assign(deflateBound(&stream, static_cast<uLong>(row.size()) * height), 0);
-    stream.next_out = compressed.data();
-    stream.avail_out = static_cast<uInt>(compressed.size());
-    bool ok = true;
-    for (int y = 0; ok && y < height; y++) {
+    RowDeflater deflater(row.size());
+    std::vector<uint8_t> compressed;
+    for (int y = 0; y < height; y++) {
         packRow(context, y, row.data());
-        stream.next_in = row.data();
-        stream.avail_in = static_cast<uInt>(row.size());
-        ok = deflate(&stream, Z_NO_FLUSH) == Z_OK && stream.avail_in == 0;
+        deflater.addRow(row.data(), compressed);
     }
-    ok = ok && deflate(&stream, Z_FINISH) == Z_STREAM_END;
-    compressed.resize(ok ? stream.total_out : 0);
-    deflateEnd(&stream);
-    if (!ok) error = "the compressor failed";
-    return ok;
+    deflater.finish(compressed);
+    return compressed;
 }
 
 } // namespace
 
 bool writeOneBitPdfPage(int fd, int width, int height, double widthPt, double heightPt,
                         PdfPackRow packRow, const void* context, std::string& error) {
-    std::vector<uint8_t> image;
-    if (!compressRows(width, height, packRow, context, image, error)) return false;
+    std::vector<uint8_t> image = compressRows(width, height, packRow, context);
 
     std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<size_t> offsets;

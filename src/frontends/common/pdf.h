@@ -11,7 +11,7 @@
 using PdfPackRow = void (*)(const void* context, int y, uint8_t* out);
 
 // Writes into the open file fd a one-page PDF of widthPt x heightPt points (1/72 inch) showing
-// the width x height one-bit picture over the whole page (compressed with zlib). Returns false
-// with the system's reason when the file cannot be written.
+// the width x height one-bit picture over the whole page (compressed, see rowdeflate.h). Returns
+// false with the system's reason when the file cannot be written.
 bool writeOneBitPdfPage(int fd, int width, int height, double widthPt, double heightPt,
                         PdfPackRow packRow, const void* context, std::string& error);

@@ -1,6 +1,6 @@
 // The PNG writer: signature, IHDR, PLTE for palette pictures, pHYs, then the rows (each with
-// filter byte 0, "none") through zlib's deflate at level 1 into IDAT chunks as the output fills,
-// and IEND. The chunks' CRC-32 comes from zlib.
+// filter byte 0, "none") through the pictures' own compressor into IDAT chunks as the output
+// fills, and IEND. The chunks' CRC-32 comes from zlib.
 #include "frontends/common/png.h"
 
 #include <zlib.h>
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "frontends/common/rowdeflate.h"
 #include "pc/savedfiles.h"
 
 namespace {
@@ -86,50 +87,25 @@ bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPac
         out.chunk("pHYs", phys.data(), phys.size());
     }
 
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    if (deflateInit(&stream, 1) != Z_OK) {
-        error = "the compressor cannot start";
-        return false;
-    }
+    RowDeflater deflater(rowBytes + 1);
     std::vector<uint8_t> row(rowBytes + 1, 0); // row[0]: filter type 0
-    std::vector<uint8_t> compressed(IDAT_BYTES);
-    stream.next_out = compressed.data();
-    stream.avail_out = static_cast<uInt>(compressed.size());
-    bool ok = true;
-    for (int y = 0; ok && y <= height; y++) {
-        int flush = Z_NO_FLUSH;
+    std::vector<uint8_t> compressed;
+    compressed.reserve(IDAT_BYTES + rowBytes + 64);
+    for (int y = 0; y <= height; y++) {
         if (y < height) {
             packRow(context, y, row.data() + 1);
-            stream.next_in = row.data();
-            stream.avail_in = static_cast<uInt>(row.size());
+            deflater.addRow(row.data(), compressed);
         } else {
-            flush = Z_FINISH;
+            deflater.finish(compressed);
         }
-        for (;;) {
-            int status = deflate(&stream, flush);
-            if (status == Z_STREAM_ERROR) {
-                error = "the compressor failed";
-                ok = false;
-                break;
-            }
-            bool full = stream.avail_out == 0;
-            bool done = status == Z_STREAM_END;
-            if (full || done) {
-                out.chunk("IDAT", compressed.data(), compressed.size() - stream.avail_out);
-                stream.next_out = compressed.data();
-                stream.avail_out = static_cast<uInt>(compressed.size());
-                if (!out.flush()) {
-                    error = std::strerror(errno);
-                    ok = false;
-                    break;
-                }
-            }
-            if (done || (flush == Z_NO_FLUSH && stream.avail_in == 0 && !full)) break;
+        if (compressed.size() < IDAT_BYTES && y < height) continue;
+        out.chunk("IDAT", compressed.data(), compressed.size());
+        compressed.clear();
+        if (!out.flush()) {
+            error = std::strerror(errno);
+            return false;
         }
     }
-    deflateEnd(&stream);
-    if (!ok) return false;
     out.chunk("IEND", nullptr, 0);
     if (!out.flush()) {
         error = std::strerror(errno);

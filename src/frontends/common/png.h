@@ -25,7 +25,7 @@ uint32_t pngPixelsPerMetre(int dotsPerInch);
 
 // Writes a width x height PNG into the open file fd. packRow(y, out) fills row y's packed bytes
 // ((width * bitDepth + 7) / 8 of them, the first pixel in the high bits, as PNG keeps them).
-// Returns false with the system's reason when the file cannot be written (or zlib fails).
+// Returns false with the system's reason when the file cannot be written.
 template <typename PackRow>
 bool writePng(int fd, int width, int height, const PngFormat& format, PackRow packRow,
               std::string& error);
