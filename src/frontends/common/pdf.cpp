@@ -1,7 +1,7 @@
-// The one-page PDF: catalog, page tree, the page, the picture as a one-bit image mask
-// (FlateDecode, by the pictures' own compressor), and the page's drawing: white paper, then the
-// mask in black over the whole page. The cross-reference table gives every object's byte offset, as
-// readers expect it exactly.
+// The one-page PDF: catalog, page tree, the page, the picture as a one-bit image mask (FlateDecode
+// with the PNG predictor: the bytes of the page's PNG data), and the page's drawing: white paper,
+// then the mask in black over the whole page. The cross-reference table gives every object's byte
+// offset, as readers expect it exactly.
 #include "frontends/common/pdf.h"
 
 #include <cerrno>
@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "frontends/common/rowdeflate.h"
 #include "pc/savedfiles.h"
 
 namespace {
@@ -24,24 +23,11 @@ std::string points(double value) {
     return number;
 }
 
-// The picture's rows compressed, as the image's stream holds them.
-std::vector<uint8_t> compressRows(int width, int height, PdfPackRow packRow, const void* context) {
-    std::vector<uint8_t> row((static_cast<size_t>(width) + 7) / 8);
-    RowDeflater deflater(row.size());
-    std::vector<uint8_t> compressed;
-    for (int y = 0; y < height; y++) {
-        packRow(context, y, row.data());
-        deflater.addRow(row.data(), compressed);
-    }
-    deflater.finish(compressed);
-    return compressed;
-}
-
 } // namespace
 
 bool writeOneBitPdfPage(int fd, int width, int height, double widthPt, double heightPt,
-                        PdfPackRow packRow, const void* context, std::string& error) {
-    std::vector<uint8_t> image = compressRows(width, height, packRow, context);
+                        const std::vector<uint8_t>& pngRows, std::string& error) {
+    const std::vector<uint8_t>& image = pngRows;
 
     std::string file = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     std::vector<size_t> offsets;
@@ -56,8 +42,9 @@ bool writeOneBitPdfPage(int fd, int width, int height, double widthPt, double he
            " ] /Resources << /XObject << /Page 4 0 R >> >> /Contents 5 0 R >>");
     object("<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
            std::to_string(height) +
-           " /ImageMask true /BitsPerComponent 1 /Interpolate false /Filter /FlateDecode /Length " +
-           std::to_string(image.size()) + " >>\nstream\n" +
+           " /ImageMask true /BitsPerComponent 1 /Interpolate false /Filter /FlateDecode"
+           " /DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent 1 /Columns " +
+           std::to_string(width) + " >> /Length " + std::to_string(image.size()) + " >>\nstream\n" +
            std::string(image.begin(), image.end()) + "\nendstream");
     // Paper white over the whole page, then black through the picture's 0 bits as a stencil (an
     // image mask is drawn dot for dot by readers that would smooth a grey image).

@@ -5,13 +5,12 @@
 
 #include <cstdint>
 #include <string>
-
-// Fills row y of a one-bit picture: (width + 7) / 8 bytes, the first pixel in the high bit,
-// 1 for paper white and 0 for black ink.
-using PdfPackRow = void (*)(const void* context, int y, uint8_t* out);
+#include <vector>
 
 // Writes into the open file fd a one-page PDF of widthPt x heightPt points (1/72 inch) showing
-// the width x height one-bit picture over the whole page (compressed, see rowdeflate.h). Returns
+// the width x height one-bit picture over the whole page, its 0 bits black ink and its 1 bits
+// white paper. pngRows is the picture's data as a one-bit greyscale PNG's IDAT holds it
+// (compressPngRows in png.h): the image reads those very bytes, through the PNG predictor. Returns
 // false with the system's reason when the file cannot be written.
 bool writeOneBitPdfPage(int fd, int width, int height, double widthPt, double heightPt,
-                        PdfPackRow packRow, const void* context, std::string& error);
+                        const std::vector<uint8_t>& pngRows, std::string& error);

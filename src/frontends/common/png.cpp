@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -56,10 +57,8 @@ uint32_t pngPixelsPerMetre(int dotsPerInch) {
     return static_cast<uint32_t>(std::lround(dotsPerInch / 0.0254));
 }
 
-bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPackRow packRow,
-                  const void* context, std::string& error) {
-    const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
-    ChunkWriter out(fd);
+// The signature and the chunks before the picture's data.
+static void putHeader(ChunkWriter& out, int width, int height, const PngFormat& format) {
     static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     out.raw(SIGNATURE, sizeof SIGNATURE);
 
@@ -86,7 +85,21 @@ bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPac
         phys.push_back(format.physUnit);
         out.chunk("pHYs", phys.data(), phys.size());
     }
+}
 
+// The IEND chunk and what is still gathered.
+static bool putEnd(ChunkWriter& out, std::string& error) {
+    out.chunk("IEND", nullptr, 0);
+    if (out.flush()) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPackRow packRow,
+                  const void* context, std::string& error) {
+    const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
+    ChunkWriter out(fd);
+    putHeader(out, width, height, format);
     RowDeflater deflater(rowBytes + 1);
     std::vector<uint8_t> row(rowBytes + 1, 0); // row[0]: filter type 0
     std::vector<uint8_t> compressed;
@@ -106,10 +119,33 @@ bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPac
             return false;
         }
     }
-    out.chunk("IEND", nullptr, 0);
-    if (!out.flush()) {
-        error = std::strerror(errno);
-        return false;
+    return putEnd(out, error);
+}
+
+std::vector<uint8_t> compressPngRows(int width, int height, int bitDepth, PngPackRow packRow,
+                                     const void* context) {
+    const size_t rowBytes = (static_cast<size_t>(width) * bitDepth + 7) / 8;
+    RowDeflater deflater(rowBytes + 1);
+    std::vector<uint8_t> row(rowBytes + 1, 0);
+    std::vector<uint8_t> compressed;
+    for (int y = 0; y < height; y++) {
+        packRow(context, y, row.data() + 1);
+        deflater.addRow(row.data(), compressed);
     }
-    return true;
+    deflater.finish(compressed);
+    return compressed;
+}
+
+bool writeCompressedPng(int fd, int width, int height, const PngFormat& format,
+                        const std::vector<uint8_t>& compressed, std::string& error) {
+    ChunkWriter out(fd);
+    putHeader(out, width, height, format);
+    for (size_t at = 0; at < compressed.size(); at += IDAT_BYTES) {
+        out.chunk("IDAT", compressed.data() + at, std::min(IDAT_BYTES, compressed.size() - at));
+        if (!out.flush()) {
+            error = std::strerror(errno);
+            return false;
+        }
+    }
+    return putEnd(out, error);
 }

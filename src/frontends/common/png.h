@@ -36,6 +36,15 @@ using PngPackRow = void (*)(const void* context, int y, uint8_t* out);
 bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPackRow packRow,
                   const void* context, std::string& error);
 
+// The picture's data as the IDAT chunks hold it (each row with its filter byte 0, then the whole
+// compressed), for a picture written more than once or in another file as well (a PDF image
+// stream with the PNG predictor holds the same bytes).
+std::vector<uint8_t> compressPngRows(int width, int height, int bitDepth, PngPackRow packRow,
+                                     const void* context);
+// Writes a PNG whose data compressPngRows made with the same width, height and bit depth.
+bool writeCompressedPng(int fd, int width, int height, const PngFormat& format,
+                        const std::vector<uint8_t>& compressed, std::string& error);
+
 template <typename PackRow>
 bool writePng(int fd, int width, int height, const PngFormat& format, PackRow packRow,
               std::string& error) {
