@@ -58,8 +58,8 @@ expected=$(
     {
         echo ./usr/bin/kalvo
         echo ./usr/bin/kalvo-desktop
-        echo ./usr/lib/kalvo/kalvo-terminal.so
-        echo ./usr/lib/kalvo/kalvo-window.so
+        echo ./usr/lib/kalvo/frontends/kalvo-terminal.so
+        echo ./usr/lib/kalvo/frontends/kalvo-window.so
         echo ./usr/share/applications/kalvo.desktop
         echo ./usr/share/doc/kalvo/README.md
         echo ./usr/share/doc/kalvo/changelog.Debian.gz
@@ -137,7 +137,7 @@ check "lintian: no error ($(grep -c '^W:' <<<"$lintian_output" || true) warnings
 
 # Every library the binary and its front-end modules are linked with comes from a package that
 # Depends names: SDL2 and ncursesw come only through the modules.
-modules=("$root/usr/lib/kalvo/kalvo-window.so" "$root/usr/lib/kalvo/kalvo-terminal.so")
+modules=("$root/usr/lib/kalvo/frontends/kalvo-window.so" "$root/usr/lib/kalvo/frontends/kalvo-terminal.so")
 for object in "$kalvo" "${modules[@]}"; do
     missing=$(ldd "$object" | grep 'not found' || true)
     [[ -z "$missing" ]] || fail "libraries of $(basename "$object") not found: $missing"
@@ -172,17 +172,21 @@ status=0
 [[ $status -eq 2 ]] || fail "a bad switch exits with $status, not 2"
 check "kalvo --help, and a bad switch exits 2"
 
-# The installed front-end modules: a run that shows neither the window nor the terminal loads
-# neither SDL2 nor ncursesw; --window and --terminal find their module under lib/kalvo (and, with
-# no display and no terminal here, end with the front-end's own reason).
+# The installed front-end modules: a run that shows neither the window nor the terminal (--version,
+# a batch chart, --check, a headless run) loads neither SDL2 nor ncursesw; --window and
+# --terminal find their module under lib/kalvo/frontends (and, with no display and no terminal
+# here, end with the front-end's own reason).
 host_libraries() {
-    LD_DEBUG=files "$kalvo" "$@" </dev/null 2>&1 >/dev/null |
-        sed -n 's/.*file=\([^ ]*\) .*generating link map.*/\1/p' | grep -E 'SDL2|ncurses' || true
+    (cd "$work" && LD_DEBUG=files "$kalvo" "$@" </dev/null 2>&1 >/dev/null) |
+        sed -n 's/.*file=\([^ ]*\) .*generating link map.*/\1/p' | grep -E 'SDL2|ncurses|tinfo' || true
 }
-loaded=$(host_libraries --version)
-[[ -z "$loaded" ]] || fail "kalvo --version loads $loaded"
-loaded=$(host_libraries --render "$root/usr/share/kalvo/examples/SALES.DAT" --png "$work/bare.png")
-[[ -z "$loaded" ]] || fail "kalvo --render loads $loaded"
+example="$root/usr/share/kalvo/examples/SALES.DAT"
+for run in "--version" "--render $example --png $work/bare.png" "--check $example" \
+    "--headless --keys <Enter><Enter><Esc>"; do
+    # shellcheck disable=SC2086 # the run's words
+    loaded=$(host_libraries $run)
+    [[ -z "$loaded" ]] || fail "kalvo ${run%% *} loads $loaded"
+done
 for run in "--window:no display" "--terminal:the terminal front-end needs a terminal"; do
     status=0
     env -u DISPLAY -u WAYLAND_DISPLAY "$kalvo" "${run%%:*}" </dev/null 2>"$work/frontend.txt" ||
@@ -190,7 +194,7 @@ for run in "--window:no display" "--terminal:the terminal front-end needs a term
     [[ $status -eq 2 ]] && grep -q "^kalvo: ${run#*:}" "$work/frontend.txt" ||
         fail "kalvo ${run%%:*} did not load its module: status $status, $(cat "$work/frontend.txt")"
 done
-check "--version and --render load neither SDL2 nor ncursesw; --window and --terminal load their modules"
+check "--version, --render, --check and --headless load neither SDL2 nor ncursesw; --window and --terminal load their modules"
 
 # The manual pages render without warnings.
 man1="$root/usr/share/man/man1/kalvo.1.gz"

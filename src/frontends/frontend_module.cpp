@@ -11,7 +11,7 @@
 // The install's module folder relative to the install's binary folder (set by the build from
 // the install directories).
 #ifndef KALVO_MODULES_FROM_BIN
-#define KALVO_MODULES_FROM_BIN "../lib/kalvo"
+#define KALVO_MODULES_FROM_BIN "../lib/kalvo/frontends"
 #endif
 
 // folder joined with a relative path, each leading "../" of it taking one name off folder's end.

@@ -11,7 +11,7 @@
 
 // The folders a module is looked for in, in this order: the binary's own folder (the build tree
 // puts the modules next to the binary) and the install's module folder relative to the binary
-// (lib/kalvo beside bin/). Absolute paths; empty when the binary's path cannot be read.
+// (lib/kalvo/frontends beside bin/). Absolute paths; empty when the binary's path cannot be read.
 std::vector<std::string> frontendModuleFolders();
 
 // Opens the module file (as kalvo-window.so) from the first folder of frontendModuleFolders that

@@ -454,7 +454,13 @@ class FxPrinterSink : public PrinterSink {
     uint8_t put(uint8_t byte) override {
         failed_ = false;
         FxInterpreter& fx = interpreter();
-        capture(byte, byte == 0x0C && fx.readingText());
+        bool pageEnd = byte == 0x0C && fx.readingText();
+        // Most bytes are only kept for the capture file; the rest goes the whole way.
+        if (capture_ >= 0 && !pageEnd && !captureBlocked_ &&
+            captured_.size() + 1 < CAPTURE_PAGE_LIMIT_BYTES)
+            captured_.push_back(static_cast<char>(byte));
+        else
+            capture(byte, pageEnd);
         fx.put(byte);
         return failed_ ? PRINTER_STATUS_READY | PRINTER_STATUS_IO_ERROR : PRINTER_STATUS_READY;
     }
@@ -477,13 +483,15 @@ class FxPrinterSink : public PrinterSink {
     }
 
   private:
-    // The interpreter holds a whole sheet of paper (over 4 MB): it is made with the port's first
-    // byte, so that a run which prints nothing never pays for it.
+    // The interpreter holds a whole sheet of paper (over half a megabyte): it is made with the
+    // port's first byte, so that a run which prints nothing never pays for it.
     FxInterpreter& interpreter() {
-        if (interpreter_ == nullptr)
-            interpreter_ = std::make_unique<FxInterpreter>(
-                [this](const FxPage& page) { writePage(page); }, dots_);
+        if (interpreter_ == nullptr) makeInterpreter();
         return *interpreter_;
+    }
+    [[gnu::noinline]] void makeInterpreter() {
+        interpreter_ =
+            std::make_unique<FxInterpreter>([this](const FxPage& page) { writePage(page); }, dots_);
     }
 
     std::string inDirectory(const std::string& name) const {
@@ -493,7 +501,7 @@ class FxPrinterSink : public PrinterSink {
     std::string portName() const { return "LPT" + std::to_string(port_ + 1); }
 
     // pageEnd: the byte is the form feed that ends a page.
-    void capture(uint8_t byte, bool pageEnd) {
+    [[gnu::noinline]] void capture(uint8_t byte, bool pageEnd) {
         // A named pipe that never gets its reader does not gather a page without end.
         if (captureBlocked_ && captured_.size() >= CAPTURE_PAGE_LIMIT_BYTES) captured_.clear();
         captured_.push_back(static_cast<char>(byte));
