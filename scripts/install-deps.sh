@@ -8,11 +8,13 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libncurses-dev libcairo2-dev
     zlib1g-dev librsvg2-bin poppler-utils
-    tmux xvfb xdotool x11-apps libx11-dev clang clang-format
+    tmux xvfb xdotool x11-apps libx11-dev clang clang-format xterm ncurses-term
     dpkg-dev groff-base desktop-file-utils lintian
-    # The browser page (cmake --preset web) and its tests in a headless browser; without these
-    # the rest builds and the browser tests are skipped.
-    emscripten nodejs chromium-headless-shell
+    # The terminal's pictures in kitty under Xvfb, drawn with Mesa's software OpenGL.
+    kitty libgl1-mesa-dri
+    # The browser page (cmake --preset web) and its tests in headless Chromium and Firefox;
+    # without these the rest builds and the browser tests are skipped.
+    emscripten nodejs chromium-headless-shell firefox-esr
 )
 
 missing=()

@@ -62,7 +62,7 @@ expected=$(
         echo ./usr/lib/kalvo/frontends/kalvo-window.so
         echo ./usr/share/applications/kalvo.desktop
         echo ./usr/share/doc/kalvo/README.md
-        echo ./usr/share/doc/kalvo/changelog.Debian.gz
+        echo ./usr/share/doc/kalvo/changelog.gz
         echo ./usr/share/doc/kalvo/copyright
         for size in 32 48 64 128 256; do
             echo "./usr/share/icons/hicolor/${size}x${size}/apps/kalvo.png"
@@ -119,17 +119,24 @@ from_line() { sed -n "/^$2/,\$p" "$1" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
 check "copyright: MIT for the project, OFL-1.1 for the font, both texts in full"
 
 # The changelog: compressed without a name or a time in its header, one entry for this version.
-changelog="$root/usr/share/doc/kalvo/changelog.Debian.gz"
-gzip -t "$changelog" || fail "changelog.Debian.gz is not a valid gzip file"
+# The version has no Debian revision, so the package is native and its one changelog is
+# changelog.gz (a changelog.Debian.gz is for a package of someone else's program).
+[[ "$version" != *-* ]] || fail "version $version has a Debian revision: the changelog's name is a native package's"
+changelog="$root/usr/share/doc/kalvo/changelog.gz"
+gzip -t "$changelog" || fail "changelog.gz is not a valid gzip file"
 [[ "$(od -An -tu1 -j3 -N5 "$changelog" | tr -s ' ')" == " 0 0 0 0 0" ]] ||
-    fail "changelog.Debian.gz keeps a name or a time (not gzip -n)"
+    fail "changelog.gz keeps a name or a time (not gzip -n)"
 [[ "$(gzip -dc "$changelog" | dpkg-parsechangelog -l- -SVersion)" == "$version" ]] ||
     fail "the changelog's entry is not for version $version"
-check "changelog.Debian.gz: an entry for $version"
+check "changelog.gz: an entry for $version, named as a native package's"
 
 # Lintian, Debian's package checker: no error; its warnings are listed here.
 lintian_output=$(lintian --fail-on error "$deb" 2>/dev/null) ||
     fail "lintian finds errors in the package: $lintian_output"
+# Nothing about the changelog or the copyright, which this script checks itself.
+if grep -E 'changelog|copyright' <<<"$lintian_output"; then
+    fail "lintian finds fault with the changelog or the copyright"
+fi
 while IFS= read -r line; do
     [[ -n "$line" ]] && echo "package-test: lintian: $line"
 done <<<"$lintian_output"
@@ -246,6 +253,21 @@ cmp -s "$chart/views-2.png" "$chart/views.png" && fail "the second view drew the
 [[ -s "$chart/prints/kalvo-print-002.png" && -s "$chart/prints/kalvo-print-002.pdf" ]] ||
     fail "the batch chart printed no second page into prints/"
 check "batch chart (--render) of the installed SALES.DAT, two views printed"
+
+# The vector pictures and the turning chart of the installed binary: an SVG and a PDF of the
+# second view (the same bytes as a second run's), and an animated PNG of the screen's size.
+batch --svg v.svg --pdf v.pdf --view 0,40,5 --view 60,40,5
+[[ "$(head -c 5 "$chart/v-2.svg")" == "<?xml" && "$(head -c 5 "$chart/v-2.pdf")" == "%PDF-" ]] ||
+    fail "no v-2.svg and v-2.pdf of the second view"
+cp "$chart/v-2.svg" "$chart/again.svg"
+cp "$chart/v-2.pdf" "$chart/again.pdf"
+batch --svg v.svg --pdf v.pdf --view 0,40,5 --view 60,40,5
+cmp -s "$chart/v-2.svg" "$chart/again.svg" && cmp -s "$chart/v-2.pdf" "$chart/again.pdf" ||
+    fail "the vector pictures differ from one run to the next"
+batch --animate turn.png --view 0,40,5
+grep -q acTL "$chart/turn.png" || fail "turn.png is not an animated PNG"
+[[ "$(png_size "$chart/turn.png")" == 640x350 ]] || fail "turn.png is $(png_size "$chart/turn.png")"
+check "vector pictures (--svg, --pdf) and the turning chart (--animate) of the installed SALES.DAT"
 
 # The checker finds nothing to warn about in an installed example.
 report=$("$kalvo" --check "$root/usr/share/kalvo/examples/SALES.DAT") ||

@@ -4,10 +4,10 @@
 // print command sends there.
 #include "batch/batchchart.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <vector>
 
+#include "batch/check.h"
 #include "datafile/datafile.h"
 #include "frontends/common/apng.h"
 #include "frontends/common/screenshot.h"
@@ -113,14 +113,8 @@ static void writeTurningChart(const BatchJob& job) {
 // error, with the name as the user gave it, and nothing waits for a key.
 static void readBatchDataFile(const std::string& dataFile) {
     const char* name = dataFile.c_str();
-    DosReadFile file = dosOpenForReading(name);
-    if (!file.found) {
-        if (file.error == ENOENT)
-            std::fprintf(stderr, "kalvo: data file '%s' not found\n", name);
-        else
-            std::fprintf(stderr, "kalvo: data file '%s': %s\n", name, file.reason.c_str());
-        pcExit(DATA_FILE_EXIT_STATUS);
-    }
+    DosReadFile file;
+    if (!openBatchDataFile(name, file)) pcExit(DATA_FILE_EXIT_STATUS);
     setCurrentFileName(name);
     DataFileRefusal refusal;
     if (loadDataFile(file, name, refusal) != DATA_FILE_ACCEPTED) {

@@ -166,15 +166,19 @@ DataFileCheck checkDataFileBytes(const uint8_t* bytes, size_t size) {
     return check;
 }
 
+bool openBatchDataFile(const char* name, DosReadFile& file) {
+    file = dosOpenForReading(name);
+    if (file.found) return true;
+    if (file.error == ENOENT)
+        std::fprintf(stderr, "kalvo: data file '%s' not found\n", name);
+    else
+        std::fprintf(stderr, "kalvo: data file '%s': %s\n", name, file.reason.c_str());
+    return false;
+}
+
 int runDataFileCheck(const char* path) {
-    DosReadFile file = dosOpenForReading(path);
-    if (!file.found) {
-        if (file.error == ENOENT)
-            std::fprintf(stderr, "kalvo: data file '%s' not found\n", path);
-        else
-            std::fprintf(stderr, "kalvo: data file '%s': %s\n", path, file.reason.c_str());
-        return DATA_FILE_EXIT_STATUS;
-    }
+    DosReadFile file;
+    if (!openBatchDataFile(path, file)) return DATA_FILE_EXIT_STATUS;
     std::vector<uint8_t> bytes;
     std::string reason = file.reason;
     if (file.fd >= 0) {

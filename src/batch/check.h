@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/files.h"
+
 // What checking a data file's bytes found.
 struct DataFileCheck {
     // 0 when the program would chart the file, DATA_FILE_EXIT_STATUS when it would refuse it.
@@ -21,6 +23,12 @@ struct DataFileCheck {
 
 // Checks the bytes of a data file. Leaves chartData as the program's reading left it.
 DataFileCheck checkDataFileBytes(const uint8_t* bytes, size_t size);
+
+// Opens the data file named as the program opens it, for the checker and the batch chart alike.
+// When it is missing or cannot be opened, says so in one line on standard error, "kalvo: data
+// file 'NAME' not found" or "kalvo: data file 'NAME': " and the system's reason, and returns
+// false.
+bool openBatchDataFile(const char* name, DosReadFile& file);
 
 // Checks the data file at path, opened as the program opens it (the DOS lookup without case
 // applies). Prints each finding on standard output as "PATH:LINE:COLUMN: ...", then "PATH: " and

@@ -13,6 +13,7 @@
 #include "frontends/batch/batch.h"
 #include "frontends/frontend_module.h"
 #include "frontends/headless/headless.h"
+#include "frontends/terminal/choice.h"
 #include "pc/fxprinter.h"
 
 // A switch's value: the next argument, or the text after '=' in "--name=value".
@@ -126,13 +127,20 @@ static void configureHeadless(const MachineSwitches& switches) {
     headlessSetFinalShot(switches.finalShot);
 }
 
+// The terminal front-end shows the chart screen as --graphics chose (the choice is kept in the
+// binary, where the terminal's module reads it).
+static void configureTerminal(const MachineSwitches& switches) {
+    terminalSetGraphics(switches.terminalGraphics);
+}
+
 // The front-end table: name, switch, built-in front-end or module file and symbol, configure,
 // keys only when asked. The first two are the default choice (see chooseFrontend); batch is
 // brought by --render. The window and the terminal are modules, so that only a run that shows
 // them loads SDL2 or ncursesw.
 static const FrontendEntry FRONTENDS[] = {
     {"window", "--window", nullptr, "kalvo-window.so", "windowFrontend", nullptr, false},
-    {"terminal", "--terminal", nullptr, "kalvo-terminal.so", "terminalFrontend", nullptr, false},
+    {"terminal", "--terminal", nullptr, "kalvo-terminal.so", "terminalFrontend", configureTerminal,
+     false},
     {"headless", "--headless", &headlessFrontend, nullptr, nullptr, configureHeadless, true},
     {"batch", nullptr, &batchFrontend, nullptr, nullptr, nullptr, false},
 };
@@ -251,6 +259,9 @@ static bool setStartPage(SwitchParse& parse, const std::string& value, std::stri
     parse.switches.start.displayedPage = static_cast<uint8_t>(page);
     return true;
 }
+static bool setGraphics(SwitchParse& parse, const std::string& value, std::string& error) {
+    return terminalParseGraphics(value, parse.switches.terminalGraphics, error);
+}
 template <int PORT>
 static bool setPrinter(SwitchParse& parse, const std::string& value, std::string&) {
     parse.lptSinkTexts[PORT] = value;
@@ -275,6 +286,7 @@ static const SwitchRule SWITCHES[] = {
     {"--keys", true, "headless", false, setKeys},
     {"--keys-file", true, "headless", false, setKeysFile},
     {"--final-shot", true, "headless", false, setFinalShot},
+    {"--graphics", true, "terminal", false, setGraphics},
     {"--start-mode", true, nullptr, false, setStartMode},
     {"--start-page", true, nullptr, false, setStartPage},
     {"--lpt1", true, nullptr, false, setPrinter<0>},
@@ -493,6 +505,13 @@ const char* machineUsage() {
            "  --window            a window on the display\n"
            "  --terminal          the terminal the program runs in\n"
            "  --headless          no screen: keys from a script, shots on request\n"
+           "\n"
+           "Terminal runs:\n"
+           "  --graphics KIND     how the terminal shows the chart screen: auto (the default:\n"
+           "                      as the terminal answers when asked at the start), sixel or\n"
+           "                      kitty (one picture in the EGA colours, in that protocol,\n"
+           "                      whatever the terminal answers) or blocks (half-block\n"
+           "                      characters)\n"
            "\n"
            "Headless runs:\n"
            "  --keys SCRIPT       the keys to type; <Enter> <Esc> <Tab> <Bksp> <Up> <Down>\n"

@@ -9,6 +9,7 @@
 
 #include "frontends/batch/batch.h"
 #include "frontends/headless/keyscript.h"
+#include "frontends/terminal/choice.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
 
@@ -44,6 +45,8 @@ struct MachineSwitches {
     std::string keysFile;
     KeyScript keySteps;
     std::string finalShot;
+    // --graphics: how the terminal shows the chart screen.
+    TerminalGraphics terminalGraphics = TerminalGraphics::AUTO;
     PcStartState start;
     // The sinks named by --lpt1..--lpt3 (or, for --render --print, the virtual printer on LPT1),
     // nullptr where no switch names one.

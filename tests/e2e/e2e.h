@@ -29,6 +29,10 @@ void sleepMs(int ms);
 // Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW).
 // (tests/e2e/x11.cpp: linked, with libX11, into the window's test only.)
 bool askWindowToClose(const std::string& display, unsigned long window);
+// The 32-bit items of a window's property (as WM_NORMAL_HINTS or _NET_WM_ICON); empty when the
+// window has no such property.
+std::vector<unsigned long> windowCardinals(const std::string& display, unsigned long window,
+                                           const std::string& property);
 
 // An X server screenshot (xwd's format) as 0xRRGGBB pixels.
 struct RgbImage {

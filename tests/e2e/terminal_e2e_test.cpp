@@ -4,14 +4,15 @@
 // compared before and after the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "e2e/e2e.h"
 #include "support/picture.h"
 #include "support/run.h"
 
 namespace {
-
-constexpr int PANE_COLUMNS = 120;
-constexpr int PANE_LINES = 40;
 
 std::string rightTrimmed(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -30,6 +31,19 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+// The shot's lines, corners and arrows as the letters that stand for them in the VT100's
+// line-drawing set.
+std::string asLineDrawingLetters(const std::string& line) {
+    static const std::pair<const char*, char> letters[] = {{"─", 'q'}, {"│", 'x'}, {"┌", 'l'},
+                                                           {"┐", 'k'}, {"└", 'm'}, {"┘", 'j'},
+                                                           {"↑", '-'}, {"↓", '.'}};
+    std::string result = line;
+    for (const auto& [character, letter] : letters)
+        for (size_t at; (at = result.find(character)) != std::string::npos;)
+            result.replace(at, std::strlen(character), 1, letter);
+    return result;
+}
+
 class TerminalEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -43,16 +57,16 @@ class TerminalEndToEnd : public ::testing::Test {
         return runCommand("tmux -L " + socket + " " + arguments + " 2>/dev/null");
     }
 
-    // Runs the program in a 120x40 pane inside a shell that keeps the terminal's settings before
-    // and after it, and its exit status. launch: what comes before the program's switches (an
-    // environment for env) and the switches.
+    // Runs the program in a pane (120x40 unless the test sets another size) inside a shell that
+    // keeps the terminal's settings before and after it, and its exit status. launch: what comes
+    // before the program's switches (an environment for env) and the switches.
     void start(const std::string& environment = "", const std::string& switches = "--terminal") {
         std::string command = "cd " + dir.path() + " && stty -g > stty.before; env " + environment +
                               " " + KALVO_BINARY + " " + switches +
                               " 2> kalvo.err; echo \\$? > status; stty -g > stty.after;"
                               " sleep 600";
-        tmux("new-session -d -s kalvo -x " + std::to_string(PANE_COLUMNS) + " -y " +
-             std::to_string(PANE_LINES) + " \"" + command + "\"");
+        tmux("new-session -d -s kalvo -x " + std::to_string(paneColumns) + " -y " +
+             std::to_string(paneLines) + " \"" + command + "\"");
     }
 
     void keys(const std::string& keys) {
@@ -66,22 +80,33 @@ class TerminalEndToEnd : public ::testing::Test {
 
     std::vector<std::string> pane() { return lines(tmux("capture-pane -p -t kalvo")); }
 
-    // The 80x25 area, centred in the pane, as trimmed lines.
+    // The 80-column text area, centred in the pane (25 lines, or the pane's 24), as trimmed lines.
     std::vector<std::string> textArea() {
         std::vector<std::string> shown = pane();
         std::vector<std::string> area;
-        int top = (PANE_LINES - 25) / 2, left = (PANE_COLUMNS - 80) / 2;
-        for (int row = 0; row < 25; ++row) {
+        int rows = std::min(25, paneLines);
+        int top = (paneLines - rows) / 2, left = (paneColumns - 80) / 2;
+        for (int row = 0; row < rows; ++row) {
             std::string line = top + row < static_cast<int>(shown.size()) ? shown[top + row] : "";
             area.push_back(
-                rightTrimmed(textColumns(line + std::string(PANE_COLUMNS, ' '), left, 80)));
+                rightTrimmed(textColumns(line + std::string(paneColumns, ' '), left, 80)));
         }
         return area;
     }
 
-    void expectScreen(const std::string& shot) {
+    // The pane shows the shot's text; in a pane of 24 lines the shot's last row, which must
+    // then be blank, is the one left out. lineDrawing: the pane holds the lines and arrows as the
+    // letters of the terminal's line-drawing set, as tmux keeps them.
+    void expectScreen(const std::string& shot, bool lineDrawing = false) {
         std::vector<std::string> expected = readShotText(reference.file(shot + ".txt"));
-        for (std::string& line : expected) line = rightTrimmed(line);
+        for (std::string& line : expected) {
+            line = rightTrimmed(line);
+            if (lineDrawing) line = asLineDrawingLetters(line);
+        }
+        if (paneLines < 25) {
+            ASSERT_EQ(expected.back(), "") << shot;
+            expected.pop_back();
+        }
         std::vector<std::string> shown;
         for (int waited = 0; waited < 10000; waited += 100) {
             shown = textArea();
@@ -89,7 +114,7 @@ class TerminalEndToEnd : public ::testing::Test {
             sleepMs(100);
         }
         std::string both;
-        for (int row = 0; row < 25; ++row)
+        for (size_t row = 0; row < expected.size() && row < shown.size(); ++row)
             if (shown[row] != expected[row])
                 both += "row " + std::to_string(row) + "\n  pane: " + shown[row] +
                         "\n  shot: " + expected[row] + "\n";
@@ -123,6 +148,8 @@ class TerminalEndToEnd : public ::testing::Test {
     TempDir dir;
     TempDir reference;
     std::string socket;
+    int paneColumns = 120;
+    int paneLines = 40;
 };
 
 TEST_F(TerminalEndToEnd, SetUpMenusChartRotationAndQuit) {
@@ -149,6 +176,14 @@ TEST_F(TerminalEndToEnd, SetUpMenusChartRotationAndQuit) {
     keys("Enter");
     text("dat");
     expectCommandLine("chart");
+    // tmux answers the start's question without sixel and without the picture protocol: the
+    // chart is drawn in half blocks, and none of the answers was taken for a key.
+    std::string chart;
+    for (const std::string& line : pane()) chart += line;
+    EXPECT_NE(chart.find("\u2580"), std::string::npos);
+    // The picture protocol's query, which tmux would take for the pane's title, was not sent.
+    std::string title = tmux("display -p -t kalvo '#{pane_title}'");
+    EXPECT_EQ(title.find("Gi="), std::string::npos) << title;
     text("2");
     expectCommandLine("rotate");
     text("160");
@@ -260,6 +295,130 @@ TEST_F(TerminalEndToEnd, WaitingForAPrinterCommandShowsItselfAndCtrlCEndsIt) {
         if (after.empty()) sleepMs(50);
     }
     EXPECT_EQ(after, readFile(dir.file("stty.before")));
+}
+
+// The default size of most terminals: every text screen without its blank last row, the chart's
+// command line on the last line, and the keys answered as in a larger pane.
+TEST_F(TerminalEndToEnd, EightyByTwentyFourShowsEveryScreen) {
+    paneColumns = 80;
+    paneLines = 24;
+    copyExample(dir, "SALES.DAT");
+    copyExample(reference, "SALES.DAT");
+    RunResult headless = runKalvo(
+        reference, {"--headless", "--keys",
+                    "<shot video><Enter><shot printer><Enter><shot menu><Enter><shot retrieve>"
+                    "<Enter><shot dialog>sales<Enter>dat<shot chart>"});
+    ASSERT_EQ(headless.status, 3) << headless.stderrText;
+
+    start();
+    for (const char* shot : {"video", "printer", "menu", "retrieve", "dialog"}) {
+        expectScreen(shot);
+        if (std::string(shot) != "dialog") keys("Enter");
+    }
+    text("sales");
+    keys("Enter");
+    text("dat");
+    std::string commandLine = rightTrimmed(readShotText(reference.file("chart.txt"))[24]);
+    bool shown = false;
+    for (int waited = 0; waited < 10000 && !shown; waited += 100) {
+        shown = rightTrimmed(pane()[23]) == commandLine;
+        if (!shown) sleepMs(100);
+    }
+    EXPECT_TRUE(shown) << "last line: " << pane()[23];
+    text("5");
+    EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
+}
+
+// A locale that is not UTF-8 draws the boxes and arrows with the terminal's line-drawing set
+// (which tmux shows as the same characters), and a terminal type without colour shows the
+// screens as well.
+TEST_F(TerminalEndToEnd, PlainLocaleAndAVt100ShowTheBoxesAndArrows) {
+    RunResult headless = runKalvo(reference, {"--headless", "--keys", "<shot video>"});
+    ASSERT_EQ(headless.status, 3);
+    for (const char* environment : {"LANG=C LC_ALL=C", "LANG=C.UTF-8 TERM=vt100"}) {
+        SCOPED_TRACE(environment);
+        bool plain = std::string(environment).find("LC_ALL=C") != std::string::npos;
+        runCommand("rm -f " + dir.file("status"));
+        start(environment);
+        expectScreen("video", plain);
+        if (plain) {
+            // The letters are in the line-drawing set: shifted out (SO) before the line.
+            EXPECT_NE(tmux("capture-pane -p -e -t kalvo").find("\016qqqq"), std::string::npos);
+        }
+        keys("Escape");
+        EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
+        tmux("kill-server");
+    }
+}
+
+// A terminal type the front-end cannot work with: one line saying what is needed, status 2, and
+// nothing drawn.
+TEST_F(TerminalEndToEnd, UnusableTerminalTypesAreRefusedInOneLine) {
+    struct Case {
+        const char* environment;
+        const char* said;
+    } cases[] = {
+        {"TERM=kalvo-no-such-terminal", "is not known here"},
+        {"TERM=", "TERM is not set"},
+        {"-u TERM", "TERM is not set"},
+        {"TERM=dumb", "cannot move the cursor"},
+    };
+    for (const Case& unusable : cases) {
+        SCOPED_TRACE(unusable.environment);
+        runCommand("rm -f " + dir.file("status") + " " + dir.file("kalvo.err"));
+        start(unusable.environment);
+        EXPECT_EQ(waitForStatus(), "2");
+        std::vector<std::string> said = lines(readFile(dir.file("kalvo.err")));
+        ASSERT_EQ(said.size(), 2u); // one line and its end
+        EXPECT_EQ(said[0].rfind("kalvo: ", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find(unusable.said), std::string::npos) << said[0];
+        for (const std::string& line : pane()) EXPECT_EQ(rightTrimmed(line), "");
+        tmux("kill-server");
+    }
+}
+
+// The colours follow what the terminal type can show: the EGA's own where any colour can be
+// given, their nearest of the 256 palette, the named colours on an eight-colour terminal, and
+// reverse video for the highlight on a terminal without colour. The title bar (row 0) is grey on
+// blue, the highlight (row 11) grey on red.
+TEST_F(TerminalEndToEnd, ColoursFollowWhatTheTerminalCanShow) {
+    ASSERT_EQ(system("infocmp xterm-direct >/dev/null 2>&1"), 0)
+        << "xterm-direct is missing: run scripts/install-deps.sh";
+    struct Case {
+        const char* term;
+        const char* titleBar;
+        const char* highlight;
+    } cases[] = {
+        {"xterm-direct", "\033[48;2;0;0;170m", "\033[48;2;170;0;0m EGA System"},
+        {"tmux-256color", "\033[38;5;248m\033[48;5;19m", "\033[48;5;124m EGA System"},
+        {"screen", "\033[44m", "\033[41m EGA System"},
+        {"vt100", "", "\033[7m EGA System"},
+    };
+    for (const Case& terminal : cases) {
+        SCOPED_TRACE(terminal.term);
+        runCommand("rm -f " + dir.file("status"));
+        start(std::string("TERM=") + terminal.term);
+        std::vector<std::string> shown;
+        for (int waited = 0; waited < 5000; waited += 100) {
+            shown = lines(tmux("capture-pane -p -e -t kalvo"));
+            if (shown.size() > 20 && shown[18].find("EGA System") != std::string::npos) break;
+            sleepMs(100);
+        }
+        ASSERT_GT(shown.size(), 20u);
+        // The 80x25 area starts on line 7 of the 40-line pane.
+        EXPECT_NE(shown[7].find(std::string(terminal.titleBar) + "KALVO"), std::string::npos)
+            << shown[7];
+        EXPECT_NE(shown[18].find(terminal.highlight), std::string::npos) << shown[18];
+        if (*terminal.titleBar == '\0') {
+            // No background colour is set anywhere (49 is the terminal's own).
+            for (const std::string& line : shown)
+                for (const char* background : {"\033[40m", "\033[41m", "\033[44m", "\033[48;"})
+                    EXPECT_EQ(line.find(background), std::string::npos) << line;
+        }
+        keys("Escape");
+        EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
+        tmux("kill-server");
+    }
 }
 
 } // namespace

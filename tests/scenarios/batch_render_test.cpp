@@ -18,16 +18,6 @@ namespace {
 
 const std::string EXAMPLES = std::string(KALVO_SOURCE_DIR) + "/examples";
 
-// The sample data files; whatever else a run left in examples/ (a kalvo.sys, printouts) is none.
-std::vector<std::string> exampleFiles() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES))
-        if (entry.is_regular_file() && entry.path().extension() == ".DAT")
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string lowerCase(std::string text) {
     for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;

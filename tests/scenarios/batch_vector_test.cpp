@@ -19,17 +19,6 @@
 
 namespace {
 
-const std::string EXAMPLES = std::string(KALVO_SOURCE_DIR) + "/examples";
-
-std::vector<std::string> exampleFiles() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES))
-        if (entry.is_regular_file() && entry.path().extension() == ".DAT")
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool toolFound(const std::string& tool) {
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }

@@ -190,6 +190,8 @@ TEST(Headless, BadSwitchesStopTheMachineBeforeTheProgramRuns) {
         {"--headless", "--keys-file", "missing.txt"},
         {"--headless", "--lpt1", "carrier-pigeon:x"},
         {"--headless", "--version=2"},
+        {"--graphics", "ascii"},
+        {"--graphics"},
     };
     for (const auto& args : cases) {
         TempDir dir;

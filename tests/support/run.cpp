@@ -190,6 +190,16 @@ void copyExample(const TempDir& dir, const std::string& name) {
     if (error) ADD_FAILURE() << "cannot copy example " << name << ": " << error.message();
 }
 
+std::vector<std::string> exampleFiles() {
+    std::vector<std::string> names;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(KALVO_SOURCE_DIR) + "/examples"))
+        if (entry.is_regular_file() && entry.path().extension() == ".DAT")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {

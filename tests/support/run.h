@@ -56,6 +56,9 @@ RunResult runKalvoBinary(const std::string& binary, const TempDir& dir,
 void writeSetupFile(const TempDir& dir, uint8_t videoConfig, uint8_t printerPort);
 // Copies KALVO_SOURCE_DIR/examples/<name> into dir under the same name.
 void copyExample(const TempDir& dir, const std::string& name);
+// The names of the sample data files in KALVO_SOURCE_DIR/examples, sorted; whatever else a run
+// left there (a kalvo.sys, printouts) is none.
+std::vector<std::string> exampleFiles();
 // Writes bytes into dir/<name> (a hand-made data or setup file).
 void writeFile(const TempDir& dir, const std::string& name, const std::string& bytes);
 // The whole content of a file; fails the test and returns "" when it cannot be read.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontends/frontend.h"
@@ -42,6 +43,7 @@ TEST(SwitchTableTest, CommandLinesChooseTheirFrontend) {
         {{}, nullptr, false},
         {{"--window"}, "window", false},
         {{"--terminal"}, "terminal", false},
+        {{"--graphics=blocks", "--terminal"}, "terminal", false},
         {{"--headless", "--keys=<Esc>"}, "headless", false},
         {{"--headless", "--headless"}, "headless", false},
         {{"--start-mode", "7", "--lpt2", "none"}, nullptr, false},
@@ -77,6 +79,14 @@ TEST(SwitchTableTest, CommandLinesChooseTheirFrontend) {
     ASSERT_EQ(batch.batch.views.size(), 2u);
     EXPECT_EQ(batch.batch.views[1].horizontal, 90);
     EXPECT_EQ(batch.batch.views[1].perspective, 9);
+    for (auto [name, kind] : {std::pair{"auto", TerminalGraphics::AUTO},
+                              {"sixel", TerminalGraphics::SIXEL},
+                              {"kitty", TerminalGraphics::KITTY},
+                              {"blocks", TerminalGraphics::BLOCKS}}) {
+        MachineSwitches terminal;
+        ASSERT_EQ(parse({"--terminal", "--graphics", name}, terminal), "");
+        EXPECT_EQ(terminal.terminalGraphics, kind) << name;
+    }
     MachineSwitches machine;
     ASSERT_EQ(parse({"--start-mode", "16", "--start-page=1", "--lpt3", "none"}, machine), "");
     EXPECT_EQ(machine.start.videoMode, 16);
@@ -111,6 +121,12 @@ TEST(SwitchTableTest, BadCommandLinesAreRefusedWithOneLine) {
         {{"--final-shot", "end", "--keys-file", "k"}, "option '--keys-file' needs '--headless'"},
         {{"--final-shot", "end"}, "option '--final-shot' needs '--headless'"},
         {{"--headless", "--final-shot="}, "option '--final-shot' needs a name"},
+        {{"--graphics", "sixel"}, "option '--graphics' needs '--terminal'"},
+        {{"--headless", "--graphics=kitty"}, "option '--graphics' needs '--terminal'"},
+        {{"--terminal", "--graphics"}, "option '--graphics' needs a value"},
+        {{"--terminal", "--graphics", "ascii"},
+         "invalid graphics 'ascii' (auto, sixel, kitty or blocks)"},
+        {{"--terminal", "--graphics", ""}, "invalid graphics '' (auto, sixel, kitty or blocks)"},
         {{"--keys", "a", "--keys-file", "b"},
          "options '--keys' and '--keys-file' cannot both be given"},
         // The batch switches: the first given named, and nothing of the other front-ends.
@@ -122,6 +138,8 @@ TEST(SwitchTableTest, BadCommandLinesAreRefusedWithOneLine) {
          "option '--headless' cannot be used with '--render'"},
         {{"--lpt1", "none", "--start-mode", "7", "--render", "S.DAT", "--png", "x.png"},
          "option '--lpt1' cannot be used with '--render'"},
+        {{"--render", "S.DAT", "--png", "x.png", "--graphics", "blocks"},
+         "option '--graphics' cannot be used with '--render'"},
         {{"--render", "S.DAT", "--render", "T.DAT", "--png", "x.png"},
          "option '--render' given twice"},
         {{"--render", "", "--png", "x.png"}, "option '--render' needs a name"},

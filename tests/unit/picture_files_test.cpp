@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/apng.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/common/screenshot.h"
 #include "pc/fxprinter.h"
@@ -177,6 +178,77 @@ TEST(ShotPngTest, ReadsBackThroughTheGoldenReaderAsTheSameColourNumbers) {
     ASSERT_TRUE(writeColourPng(pixels.data(), 640, 350, dir.file("shot.png"), error)) << error;
     Picture picture = readShotPng(dir.file("shot.png"));
     EXPECT_EQ(picture.pixels, pixels);
+}
+
+// Frames of noise, which compress to more than one chunk each: the first frame's rows in IDAT
+// chunks, each later frame's in fdAT chunks that go on with the fcTL chunks' one sequence, and
+// every frame inflates back to its colour numbers.
+TEST(AnimatedPngTest, FramesOfManyChunksKeepOneSequenceAndTheirPixels) {
+    TempDir dir;
+    std::vector<std::vector<uint8_t>> frames(3, std::vector<uint8_t>(640 * 350));
+    uint32_t seed = 777;
+    for (std::vector<uint8_t>& frame : frames)
+        for (uint8_t& pixel : frame) {
+            seed = seed * 1103515245 + 12345;
+            pixel = static_cast<uint8_t>((seed >> 16) % 16);
+        }
+    std::string path = dir.file("turn.png"), error;
+    ASSERT_TRUE(writeAnimatedPng(frames, 640, 350, 100, path, error)) << error;
+
+    std::vector<Chunk> chunks = pngChunks(readFile(path));
+    std::vector<std::string> streams;
+    uint32_t sequence = 0;
+    size_t dataChunks = 0;
+    std::string types;
+    for (const Chunk& chunk : chunks) {
+        if (types.empty() || types.substr(types.size() - 4) != chunk.type)
+            types += (types.empty() ? "" : " ") + chunk.type;
+        if (chunk.type == "fcTL") {
+            EXPECT_EQ(bigEndian(chunk.data, 0), sequence++);
+            streams.emplace_back();
+        } else if (chunk.type == "IDAT" || chunk.type == "fdAT") {
+            ++dataChunks;
+            ASSERT_FALSE(streams.empty()) << chunk.type << " before any fcTL";
+            bool numbered = chunk.type == "fdAT";
+            if (numbered) {
+                EXPECT_EQ(bigEndian(chunk.data, 0), sequence++);
+            }
+            streams.back() += chunk.data.substr(numbered ? 4 : 0);
+        }
+    }
+    // Runs of one type as one: IHDR PLTE acTL, then each frame's control and its data.
+    EXPECT_EQ(types, "IHDR PLTE acTL fcTL IDAT fcTL fdAT fcTL fdAT IEND");
+    EXPECT_GE(dataChunks, 6u);
+    EXPECT_EQ(bigEndian(chunks[2].data, 0), 3u); // frames
+    ASSERT_EQ(streams.size(), frames.size());
+    for (size_t index = 0; index < frames.size(); ++index) {
+        std::string rows;
+        ASSERT_TRUE(inflateAll(streams[index], rows)) << "frame " << index;
+        expectUnfilteredRows(rows, 640, 350, 4);
+        size_t differing = 0;
+        for (size_t i = 0; i < frames[index].size(); ++i) {
+            uint8_t pair = static_cast<uint8_t>(rows[(i / 640) * 321 + 1 + (i % 640) / 2]);
+            differing += (i % 2 == 0 ? pair >> 4 : pair & 0x0F) != frames[index][i];
+        }
+        EXPECT_EQ(differing, 0u) << "frame " << index;
+    }
+    // Ordinary readers show the first frame.
+    EXPECT_EQ(readShotPng(path).pixels, frames[0]);
+}
+
+// An animation without frames, or with frames of another size, is refused and leaves no file.
+TEST(AnimatedPngTest, NoFrameOrFramesOfOtherSizesAreRefused) {
+    TempDir dir;
+    const std::vector<std::vector<std::vector<uint8_t>>> refused = {
+        {},
+        {std::vector<uint8_t>(640 * 350), std::vector<uint8_t>(640 * 349)},
+    };
+    for (const auto& frames : refused) {
+        std::string error;
+        EXPECT_FALSE(writeAnimatedPng(frames, 640, 350, 100, dir.file("turn.png"), error));
+        EXPECT_EQ(error.rfind("cannot write " + dir.file("turn.png") + ": ", 0), 0u) << error;
+        EXPECT_FALSE(fileExists(dir.file("turn.png")));
+    }
 }
 
 TEST(PrintedPageTest, PngIsOneBitAt216DotsPerInchWithTheSameDots) {

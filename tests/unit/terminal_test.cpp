@@ -2,8 +2,10 @@
 // the terminal, and the colour each half-block cell takes from the block it stands for.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
+#include "frontends/terminal/charset.h"
 #include "frontends/terminal/terminal.h"
 #include "pc/video.h"
 
@@ -46,6 +48,83 @@ TEST(TerminalPictureTest, ThinLinesSurviveTheReduction) {
     // An empty block stays black, and a block of no width still reads one pixel.
     EXPECT_EQ(terminalBlockColour(pixels.data(), 10, 10, 16, 14), 0);
     EXPECT_EQ(terminalBlockColour(pixels.data(), 0, 0, 0, 0), 7);
+}
+
+// On 24 lines one row is left out: the blank last row, else the lowest blank row, never the
+// cursor's; the other rows keep their order.
+TEST(TerminalTextRowsTest, TwentyFourLinesLeaveOutARowThatCarriesNothing) {
+    struct Case {
+        std::vector<int> blankRows;
+        int cursorRow;
+        int lines;
+        int leftOut; // -1: every row shown
+    } cases[] = {
+        {{24}, -1, 25, -1},       // room for all
+        {{1, 3, 24}, -1, 24, 24}, // the blank last row
+        {{1, 3, 24}, 24, 24, 3},  // the cursor on it: the lowest blank row above
+        {{1, 3}, -1, 24, 3},      // row 24 carries text
+        {{1, 3}, 3, 24, 1},       // not the cursor's row
+        {{}, 5, 24, 0},           // nothing blank: the first row
+        {{}, 0, 24, 24},          // nothing blank, the cursor on the first row
+    };
+    for (const Case& c : cases) {
+        std::array<bool, PC_TEXT_ROWS> blank{};
+        for (int row : c.blankRows) blank[row] = true;
+        std::vector<int> rows = terminalShownRows(blank, c.cursorRow, c.lines);
+        std::vector<int> expected;
+        for (int row = 0; row < PC_TEXT_ROWS; ++row)
+            if (row != c.leftOut) expected.push_back(row);
+        SCOPED_TRACE(testing::Message() << "cursor " << c.cursorRow << " left out " << c.leftOut);
+        EXPECT_EQ(rows, expected);
+    }
+}
+
+// Without Unicode: lines, corners, arrows and blocks from the line-drawing set, the rest of the
+// code page as the nearest ASCII, and ASCII as itself.
+TEST(TerminalCharsetTest, CodePageFallsBackToLineDrawingAndAscii) {
+    struct Case {
+        uint8_t cp437;
+        bool lineDrawing;
+        char ch;
+    } cases[] = {
+        {0xC4, true, 'q'},  {0xCD, true, 'q'},  {0xB3, true, 'x'},  {0xBA, true, 'x'},
+        {0xDA, true, 'l'},  {0xBB, true, 'k'},  {0xC0, true, 'm'},  {0xD9, true, 'j'},
+        {0xC3, true, 't'},  {0xB4, true, 'u'},  {0xC2, true, 'w'},  {0xC1, true, 'v'},
+        {0xC5, true, 'n'},  {0xDB, true, '0'},  {0xDF, true, '0'},  {0xB1, true, 'a'},
+        {0x18, true, '-'},  {0x19, true, '.'},  {0x1A, true, '+'},  {0x1B, true, ','},
+        {0x82, false, 'e'}, {0x8E, false, 'A'}, {0x99, false, 'O'}, {0xE1, false, 'B'},
+        {0x01, false, 'o'}, {0x00, false, ' '}, {0xFF, false, ' '}, {'K', false, 'K'},
+        {' ', false, ' '},  {'~', false, '~'},
+    };
+    for (const Case& c : cases) {
+        TerminalGlyph glyph = terminalNarrowGlyph(c.cp437);
+        SCOPED_TRACE(testing::Message() << "byte " << int(c.cp437));
+        EXPECT_EQ(glyph.lineDrawing, c.lineDrawing);
+        EXPECT_EQ(glyph.ch, c.ch);
+    }
+    // Every byte gets a printable stand-in.
+    for (int ch = 0; ch < 256; ++ch) {
+        TerminalGlyph glyph = terminalNarrowGlyph(static_cast<uint8_t>(ch));
+        EXPECT_TRUE(glyph.ch >= 0x20 && glyph.ch < 0x7F) << ch;
+    }
+}
+
+// The EGA's 0xAA and 0x55 levels land on the nearest cube and grey entries, and the sixteen
+// colours stay sixteen different entries, so that a bar's light and dark faces stay apart.
+TEST(TerminalColourTest, EgaColoursTakeTheNearestOfThe256) {
+    EXPECT_EQ(terminalNearest256(0x000000), 16);
+    EXPECT_EQ(terminalNearest256(0x0000AA), 16 + 3);              // blue at the cube's 175
+    EXPECT_EQ(terminalNearest256(0xAA5500), 16 + 36 * 3 + 6 * 1); // brown: 175, 95, 0
+    EXPECT_EQ(terminalNearest256(0x5555FF), 16 + 36 * 1 + 6 * 1 + 5);
+    EXPECT_EQ(terminalNearest256(0x555555), 232 + 8);  // the grey of 88
+    EXPECT_EQ(terminalNearest256(0xAAAAAA), 232 + 16); // the grey of 168
+    EXPECT_EQ(terminalNearest256(0xFFFFFF), 231);
+    const uint32_t ega[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                              0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                              0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    std::set<int> entries;
+    for (uint32_t colour : ega) entries.insert(terminalNearest256(colour));
+    EXPECT_EQ(entries.size(), 16u);
 }
 
 } // namespace

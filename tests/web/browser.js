@@ -1,186 +1,522 @@
-// Drives the browser page in a real headless Chromium through its DevTools pipe (no other
-// package): opens the page once for each visit, with a key script in the URL, waits until the
-// program waits for a key or has ended, and writes what the page holds into a folder.
+// Drives the browser page in a real headless browser with nothing but node: Chromium through its
+// DevTools pipe, Firefox through WebDriver BiDi on a local WebSocket. Opens the page once for
+// each visit, with a key script in the URL, waits until the program waits for a key or has
+// ended and every download the page offered is on disk, and writes what the page shows into a
+// folder.
 //
-//   node browser.js CHROMIUM PAGE OUTDIR VISIT...     (PAGE a file or an http: address)
+//   node browser.js chromium|firefox BROWSER PAGE OUTDIR VISIT...
 //
-// Each VISIT is a key script (the URL's #keys=), or type:KEYS, which types KEYS (a JSON array of
-// the browser's key names, "Enter", "ArrowDown", "F12", "a") on the keyboard of the page already
-// open, file:PATH, which chooses that file in the page's file picker, or drop:PATH, which drops it
-// on the page. The visits share one browser profile, so a later one sees what an earlier one kept
-// (kalvo.sys). Visit n writes into OUTDIR: visit-n.png (the canvas), visit-n.state (the page's
-// state and exit status, the id of the focused element, the page's messages), and every shot
-// (NAME.png) and printout (kalvo-print-NNN.png/.pdf) the page took. With KALVO_PAGE_SCREENSHOT
-// set, a picture of the whole page after visit n goes to $KALVO_PAGE_SCREENSHOT-n.png.
+// BROWSER is the browser's program, PAGE a file or an http: address. Each VISIT is a key script
+// (the URL's #keys=), or type:KEYS, which types KEYS (a JSON array of the browser's key names,
+// "Enter", "ArrowDown", "F12", "a") on the keyboard of the page already open, file:PATH, which
+// chooses that file in the page's file picker, drop:PATH, which drops it on the page,
+// click:ID, which clicks the middle of the element of that id with the mouse, or
+// size:WIDTHxHEIGHT, which gives the page a window of that size (1100x950 at the start). The
+// visits share one browser profile, so a later one sees what an earlier one kept (kalvo.sys).
+//
+// Visit n writes into OUTDIR: visit-n.png (the canvas's pixels), visit-n-window.png (the window
+// as the browser shows it), visit-n.state (the page's state and exit status, then lines
+// focus=, added=, canvas=LEFT TOP WIDTH HEIGHT of the canvas in the window, window=WIDTH HEIGHT,
+// page=WIDTH HEIGHT of the whole page, ended= the page's line on the program's end, and the
+// page's messages). Every download (the shots NAME.png, the printouts
+// kalvo-print-NNN.png and .pdf) is saved into OUTDIR by the browser itself.
+//
+// Chromium drops the file as a file manager would; Firefox's remote protocol has no dragging of
+// files, so there the drop is the page's own drop event, carrying the file. With
+// KALVO_BROWSER_TRACE set, every message to and from the browser is logged on standard error.
 "use strict";
 
 const { spawn } = require("child_process");
+const crypto = require("crypto");
 const fs = require("fs");
+const net = require("net");
 const os = require("os");
 const path = require("path");
 const { pathToFileURL } = require("url");
 
-const [chromium, pagePath, outDir, ...visits] = process.argv.slice(2);
+const [kind, browserProgram, pagePath, outDir, ...visits] = process.argv.slice(2);
+if (kind !== "chromium" && kind !== "firefox") {
+  console.error("usage: node browser.js chromium|firefox BROWSER PAGE OUTDIR VISIT...");
+  process.exit(2);
+}
 const TIMEOUT_MS = 60000;
-
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kalvo-browser-"));
-const browser = spawn(
-  chromium,
-  ["--remote-debugging-pipe", "--no-sandbox", "--no-first-run", "--disable-gpu",
-   "--user-data-dir=" + profile, "about:blank"],
-  { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
-let browserErrors = "";
-browser.stderr.on("data", (data) => { browserErrors += data; });
-
-let nextId = 1;
-const pending = new Map();
-let received = "";
-browser.stdio[4].on("data", (data) => {
-  received += data.toString("utf8");
-  let end;
-  while ((end = received.indexOf("\0")) >= 0) {
-    const message = JSON.parse(received.slice(0, end));
-    received = received.slice(end + 1);
-    const waiter = pending.get(message.id);
-    if (waiter === undefined) continue;
-    pending.delete(message.id);
-    if (message.error) waiter.reject(new Error(JSON.stringify(message.error)));
-    else waiter.resolve(message.result);
-  }
-});
-
-function send(method, params, sessionId) {
-  const id = nextId++;
-  const message = { id, method, params: params || {} };
-  if (sessionId) message.sessionId = sessionId;
-  browser.stdio[3].write(JSON.stringify(message) + "\0");
-  return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
-}
-
-async function evaluate(session, expression) {
-  const result = await send("Runtime.evaluate",
-    { expression, returnByValue: true, awaitPromise: true }, session);
-  if (result.exceptionDetails) throw new Error(expression + ": " + JSON.stringify(result.exceptionDetails));
-  return result.result.value;
-}
-
+const trace = (what) => {
+  if (process.env.KALVO_BROWSER_TRACE) console.error((Date.now() % 100000) + " " + what);
+};
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Bytes as base64 in the page, in slices that String.fromCharCode takes.
-const BASE64 = `(bytes) => { let s = ""; for (let i = 0; i < bytes.length; i += 32768)
-  s += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768)); return btoa(s); }`;
-
-// The virtual key codes of the keys that are not characters.
+// The virtual key codes of the keys that are not characters (Chromium's key events).
 const keyCodes = {
   Enter: 13, Escape: 27, Backspace: 8, Tab: 9, ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39,
   ArrowDown: 40, Home: 36, End: 35, PageUp: 33, PageDown: 34, Insert: 45, Delete: 46,
 };
 for (let n = 1; n <= 12; n++) keyCodes["F" + n] = 111 + n;
 
-async function typeKeys(session, keys) {
-  for (const key of keys) {
-    const event = { key, code: key, windowsVirtualKeyCode: keyCodes[key] || key.toUpperCase().charCodeAt(0) };
-    if (!(key in keyCodes)) event.text = key;
-    else if (key === "Enter") event.text = "\r";
-    await send("Input.dispatchKeyEvent", Object.assign({ type: event.text ? "keyDown" : "rawKeyDown" }, event), session);
-    await send("Input.dispatchKeyEvent", Object.assign({ type: "keyUp" }, event), session);
+// The same keys as WebDriver's key values (Firefox's key actions).
+const webDriverKeys = {
+  Enter: "\uE007", Escape: "\uE00C", Backspace: "\uE003", Tab: "\uE004", ArrowLeft: "\uE012",
+  ArrowUp: "\uE013", ArrowRight: "\uE014", ArrowDown: "\uE015", Home: "\uE011", End: "\uE010",
+  PageUp: "\uE00E", PageDown: "\uE00F", Insert: "\uE016", Delete: "\uE017",
+};
+for (let n = 1; n <= 12; n++) webDriverKeys["F" + n] = String.fromCharCode(0xe031 + n - 1);
+
+// The browser's profile, fresh for this run and removed at its end.
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kalvo-browser-"));
+let browser = null;
+let browserErrors = "";
+// Downloads finished in all, and before the page now open was loaded (its count starts at 0).
+let downloadsDone = 0;
+let downloadsAtLoad = 0;
+
+// The browser runs in a process group of its own, whose id is its process id, so that the end
+// of its last helper process can be seen: the profile is removed only after that.
+function startBrowser(args, stdio, environment) {
+  browser = spawn(browserProgram, args,
+    { stdio, detached: true, env: Object.assign({}, process.env, environment) });
+  browser.stderr.on("data", (data) => { browserErrors += data; });
+  browser.on("error", (error) => { browserErrors += String(error) + "\n"; });
+}
+
+// Chromium's DevTools protocol on the pipe of file descriptors 3 (to it) and 4 (from it), each
+// message ended by a zero byte.
+class Chromium {
+  async start() {
+    const args = ["--headless", "--remote-debugging-pipe", "--disable-gpu", "--disable-quic",
+      "--no-first-run", "--disable-background-networking", "--disable-component-update",
+      "--disable-sync", "--user-data-dir=" + profile];
+    // Its sandbox refuses to run as root.
+    if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+    args.push("about:blank");
+    startBrowser(args, ["ignore", "ignore", "pipe", "pipe", "pipe"], {});
+    this.nextId = 1;
+    this.pending = new Map();
+    let received = "";
+    browser.stdio[4].on("data", (data) => {
+      received += data.toString("utf8");
+      let end;
+      while ((end = received.indexOf("\0")) >= 0) {
+        this.receive(JSON.parse(received.slice(0, end)));
+        received = received.slice(end + 1);
+      }
+    });
+    const { targetId } = await this.send("Target.createTarget", { url: "about:blank" });
+    const { sessionId } = await this.send("Target.attachToTarget", { targetId, flatten: true });
+    this.session = sessionId;
+    await this.send("Page.enable", {}, sessionId);
+    await this.send("Browser.setDownloadBehavior",
+      { behavior: "allow", downloadPath: path.resolve(outDir), eventsEnabled: true });
+  }
+
+  receive(message) {
+    if (message.method === "Browser.downloadProgress" && message.params.state === "completed")
+      downloadsDone++;
+    trace("got " + JSON.stringify(message).slice(0, 200));
+    const waiter = this.pending.get(message.id);
+    if (message.id === undefined || waiter === undefined) return;
+    this.pending.delete(message.id);
+    if (message.error) waiter.reject(new Error(JSON.stringify(message.error)));
+    else waiter.resolve(message.result);
+  }
+
+  send(method, params, sessionId) {
+    const id = this.nextId++;
+    const message = { id, method, params: params || {} };
+    trace("send " + method);
+    if (sessionId) message.sessionId = sessionId;
+    browser.stdio[3].write(JSON.stringify(message) + "\0");
+    return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
+  }
+
+  async evaluate(expression) {
+    const result = await this.send("Runtime.evaluate",
+      { expression, returnByValue: true, awaitPromise: true }, this.session);
+    if (result.exceptionDetails) throw new Error(expression + ": " + JSON.stringify(result.exceptionDetails));
+    return result.result.value;
+  }
+
+  navigate(url) {
+    return this.send("Page.navigate", { url }, this.session);
+  }
+
+  setWindow(width, height) {
+    return this.send("Emulation.setDeviceMetricsOverride",
+      { width, height, deviceScaleFactor: 1, mobile: false }, this.session);
+  }
+
+  async windowPicture() {
+    const { data } = await this.send("Page.captureScreenshot", { format: "png" }, this.session);
+    return Buffer.from(data, "base64");
+  }
+
+  async typeKeys(keys) {
+    for (const key of keys) {
+      const event = { key, code: key, windowsVirtualKeyCode: keyCodes[key] || key.toUpperCase().charCodeAt(0) };
+      if (!(key in keyCodes)) event.text = key;
+      else if (key === "Enter") event.text = "\r";
+      const down = Object.assign({ type: event.text ? "keyDown" : "rawKeyDown" }, event);
+      await this.send("Input.dispatchKeyEvent", down, this.session);
+      await this.send("Input.dispatchKeyEvent", Object.assign({ type: "keyUp" }, event), this.session);
+    }
+  }
+
+  async chooseFile(file) {
+    const { root } = await this.send("DOM.getDocument", {}, this.session);
+    const { nodeId } = await this.send("DOM.querySelector",
+      { nodeId: root.nodeId, selector: "#files" }, this.session);
+    await this.send("DOM.setFileInputFiles", { files: [path.resolve(file)], nodeId }, this.session);
+  }
+
+  async click(x, y) {
+    for (const type of ["mouseMoved", "mousePressed", "mouseReleased"])
+      await this.send("Input.dispatchMouseEvent",
+        { type, x, y, button: "left", buttons: type === "mousePressed" ? 1 : 0, clickCount: 1 },
+        this.session);
+  }
+
+  // On the middle of the screen, as from a file manager.
+  async dropFile(file) {
+    const rect = await this.evaluate("(() => { const r = document.getElementById('screen')" +
+      ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()");
+    const data = { items: [], files: [path.resolve(file)], dragOperationsMask: 1 };
+    for (const type of ["dragEnter", "dragOver", "drop"])
+      await this.send("Input.dispatchDragEvent", { type, x: rect[0], y: rect[1], data }, this.session);
+  }
+
+  // Asked to close, Chromium writes its profile out before it ends.
+  async close() {
+    const ended = new Promise((resolve) => browser.on("exit", resolve));
+    this.send("Browser.close").catch(() => {});
+    const timer = setTimeout(() => browser.kill("SIGKILL"), 10000);
+    await ended;
+    clearTimeout(timer);
   }
 }
 
-// Chooses a file in the page's file picker, as a person would, and waits until it is added.
-async function chooseFile(session, file) {
-  const { root } = await send("DOM.getDocument", {}, session);
-  const { nodeId } = await send("DOM.querySelector", { nodeId: root.nodeId, selector: "#files" }, session);
-  const before = await evaluate(session, "document.getElementById('added').children.length");
-  await send("DOM.setFileInputFiles", { files: [path.resolve(file)], nodeId }, session);
-  while (await evaluate(session, "document.getElementById('added').children.length") === before)
-    await sleep(20);
+// A WebSocket client for the one local connection to Firefox: text messages only, as RFC 6455
+// frames them (the client's frames masked, the server's not).
+function openWebSocket(address, onMessage) {
+  const { hostname, port, pathname } = new URL(address);
+  const socket = net.connect(Number(port), hostname);
+  const key = crypto.randomBytes(16).toString("base64");
+  let buffer = Buffer.alloc(0);
+  let upgraded = false;
+  let pieces = [];
+
+  function sendFrame(opcode, payload) {
+    const mask = crypto.randomBytes(4);
+    let header;
+    if (payload.length < 126) {
+      header = Buffer.from([0x80 | opcode, 0x80 | payload.length]);
+    } else if (payload.length < 65536) {
+      header = Buffer.alloc(4);
+      header.writeUInt16BE(payload.length, 2);
+      header[1] = 0x80 | 126;
+    } else {
+      header = Buffer.alloc(10);
+      header.writeBigUInt64BE(BigInt(payload.length), 2);
+      header[1] = 0x80 | 127;
+    }
+    header[0] = 0x80 | opcode;
+    const masked = Buffer.alloc(payload.length);
+    for (let i = 0; i < payload.length; i++) masked[i] = payload[i] ^ mask[i % 4];
+    socket.write(Buffer.concat([header, mask, masked]));
+  }
+
+  function readFrames() {
+    for (;;) {
+      if (buffer.length < 2) return;
+      let length = buffer[1] & 0x7f;
+      let start = 2;
+      if (length === 126) {
+        if (buffer.length < 4) return;
+        length = buffer.readUInt16BE(2);
+        start = 4;
+      } else if (length === 127) {
+        if (buffer.length < 10) return;
+        length = Number(buffer.readBigUInt64BE(2));
+        start = 10;
+      }
+      if (buffer.length < start + length) return;
+      const fin = (buffer[0] & 0x80) !== 0;
+      const opcode = buffer[0] & 0x0f;
+      const payload = buffer.subarray(start, start + length);
+      buffer = buffer.subarray(start + length);
+      if (opcode === 0x9) {
+        sendFrame(0xa, payload);
+      } else if (opcode === 0x1 || opcode === 0x0) {
+        pieces.push(Buffer.from(payload));
+        if (fin) {
+          const text = Buffer.concat(pieces).toString("utf8");
+          pieces = [];
+          onMessage(text);
+        }
+      } else if (opcode === 0x8) {
+        socket.end();
+      }
+    }
+  }
+
+  return new Promise((resolve, reject) => {
+    socket.on("error", reject);
+    socket.on("connect", () => socket.write(
+      `GET ${pathname} HTTP/1.1\r\nHost: ${hostname}:${port}\r\nUpgrade: websocket\r\n` +
+      `Connection: Upgrade\r\nSec-WebSocket-Key: ${key}\r\nSec-WebSocket-Version: 13\r\n\r\n`));
+    socket.on("data", (data) => {
+      buffer = Buffer.concat([buffer, data]);
+      if (!upgraded) {
+        const end = buffer.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const head = buffer.subarray(0, end).toString("latin1");
+        buffer = buffer.subarray(end + 4);
+        if (!/^HTTP\/1\.1 101/.test(head)) {
+          reject(new Error("no WebSocket at " + address + ": " + head.split("\r\n")[0]));
+          return;
+        }
+        upgraded = true;
+        resolve({ send: (text) => sendFrame(0x1, Buffer.from(text, "utf8")), socket });
+      }
+      readFrames();
+    });
+  });
 }
 
-// Drops a file on the middle of the screen, as a person would from a file manager.
-async function dropFile(session, file) {
-  const before = await evaluate(session, "document.getElementById('added').children.length");
-  const data = { items: [], files: [path.resolve(file)], dragOperationsMask: 1 };
-  for (const type of ["dragEnter", "dragOver", "drop"])
-    await send("Input.dispatchDragEvent", { type, x: 400, y: 300, data }, session);
-  while (await evaluate(session, "document.getElementById('added').children.length") === before)
-    await sleep(20);
+// Firefox's WebDriver BiDi, which it serves on a local port it names on standard error.
+class Firefox {
+  async start() {
+    startBrowser(["--headless", "--no-remote", "--profile", profile, "--remote-debugging-port=0",
+      "about:blank"], ["ignore", "ignore", "pipe"], { MOZ_CRASHREPORTER_DISABLE: "1" });
+    const address = await new Promise((resolve, reject) => {
+      const look = () => {
+        const found = /WebDriver BiDi listening on (ws:\/\/\S+)/.exec(browserErrors);
+        if (found) resolve(found[1]);
+      };
+      browser.stderr.on("data", look);
+      browser.on("exit", () => reject(new Error("firefox ended before it listened")));
+      look();
+    });
+    this.nextId = 1;
+    this.pending = new Map();
+    this.socket = await openWebSocket(address + "/session", (text) => this.receive(JSON.parse(text)));
+    await this.send("session.new", { capabilities: {} });
+    await this.send("session.subscribe", { events: ["browsingContext.downloadEnd"] });
+    const { contexts } = await this.send("browsingContext.getTree", {});
+    this.context = contexts[0].context;
+    await this.send("browser.setDownloadBehavior",
+      { downloadBehavior: { type: "allowed", destinationFolder: path.resolve(outDir) } });
+  }
+
+  receive(message) {
+    if (message.method === "browsingContext.downloadEnd" && message.params.status === "complete")
+      downloadsDone++;
+    trace("got " + (message.method || message.id));
+    const waiter = this.pending.get(message.id);
+    if (message.id === undefined || waiter === undefined) return;
+    this.pending.delete(message.id);
+    if (message.type === "error") waiter.reject(new Error(message.error + ": " + message.message));
+    else waiter.resolve(message.result);
+  }
+
+  send(method, params) {
+    const id = this.nextId++;
+    trace("send " + method + " " + JSON.stringify(params).slice(0, 80));
+    this.socket.send(JSON.stringify({ id, method, params }));
+    return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
+  }
+
+  // The value as JSON, which covers what the visits read (strings, numbers, arrays).
+  async evaluate(expression) {
+    const reply = await this.send("script.evaluate", {
+      expression: `(async () => JSON.stringify(await (${expression})))()`,
+      target: { context: this.context }, awaitPromise: true,
+    });
+    if (reply.type === "exception")
+      throw new Error(expression + ": " + JSON.stringify(reply.exceptionDetails));
+    return reply.result.type === "string" ? JSON.parse(reply.result.value) : undefined;
+  }
+
+  navigate(url) {
+    return this.send("browsingContext.navigate", { context: this.context, url, wait: "complete" });
+  }
+
+  setWindow(width, height) {
+    return this.send("browsingContext.setViewport",
+      { context: this.context, viewport: { width, height }, devicePixelRatio: 1 });
+  }
+
+  async windowPicture() {
+    const { data } = await this.send("browsingContext.captureScreenshot", { context: this.context });
+    return Buffer.from(data, "base64");
+  }
+
+  async typeKeys(keys) {
+    const actions = [];
+    for (const key of keys) {
+      const value = webDriverKeys[key] || key;
+      actions.push({ type: "keyDown", value }, { type: "keyUp", value });
+    }
+    await this.send("input.performActions",
+      { context: this.context, actions: [{ type: "key", id: "keyboard", actions }] });
+  }
+
+  async click(x, y) {
+    await this.send("input.performActions", {
+      context: this.context,
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+        { type: "pointerMove", x: Math.round(x), y: Math.round(y) },
+        { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }],
+    });
+  }
+
+  async chooseFile(file) {
+    const reply = await this.send("script.evaluate", {
+      expression: "document.getElementById('files')", target: { context: this.context },
+      awaitPromise: false, resultOwnership: "root",
+    });
+    await this.send("input.setFiles", {
+      context: this.context, element: { sharedId: reply.result.sharedId },
+      files: [path.resolve(file)],
+    });
+  }
+
+  async dropFile(file) {
+    const bytes = fs.readFileSync(file).toString("base64");
+    await this.evaluate(`(() => {
+      const bytes = Uint8Array.from(atob(${JSON.stringify(bytes)}), (c) => c.charCodeAt(0));
+      const files = new DataTransfer();
+      files.items.add(new File([bytes], ${JSON.stringify(path.basename(file))}));
+      const screen = document.getElementById("screen");
+      for (const type of ["dragenter", "dragover", "drop"])
+        screen.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: files }));
+      return 0;
+    })()`);
+  }
+
+  async close() {
+    const ended = new Promise((resolve) => browser.on("exit", resolve));
+    this.send("browser.close", {}).catch(() => {});
+    const timer = setTimeout(() => browser.kill("SIGKILL"), 10000);
+    await ended;
+    clearTimeout(timer);
+  }
 }
 
-async function visit(session, index, script) {
+// Gives the page a file as addFile does (chooseFile or dropFile) and waits until the list of
+// added files has grown: the page reads a file it is given in its own time.
+async function giveFile(page, addFile, file) {
+  const count = () => page.evaluate("document.getElementById('added').children.length");
+  const before = await count();
+  await addFile.call(page, file);
+  const started = Date.now();
+  while (await count() === before) {
+    if (Date.now() - started > TIMEOUT_MS) throw new Error(file + " was never added");
+    await sleep(20);
+  }
+}
+
+async function visit(page, index, script) {
   if (script.startsWith("file:")) {
-    await chooseFile(session, script.slice(5));
+    await giveFile(page, page.chooseFile, script.slice(5));
   } else if (script.startsWith("drop:")) {
-    await dropFile(session, script.slice(5));
+    await giveFile(page, page.dropFile, script.slice(5));
   } else if (script.startsWith("type:")) {
-    await typeKeys(session, JSON.parse(script.slice(5)));
+    await page.typeKeys(JSON.parse(script.slice(5)));
+  } else if (script.startsWith("click:")) {
+    const middle = await page.evaluate(`(() => { const box = document.getElementById(
+      ${JSON.stringify(script.slice(6))}).getBoundingClientRect();
+      return [box.left + box.width / 2, box.top + box.height / 2]; })()`);
+    await page.click(middle[0], middle[1]);
+  } else if (script.startsWith("size:")) {
+    const [width, height] = script.slice(5).split("x").map(Number);
+    await page.setWindow(width, height);
   } else {
-    await send("Page.navigate", { url: "about:blank" }, session);
+    await page.navigate("about:blank");
+    downloadsAtLoad = downloadsDone;
     const base = /^https?:/.test(pagePath) ? pagePath : pathToFileURL(path.resolve(pagePath)).href;
-    const url = base +
-      (script === "" ? "" : "#keys=" + encodeURIComponent(script));
-    await send("Page.navigate", { url }, session);
+    await page.navigate(base + (script === "" ? "" : "#keys=" + encodeURIComponent(script)));
   }
   const started = Date.now();
-  let state = "";
   for (;;) {
-    state = await evaluate(session, "typeof Module === 'object' && Module.kalvoPage && document.body && " +
-      "Module.kalvoPage.pendingKeys() === 0 ? " +
-      "(document.body.dataset.kalvo || '') : ''");
+    // Between the two navigations the page may not answer yet.
+    const state = await page.evaluate("typeof Module === 'object' && Module.kalvoPage && " +
+      "document.body && Module.kalvoPage.pendingKeys() === 0 ? " +
+      "(document.body.dataset.kalvo || '') : ''").catch(() => "");
     if (state === "waiting" || state === "ended") break;
     if (Date.now() - started > TIMEOUT_MS) throw new Error("visit " + index + ": still " + state);
     await sleep(50);
   }
-  const held = await evaluate(session, `(async () => {
-    const page = Module.kalvoPage;
-    await page.saving;
-    const base64 = ${BASE64};
-    const files = {};
-    for (const [name, url] of Object.entries(page.shots)) files[name + ".png"] = url.split(",")[1];
-    for (const [name, bytes] of Object.entries(page.printouts)) files[name] = base64(bytes);
-    files["visit-${index}.png"] = document.getElementById("screen").toDataURL("image/png").split(",")[1];
-    files["visit-${index}.state"] = btoa(document.body.dataset.kalvo + " " +
-      (document.body.dataset.kalvoStatus || "") + "\\nfocus=" + (document.activeElement || {}).id +
-      "\\nadded=" + document.getElementById("added").textContent +
-      "\\n" + document.getElementById("messages").textContent);
-    return files;
-  })()`);
-  // A picture of the whole page, for a person to look at.
-  if (process.env.KALVO_PAGE_SCREENSHOT) {
-    const { data } = await send("Page.captureScreenshot", { format: "png" }, session);
-    fs.writeFileSync(process.env.KALVO_PAGE_SCREENSHOT + "-" + index + ".png", Buffer.from(data, "base64"));
+  await page.evaluate("Module.kalvoPage.saving.then(() => 0)");
+  // Every download offered, on disk.
+  while (downloadsDone - downloadsAtLoad < await page.evaluate("Module.kalvoPage.offered")) {
+    if (Date.now() - started > TIMEOUT_MS) throw new Error("visit " + index + ": downloads missing");
+    await sleep(20);
   }
-  for (const [name, data] of Object.entries(held))
-    fs.writeFileSync(path.join(outDir, name), Buffer.from(data, "base64"));
+  const held = await page.evaluate(`(() => {
+    const screen = document.getElementById("screen");
+    const box = screen.getBoundingClientRect();
+    return [screen.toDataURL("image/png").split(",")[1],
+      document.body.dataset.kalvo + " " + (document.body.dataset.kalvoStatus || "") +
+      "\\nfocus=" + (document.activeElement || {}).id +
+      "\\nadded=" + document.getElementById("added").textContent +
+      "\\ncanvas=" + [box.left, box.top, box.width, box.height].join(" ") +
+      "\\nwindow=" + window.innerWidth + " " + window.innerHeight +
+      "\\npage=" + document.documentElement.scrollWidth + " " + document.documentElement.scrollHeight +
+      "\\nended=" + (document.getElementById("ended").hidden ? "" : document.getElementById("ended").textContent) +
+      "\\n" + document.getElementById("messages").textContent];
+  })()`);
+  fs.writeFileSync(path.join(outDir, `visit-${index}.png`), Buffer.from(held[0], "base64"));
+  fs.writeFileSync(path.join(outDir, `visit-${index}.state`), held[1]);
+  fs.writeFileSync(path.join(outDir, `visit-${index}-window.png`), await page.windowPicture());
 }
 
-async function main() {
-  const { targetId } = await send("Target.createTarget", { url: "about:blank" });
-  const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
-  await send("Page.enable", {}, sessionId);
-  await send("Emulation.setDeviceMetricsOverride",
-    { width: 1100, height: 950, deviceScaleFactor: 1, mobile: false }, sessionId);
-  await send("Browser.setDownloadBehavior", { behavior: "deny" });
-  for (let i = 0; i < visits.length; i++) await visit(sessionId, i + 1, visits[i]);
+async function main(page) {
+  await page.start();
+  await page.setWindow(1100, 950);
+  for (let i = 0; i < visits.length; i++) await visit(page, i + 1, visits[i]);
 }
 
+const page = kind === "firefox" ? new Firefox() : new Chromium();
 const timer = setTimeout(() => {
   console.error("the browser did not finish in time\n" + browserErrors);
+  if (browser && browser.pid) killGroup();
+  fs.rmSync(profile, { recursive: true, force: true });
   process.exit(2);
 }, TIMEOUT_MS * (visits.length + 1));
 
-main().then(
-  () => finish(0),
-  (error) => {
-    console.error(String(error.stack || error) + "\n" + browserErrors);
-    finish(1);
-  });
+main(page).then(() => finish(0), (error) => {
+  console.error(String(error.stack || error) + "\n" + browserErrors);
+  finish(1);
+});
 
-function finish(status) {
+function killGroup() {
+  try {
+    process.kill(-browser.pid, "SIGKILL");
+  } catch (error) {
+    // already gone
+  }
+}
+
+function groupAlive() {
+  try {
+    process.kill(-browser.pid, 0);
+    return true;
+  } catch (error) {
+    return error.code !== "ESRCH";
+  }
+}
+
+async function finish(status) {
   clearTimeout(timer);
-  browser.kill();
-  browser.on("exit", () => {
-    fs.rmSync(profile, { recursive: true, force: true });
-    process.exit(status);
-  });
+  if (browser && browser.exitCode === null && browser.signalCode === null) {
+    const ended = new Promise((resolve) => browser.on("exit", resolve));
+    await page.close().catch(() => browser.kill("SIGKILL"));
+    await ended;
+  }
+  if (browser && browser.pid) {
+    const started = Date.now();
+    while (groupAlive() && Date.now() - started < 10000) await sleep(20);
+    if (groupAlive()) killGroup();
+    while (groupAlive() && Date.now() - started < 15000) await sleep(20);
+  }
+  fs.rmSync(profile, { recursive: true, force: true });
+  process.exit(status);
 }

@@ -1,19 +1,33 @@
-// The browser page in a real headless Chromium against the native program run headless with the
-// same keys: every screen of a first start, a chart, a rotation, the previous drawing and a print
-// equals the native shot pixel for pixel, the printed page equals the virtual printer's, a reload
-// keeps the set-up, and the page says when the program has ended.
+// The browser page in real headless browsers (Chromium, and Firefox where it is installed)
+// against the native program run headless with the same keys: every screen of a first start, a
+// chart, a rotation, the previous drawing and a print equals the native shot pixel for pixel, the
+// printout downloaded equals the virtual printer's page, a reload keeps the set-up, the screen is
+// shown sharp at 4:3 as large as the window allows, and the page says when the program has ended.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "frontends/common/palette.h"
 #include "support/picture.h"
 #include "support/run.h"
 
@@ -21,40 +35,83 @@ extern char** environ;
 
 namespace {
 
+struct Browser {
+    const char* name;
+    const char* program;
+};
+
+void PrintTo(const Browser& browser, std::ostream* out) {
+    *out << browser.name;
+}
+
+std::vector<Browser> browsers() {
+    std::vector<Browser> found;
+#ifdef KALVO_CHROMIUM
+    found.push_back({"chromium", KALVO_CHROMIUM});
+#endif
+#ifdef KALVO_FIREFOX
+    found.push_back({"firefox", KALVO_FIREFOX});
+#endif
+    return found;
+}
+
 struct BrowserRun {
     int status = -1;
     std::string stderrText;
 };
 
-// Opens the page once for each key script (one browser profile for all of them) and leaves what
-// the page held in dir (see tests/web/browser.js).
-BrowserRun runBrowser(const TempDir& dir, const std::vector<std::string>& visits) {
-    std::vector<std::string> args = {KALVO_NODE, KALVO_BROWSER_DRIVER, KALVO_CHROMIUM,
-                                     KALVO_WEB_PAGE, dir.path()};
-    args.insert(args.end(), visits.begin(), visits.end());
+// Starts a program with its standard error into a file; returns its process id, or -1.
+pid_t spawnLogged(std::vector<std::string> args, const std::string& errors) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    std::string errors = dir.file("browser.stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     pid_t pid = -1;
-    BrowserRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    }
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Opens the page (a file or an http: address) once for each visit (one browser profile for all
+// of them) and leaves what the page showed and downloaded in dir (see tests/web/browser.js).
+BrowserRun runBrowser(const Browser& browser, const TempDir& dir,
+                      const std::vector<std::string>& visits,
+                      const std::string& page = KALVO_WEB_PAGE) {
+    std::vector<std::string> args = {
+        KALVO_NODE, KALVO_BROWSER_DRIVER, browser.name, browser.program, page, dir.path()};
+    args.insert(args.end(), visits.begin(), visits.end());
+    std::string errors = dir.file("browser.stderr");
+    BrowserRun run;
+    pid_t pid = spawnLogged(args, errors);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
     run.stderrText = readFile(errors);
     return run;
 }
 
-// The first line of a visit's state file: the page's state and the exit status, if any.
-std::string visitState(const TempDir& dir, int visit) {
-    std::string text = readFile(dir.file("visit-" + std::to_string(visit) + ".state"));
-    return text.substr(0, text.find('\n'));
+// A line of a visit's state file: the first line (the page's state and the exit status, if
+// any) for an empty key, else the text after "key=".
+std::string visitLine(const TempDir& dir, int visit, const std::string& key = "") {
+    std::istringstream text(readFile(dir.file("visit-" + std::to_string(visit) + ".state")));
+    std::string line;
+    std::getline(text, line);
+    if (key.empty()) return line;
+    while (std::getline(text, line))
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    ADD_FAILURE() << "no " << key << "= in visit " << visit;
+    return "";
+}
+
+std::vector<double> visitNumbers(const TempDir& dir, int visit, const std::string& key) {
+    std::istringstream line(visitLine(dir, visit, key));
+    std::vector<double> numbers;
+    for (double number; line >> number;) numbers.push_back(number);
+    return numbers;
 }
 
 void expectSamePicture(const std::string& webPath, const std::string& nativePath) {
@@ -69,90 +126,187 @@ void expectSamePicture(const std::string& webPath, const std::string& nativePath
                                << first % native.width << " y " << first / native.width;
 }
 
-// A printed page's dots: true for ink (a dark pixel); empty when the file is no PNG.
-std::vector<bool> pageInk(const std::string& path, int& width) {
-    std::vector<bool> ink;
+// A PNG's pixels as 0xRRGGBB, row by row; width 0 when the file is no PNG.
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+RgbPicture readRgbPng(const std::string& path) {
+    RgbPicture picture;
     cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
-    width = 0;
     if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
         cairo_surface_flush(png);
-        width = cairo_image_surface_get_width(png);
-        int height = cairo_image_surface_get_height(png);
+        picture.width = cairo_image_surface_get_width(png);
+        picture.height = cairo_image_surface_get_height(png);
         const unsigned char* data = cairo_image_surface_get_data(png);
         int strideBytes = cairo_image_surface_get_stride(png);
-        for (int y = 0; y < height; y++) {
+        for (int y = 0; y < picture.height; y++) {
             const uint32_t* row = reinterpret_cast<const uint32_t*>(data + y * strideBytes);
-            for (int x = 0; x < width; x++) ink.push_back((row[x] & 0xFF) < 128);
+            for (int x = 0; x < picture.width; x++) picture.pixels.push_back(row[x] & 0xFFFFFF);
         }
     }
     cairo_surface_destroy(png);
+    return picture;
+}
+
+// A printed page's dots: true for ink (a dark pixel); empty when the file is no PNG.
+std::vector<bool> pageInk(const std::string& path, int& width) {
+    RgbPicture page = readRgbPng(path);
+    width = page.width;
+    std::vector<bool> ink;
+    for (uint32_t rgb : page.pixels) ink.push_back((rgb & 0xFF) < 128);
     return ink;
 }
 
-// A first start: both set-up questions answered (EGA, LPT1), the sample chart, turned, the
-// previous drawing and back, and printed.
-const char* const FIRST_START = "<shot video><Enter><shot printer><Enter><shot menu>"
-                                "<Enter><Enter>SALES<Enter>DAT<Enter><shot chart>"
-                                "2240<Enter><shot rotated><Tab><shot tab><Tab>1<shot printed>1";
-
-class WebPageTest : public ::testing::Test {
-  protected:
-    // One native run and one browser visit with the same keys, and a second visit (a reload),
-    // shared by the tests below.
-    static void SetUpTestSuite() {
-        native_ = new TempDir;
-        web_ = new TempDir;
-        copyExample(*native_, "SALES.DAT");
-        nativeRun_ = runKalvo(*native_, {"--headless", "--keys", FIRST_START});
-        // The second native run starts with the kalvo.sys the first one wrote.
-        runKalvo(*native_, {"--headless", "--keys", "<shot reloaded>"});
-        browserRun_ = runBrowser(*web_, {FIRST_START, ""});
+// The canvas of a visit as the browser showed it in its window: inside the canvas's box, each
+// pixel of the window has the colour of the native shot's pixel it stands for when the picture is
+// scaled to the box by the nearest pixel, or of one next to that (where the browser rounds an
+// edge between two the other way). A smoothed picture has colours of its own between two.
+void expectShownSharply(const TempDir& dir, int visit, const std::string& nativePath) {
+    RgbPicture window = readRgbPng(dir.file("visit-" + std::to_string(visit) + "-window.png"));
+    Picture native = readShotPng(nativePath);
+    std::vector<double> box = visitNumbers(dir, visit, "canvas");
+    ASSERT_EQ(box.size(), 4u);
+    ASSERT_GT(window.width, 0);
+    ASSERT_GT(native.width, 0);
+    double left = box[0], top = box[1], width = box[2], height = box[3];
+    int wrong = 0, looked = 0;
+    std::string firstWrong;
+    for (int y = static_cast<int>(std::ceil(top)) + 1; y < top + height - 2; y++) {
+        for (int x = static_cast<int>(std::ceil(left)) + 1; x < left + width - 2; x++) {
+            if (x >= window.width || y >= window.height) continue;
+            looked++;
+            uint32_t shown = window.pixels[static_cast<size_t>(y) * window.width + x];
+            int sourceX = static_cast<int>((x + 0.5 - left) * native.width / width);
+            int sourceY = static_cast<int>((y + 0.5 - top) * native.height / height);
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; dy++)
+                for (int dx = -1; dx <= 1 && !found; dx++) {
+                    uint8_t colour = native.at(sourceX + dx, sourceY + dy);
+                    found = colour < 16 && egaPalette[colour] == shown;
+                }
+            if (!found && wrong++ == 0) {
+                char where[80];
+                std::snprintf(where, sizeof where, "x %d y %d shows %06x", x, y, shown);
+                firstWrong = where;
+            }
+        }
     }
-    static void TearDownTestSuite() {
-        delete native_;
-        delete web_;
-    }
-    void SetUp() override {
-        ASSERT_EQ(nativeRun_.status, 3) << nativeRun_.stderrText;
-        ASSERT_EQ(browserRun_.status, 0) << browserRun_.stderrText;
-    }
-    static TempDir* native_;
-    static TempDir* web_;
-    static RunResult nativeRun_;
-    static BrowserRun browserRun_;
-};
-
-TempDir* WebPageTest::native_ = nullptr;
-TempDir* WebPageTest::web_ = nullptr;
-RunResult WebPageTest::nativeRun_;
-BrowserRun WebPageTest::browserRun_;
-
-TEST_F(WebPageTest, EveryScreenEqualsTheHeadlessShot) {
-    for (const char* name : {"video", "printer", "menu", "chart", "rotated", "tab", "printed"}) {
-        SCOPED_TRACE(name);
-        expectSamePicture(web_->file(std::string(name) + ".png"),
-                          native_->file(std::string(name) + ".png"));
-    }
-    // With the script done the page waits for the keyboard, its canvas still the last screen.
-    EXPECT_EQ(visitState(*web_, 1), "waiting ");
-    expectSamePicture(web_->file("visit-1.png"), native_->file("printed.png"));
+    EXPECT_GT(looked, 100000);
+    EXPECT_EQ(wrong, 0) << "of " << looked << " pixels, first at " << firstWrong;
 }
 
-TEST_F(WebPageTest, EachPrintoutEqualsTheVirtualPrintersPage) {
+// The whole page fits its window (nothing to scroll), and the canvas is in it at 4:3.
+void expectScreenInWindow(const TempDir& dir, int visit) {
+    std::vector<double> box = visitNumbers(dir, visit, "canvas");
+    std::vector<double> window = visitNumbers(dir, visit, "window");
+    std::vector<double> page = visitNumbers(dir, visit, "page");
+    ASSERT_EQ(box.size(), 4u);
+    ASSERT_EQ(window.size(), 2u);
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_LE(page[0], window[0]);
+    EXPECT_LE(page[1], window[1]);
+    EXPECT_GE(box[0], 0);
+    EXPECT_GE(box[1], 0);
+    EXPECT_LE(box[0] + box[2], window[0]);
+    EXPECT_LE(box[1] + box[3], window[1]);
+    EXPECT_NEAR(box[2] * 3, box[3] * 4, 2.0) << box[2] << " by " << box[3];
+}
+
+// A first start: both set-up questions answered (EGA, LPT1), the sample chart, turned, the
+// previous drawing and back, and printed twice.
+const char* const TO_THE_CHART = "<shot video><Enter><shot printer><Enter><shot menu>"
+                                 "<Enter><Enter>SALES<Enter>DAT<Enter><shot chart>";
+const std::string FIRST_START =
+    std::string(TO_THE_CHART) + "2240<Enter><shot rotated><Tab><shot tab><Tab>1<shot printed>1";
+
+// The native runs the browser's are held against: the first start, then a second start with
+// the kalvo.sys it wrote.
+struct NativeRuns {
+    TempDir dir;
+    RunResult first;
+    RunResult second;
+};
+
+NativeRuns& nativeRuns() {
+    static std::unique_ptr<NativeRuns> runs;
+    if (!runs) {
+        runs = std::make_unique<NativeRuns>();
+        copyExample(runs->dir, "SALES.DAT");
+        runs->first = runKalvo(runs->dir, {"--headless", "--keys", FIRST_START});
+        runs->second = runKalvo(runs->dir, {"--headless", "--keys", "<shot reloaded>"});
+    }
+    return *runs;
+}
+
+// The browser's visits, once for each browser in a test program: the first start (visit 1), a
+// reload (2), the main menu then in a wide window (3) and in a tall one (4).
+struct PageRuns {
+    TempDir dir;
+    BrowserRun run;
+};
+
+PageRuns& pageRuns(const Browser& browser) {
+    static std::map<std::string, std::unique_ptr<PageRuns>> runs;
+    std::unique_ptr<PageRuns>& held = runs[browser.name];
+    if (!held) {
+        held = std::make_unique<PageRuns>();
+        held->run =
+            runBrowser(browser, held->dir, {FIRST_START, "", "size:1280x720", "size:800x1000"});
+    }
+    return *held;
+}
+
+class WebPageTest : public ::testing::TestWithParam<Browser> {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(nativeRuns().first.status, 3) << nativeRuns().first.stderrText;
+        ASSERT_EQ(nativeRuns().second.status, 3) << nativeRuns().second.stderrText;
+    }
+    const Browser& browser() const { return GetParam(); }
+    const TempDir& native() const { return nativeRuns().dir; }
+    // The shared visits, which must have run through.
+    const TempDir& web() {
+        PageRuns& runs = pageRuns(browser());
+        EXPECT_EQ(runs.run.status, 0) << runs.run.stderrText;
+        return runs.dir;
+    }
+};
+
+TEST_P(WebPageTest, EveryScreenEqualsTheHeadlessShot) {
+    const TempDir& page = web();
+    // Each shot is the download the page offered, with its own name.
+    for (const char* name : {"video", "printer", "menu", "chart", "rotated", "tab", "printed"}) {
+        SCOPED_TRACE(name);
+        expectSamePicture(page.file(std::string(name) + ".png"),
+                          native().file(std::string(name) + ".png"));
+    }
+    // With the script done the page waits for the keyboard, which is on the screen from the
+    // start, and its canvas is still the last screen.
+    EXPECT_EQ(visitLine(page, 1), "waiting ");
+    EXPECT_EQ(visitLine(page, 1, "focus"), "screen");
+    expectSamePicture(page.file("visit-1.png"), native().file("printed.png"));
+}
+
+TEST_P(WebPageTest, EachPrintoutDownloadedEqualsTheVirtualPrintersPage) {
+    const TempDir& page = web();
     // The chart printed twice: the second page takes the next free name in the browser's files
     // too, which have no hard links.
-    for (const char* page : {"kalvo-print-001", "kalvo-print-002"}) {
-        SCOPED_TRACE(page);
+    for (const char* name : {"kalvo-print-001", "kalvo-print-002"}) {
+        SCOPED_TRACE(name);
         int webWidth = 0, nativeWidth = 0;
-        std::vector<bool> web = pageInk(web_->file(std::string(page) + ".png"), webWidth);
-        std::vector<bool> native = pageInk(native_->file(std::string(page) + ".png"), nativeWidth);
+        std::vector<bool> webInk = pageInk(page.file(std::string(name) + ".png"), webWidth);
+        std::vector<bool> nativeInk =
+            pageInk(native().file(std::string(name) + ".png"), nativeWidth);
         EXPECT_EQ(nativeWidth, 1836);
         EXPECT_EQ(webWidth, nativeWidth);
-        ASSERT_EQ(web.size(), native.size());
-        EXPECT_TRUE(web == native) << "the printed pages differ";
+        ASSERT_EQ(webInk.size(), nativeInk.size());
+        EXPECT_TRUE(webInk == nativeInk) << "the printed pages differ";
         // The chart was printed: a page with ink on it.
-        EXPECT_GT(std::count(native.begin(), native.end(), true), 10000);
-        std::string pdf = readFile(web_->file(std::string(page) + ".pdf"));
+        EXPECT_GT(std::count(nativeInk.begin(), nativeInk.end(), true), 10000);
+        std::string pdf = readFile(page.file(std::string(name) + ".pdf"));
         EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
         // 8.5 by 11 inches in points.
         EXPECT_NE(pdf.find("/MediaBox [0 0 612.0000 792.0000]"), std::string::npos);
@@ -160,36 +314,111 @@ TEST_F(WebPageTest, EachPrintoutEqualsTheVirtualPrintersPage) {
     }
 }
 
-TEST_F(WebPageTest, AReloadKeepsTheSetUp) {
+TEST_P(WebPageTest, AReloadKeepsTheSetUp) {
+    const TempDir& page = web();
     // No set-up question the second time: the main menu, as the native program shows it with the
     // kalvo.sys its first run wrote.
-    EXPECT_EQ(visitState(*web_, 2), "waiting ");
-    expectSamePicture(web_->file("visit-2.png"), native_->file("reloaded.png"));
+    EXPECT_EQ(visitLine(page, 2), "waiting ");
+    expectSamePicture(page.file("visit-2.png"), native().file("reloaded.png"));
 }
 
-TEST(WebPageKeyboardTest, KeysTypedOnThePageReachThePcAsTheirScriptNames) {
-    // After the set-up by script, the keyboard: the focus is on the screen from the start, the
-    // arrows and Tab are the PC's (the focus stays), letters are typed, F12 saves a shot.
-    const char* keys = R"(type:["ArrowDown","ArrowUp","Tab","Enter","Enter","s","a","l","e","s",)"
-                       R"("Enter","d","a","t","Enter"])";
+TEST_P(WebPageTest, TheScreenIsShownSharpAtFourByThreeAsLargeAsTheWindowAllows) {
+    const TempDir& page = web();
+    // 1100 by 950, 1280 by 720 and 800 by 1000.
+    for (int visit : {1, 2, 3, 4}) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        expectScreenInWindow(page, visit);
+        expectShownSharply(page, visit, native().file(visit == 1 ? "printed.png" : "reloaded.png"));
+    }
+    // A wide window gives the screen nearly its whole height, a tall one nearly its whole width.
+    std::vector<double> wide = visitNumbers(page, 3, "canvas");
+    std::vector<double> tall = visitNumbers(page, 4, "canvas");
+    ASSERT_EQ(wide.size(), 4u);
+    ASSERT_EQ(tall.size(), 4u);
+    EXPECT_GE(wide[3], 0.9 * 720);
+    EXPECT_GE(tall[2], 0.9 * 800);
+}
+
+// The port of a TCP socket on this computer that was free a moment ago.
+int freePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+bool accepts(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
+TEST_P(WebPageTest, ThePageServedByTheServingScriptRunsAndKeepsItsSetUp) {
+    TempDir page;
+    int port = freePort();
+    ASSERT_GT(port, 0);
+    pid_t server =
+        spawnLogged({"/bin/bash", std::string(KALVO_SOURCE_DIR) + "/scripts/serve-web.sh",
+                     std::to_string(port)},
+                    page.file("server.stderr"));
+    ASSERT_GT(server, 0);
+    auto started = std::chrono::steady_clock::now();
+    while (!accepts(port) && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    BrowserRun run = runBrowser(browser(), page, {TO_THE_CHART, ""},
+                                "http://127.0.0.1:" + std::to_string(port) + "/kalvo.html");
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    ASSERT_EQ(run.status, 0) << run.stderrText << readFile(page.file("server.stderr"));
+    expectSamePicture(page.file("chart.png"), native().file("chart.png"));
+    EXPECT_EQ(visitLine(page, 2), "waiting ");
+    expectSamePicture(page.file("visit-2.png"), native().file("reloaded.png"));
+}
+
+TEST_P(WebPageTest, KeysTypedOnThePageReachThePcAsTheirScriptNames) {
+    // After the set-up by script, the keyboard: the arrows and Tab are the PC's (the focus stays
+    // on the screen), letters are typed and Backspace corrects them; the other keys without a
+    // character, which the name field does not take, type nothing into it either; F12 and the
+    // button save a shot. No key is the browser's own: none of them reloads the page or leaves
+    // it.
+    const char* keys =
+        R"(type:["ArrowDown","ArrowUp","Tab","Enter","Enter","s","a","l","x","Backspace","e",)"
+        R"("Home","End","PageUp","PageDown","Insert","Delete","F1","F2","F3","F4","F5","F6","F7",)"
+        R"("F8","F9","F10","s","Enter","d","a","t","Enter"])";
     TempDir web, native;
     copyExample(native, "SALES.DAT");
-    // F12 shoots the screen as it is when pressed: typed once the chart is up.
-    BrowserRun run = runBrowser(web, {"<Enter><Enter>", keys, R"(type:["F12"])"});
+    // F12 shoots the screen as it is when pressed: typed once the chart is up. So does the
+    // button, which gives the keyboard back to the screen.
+    BrowserRun run =
+        runBrowser(browser(), web, {"<Enter><Enter>", keys, R"(type:["F12"])", "click:shot"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    RunResult nativeRun =
-        runKalvo(native, {"--headless", "--keys",
-                          "<Enter><Enter><Down><Up><Tab><Enter><Enter>sales<Enter>"
-                          "dat<Enter><shot typed>"});
+    RunResult nativeRun = runKalvo(
+        native, {"--headless", "--keys",
+                 "<Enter><Enter><Down><Up><Tab><Enter><Enter>salx<Bksp>e<Home><End><PgUp><PgDn>"
+                 "<Ins><Del><F1><F2><F3><F4><F5><F6><F7><F8><F9><F10>s<Enter>dat<Enter>"
+                 "<shot typed>"});
     ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
-    std::string state = readFile(web.file("visit-2.state"));
-    EXPECT_EQ(state.substr(0, state.find('\n')), "waiting ");
-    EXPECT_NE(state.find("\nfocus=screen\n"), std::string::npos) << state;
+    EXPECT_EQ(visitLine(web, 2), "waiting ");
+    EXPECT_EQ(visitLine(web, 2, "focus"), "screen");
     expectSamePicture(web.file("visit-2.png"), native.file("typed.png"));
     expectSamePicture(web.file("kalvo-shot-001.png"), native.file("typed.png"));
+    expectSamePicture(web.file("kalvo-shot-002.png"), native.file("typed.png"));
+    EXPECT_EQ(visitLine(web, 4, "focus"), "screen");
 }
 
-TEST(WebPageFilesTest, AChosenOrDroppedFileIsInTheProgramsFolderUnderItsDosName) {
+TEST_P(WebPageTest, AChosenOrDroppedFileIsInTheProgramsFolderUnderItsDosName) {
     for (const char* way : {"file:", "drop:"}) {
         SCOPED_TRACE(way);
         TempDir web, native;
@@ -199,7 +428,7 @@ TEST(WebPageFilesTest, AChosenOrDroppedFileIsInTheProgramsFolderUnderItsDosName)
         ASSERT_EQ(std::rename(native.file("SALES.DAT").c_str(), native.file("MYSALES.DAT").c_str()),
                   0);
         BrowserRun run = runBrowser(
-            web,
+            browser(), web,
             {"<Enter><Enter>", way + web.file("My Sales.data"),
              R"(type:["Enter","Enter","m","y","s","a","l","e","s","Enter","d","a","t","Enter"])"});
         ASSERT_EQ(run.status, 0) << run.stderrText;
@@ -208,28 +437,37 @@ TEST(WebPageFilesTest, AChosenOrDroppedFileIsInTheProgramsFolderUnderItsDosName)
                               "<Enter><Enter><Enter><Enter>mysales<Enter>dat<Enter>"
                               "<shot chart>"});
         ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
-        EXPECT_NE(
-            readFile(web.file("visit-2.state")).find("\nadded=MYSALES.DAT (from My Sales.data)"),
-            std::string::npos);
+        EXPECT_EQ(visitLine(web, 2, "added"), "MYSALES.DAT (from My Sales.data)");
         expectSamePicture(web.file("visit-3.png"), native.file("chart.png"));
     }
 }
 
-TEST(WebPageEndTest, TheEndOfTheProgramIsShownWithItsStatus) {
+TEST_P(WebPageTest, TheEndOfTheProgramIsShownWithItsStatusAndHowToStartAgain) {
     TempDir web;
     // EGA, LPT1, then Escape in the main menu: the program's own way out, status 0.
-    BrowserRun run = runBrowser(web, {"<Enter><Enter><Esc>"});
+    BrowserRun run = runBrowser(browser(), web, {"<Enter><Enter><Esc>"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_EQ(visitState(web, 1), "ended 0");
+    EXPECT_EQ(visitLine(web, 1), "ended 0");
+    EXPECT_EQ(visitLine(web, 1, "ended"),
+              "The program has ended (status 0). Reload the page to start again.");
 }
 
-TEST(WebPageEndTest, ABadKeyScriptIsReportedAndTheKeyboardStillWorks) {
+TEST_P(WebPageTest, ABadKeyScriptIsReportedAndTheKeyboardStillWorks) {
     TempDir web;
-    BrowserRun run = runBrowser(web, {"<Nope>"});
+    BrowserRun run = runBrowser(browser(), web, {"<Nope>", R"(type:["Enter"])"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    std::string state = readFile(web.file("visit-1.state"));
-    EXPECT_EQ(state.substr(0, state.find('\n')), "waiting ");
-    EXPECT_NE(state.find("unknown key <Nope>"), std::string::npos) << state;
+    EXPECT_EQ(visitLine(web, 1), "waiting ");
+    EXPECT_NE(readFile(web.file("visit-1.state")).find("unknown key <Nope>"), std::string::npos);
+    // Enter answers the first set-up question: the printer's comes next.
+    TempDir native;
+    RunResult nativeRun = runKalvo(native, {"--headless", "--keys", "<Enter><shot printer>"});
+    ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
+    expectSamePicture(web.file("visit-2.png"), native.file("printer.png"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPageTest, ::testing::ValuesIn(browsers()),
+                         [](const ::testing::TestParamInfo<Browser>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-// The PNG of the frames (each width * height colour numbers 0-15, row by row, all of one size),
-// every one shown for frameDelayMs, looping for ever. Its first frame is the PNG's own picture.
-// Returns false with a reason when there is no frame or the compressor fails.
-bool animatedPngOf(const std::vector<std::vector<uint8_t>>& frames, int width, int height,
-                   int frameDelayMs, std::string& png, std::string& error);
-// The same written as the whole file at path, put there only once complete. False with a
-// one-line reason (naming the path) when it cannot be written.
+// Writes the PNG of the frames (each width * height colour numbers 0-15, row by row, all of one
+// size), every one shown for frameDelayMs, looping for ever, as the whole file at path, put there
+// only once complete. Its first frame is the PNG's own picture. False with a one-line reason
+// (naming the path) when there is no frame, the frames differ in size, or the file cannot be
+// written.
 bool writeAnimatedPng(const std::vector<std::vector<uint8_t>>& frames, int width, int height,
                       int frameDelayMs, const std::string& path, std::string& error);

@@ -1,6 +1,8 @@
 // The PNG writer: signature, IHDR, PLTE for palette pictures, pHYs, then the rows (each with
-// filter byte 0, "none") through the pictures' own compressor into IDAT chunks as the output
-// fills, and IEND. The chunks' CRC-32 comes from zlib.
+// filter byte 0, "none") compressed into IDAT chunks as the output fills (at level 1 by the
+// program's own row compressor, at higher levels by zlib's deflate), and IEND. The chunks' CRC-32
+// comes from zlib. The one compression of packed rows lives here too, for the PNGs and for the PDF
+// page's picture.
 #include "frontends/common/png.h"
 
 #include <zlib.h>
@@ -15,7 +17,7 @@
 
 namespace {
 
-// The size of the compressed output gathered before it goes out as one IDAT chunk.
+// The size of the compressed output gathered before it goes out as one IDAT (or fdAT) chunk.
 const size_t IDAT_BYTES = 1 << 16;
 
 void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
@@ -25,50 +27,132 @@ void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value));
 }
 
-// The chunks, gathered in memory and written out in large pieces.
-class ChunkWriter {
-  public:
-    explicit ChunkWriter(int fd) : fd_(fd) {}
-
-    void chunk(const char type[4], const uint8_t* data, size_t size) {
-        putBigEndian(buffer_, static_cast<uint32_t>(size));
-        size_t typeAt = buffer_.size();
-        buffer_.insert(buffer_.end(), type, type + 4);
-        if (size > 0) buffer_.insert(buffer_.end(), data, data + size);
-        uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(size + 4));
-        putBigEndian(buffer_, static_cast<uint32_t>(crc));
-    }
-    void raw(const uint8_t* data, size_t size) { buffer_.insert(buffer_.end(), data, data + size); }
-    // Sends what is gathered; false with errno on a failed write.
-    bool flush() {
-        bool ok = writeAllBytes(fd_, buffer_.data(), buffer_.size());
-        buffer_.clear();
-        return ok;
-    }
-
-  private:
-    int fd_;
-    std::vector<uint8_t> buffer_;
-};
-
 } // namespace
 
 uint32_t pngPixelsPerMetre(int dotsPerInch) {
     return static_cast<uint32_t>(std::lround(dotsPerInch / 0.0254));
 }
 
-// The signature and the chunks before the picture's data.
-static void putHeader(ChunkWriter& out, int width, int height, const PngFormat& format) {
-    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.raw(SIGNATURE, sizeof SIGNATURE);
+// Level 1: the rows through the program's own compressor, the stream handed on in pieces as it
+// fills.
+static bool fastDeflateRows(int height, size_t rowBytes, bool filterBytes, PngPackRow packRow,
+                            const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
+                            void* pieceContext, std::string& error) {
+    const size_t filter = filterBytes ? 1 : 0;
+    std::vector<uint8_t> row(rowBytes + filter, 0);
+    RowDeflater deflater(row.size());
+    std::vector<uint8_t> compressed;
+    compressed.reserve(pieceBytes + row.size() + 64);
+    for (int y = 0; y <= height; y++) {
+        if (y < height) {
+            packRow(rowContext, y, row.data() + filter);
+            deflater.addRow(row.data(), compressed);
+        } else {
+            deflater.finish(compressed);
+        }
+        // Whole pieces go out as they fill, the rest at the end.
+        size_t done = 0;
+        while (compressed.size() - done >= pieceBytes ||
+               (y == height && done < compressed.size())) {
+            size_t size = std::min(pieceBytes, compressed.size() - done);
+            if (!putPiece(pieceContext, compressed.data() + done, size, error)) return false;
+            done += size;
+        }
+        compressed.erase(compressed.begin(), compressed.begin() + static_cast<ptrdiff_t>(done));
+    }
+    return true;
+}
 
+bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPackRow packRow,
+                 const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
+                 void* pieceContext, std::string& error) {
+    if (level <= 1)
+        return fastDeflateRows(height, rowBytes, filterBytes, packRow, rowContext, pieceBytes,
+                               putPiece, pieceContext, error);
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    if (deflateInit(&stream, level) != Z_OK) {
+        error = "the compressor cannot start";
+        return false;
+    }
+    // With filter bytes, row[0] stays 0: filter type "none".
+    const size_t filter = filterBytes ? 1 : 0;
+    std::vector<uint8_t> row(rowBytes + filter, 0);
+    std::vector<uint8_t> compressed(pieceBytes);
+    stream.next_out = compressed.data();
+    stream.avail_out = static_cast<uInt>(compressed.size());
+    bool ok = true;
+    for (int y = 0; ok && y <= height; y++) {
+        int flush = Z_NO_FLUSH;
+        if (y < height) {
+            packRow(rowContext, y, row.data() + filter);
+            stream.next_in = row.data();
+            stream.avail_in = static_cast<uInt>(row.size());
+        } else {
+            flush = Z_FINISH;
+        }
+        for (;;) {
+            int status = deflate(&stream, flush);
+            if (status == Z_STREAM_ERROR) {
+                error = "the compressor failed";
+                ok = false;
+                break;
+            }
+            bool full = stream.avail_out == 0;
+            bool done = status == Z_STREAM_END;
+            if (full || done) {
+                ok = putPiece(pieceContext, compressed.data(), compressed.size() - stream.avail_out,
+                              error);
+                stream.next_out = compressed.data();
+                stream.avail_out = static_cast<uInt>(compressed.size());
+                if (!ok) break;
+            }
+            if (done || (flush == Z_NO_FLUSH && stream.avail_in == 0 && !full)) break;
+        }
+    }
+    deflateEnd(&stream);
+    return ok;
+}
+
+void PngChunks::put(const char type[4], const uint8_t* prefix, size_t prefixSize,
+                    const uint8_t* data, size_t size) {
+    putBigEndian(buffer_, static_cast<uint32_t>(prefixSize + size));
+    size_t typeAt = buffer_.size();
+    buffer_.insert(buffer_.end(), type, type + 4);
+    if (prefixSize > 0) buffer_.insert(buffer_.end(), prefix, prefix + prefixSize);
+    if (size > 0) buffer_.insert(buffer_.end(), data, data + size);
+    uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(prefixSize + size + 4));
+    putBigEndian(buffer_, static_cast<uint32_t>(crc));
+}
+
+void PngChunks::chunk(const char type[4], const std::vector<uint8_t>& data) {
+    put(type, nullptr, 0, data.data(), data.size());
+}
+
+void PngChunks::numberedChunk(const char type[4], uint32_t sequence, const uint8_t* data,
+                              size_t size) {
+    std::vector<uint8_t> number;
+    putBigEndian(number, sequence);
+    put(type, number.data(), number.size(), data, size);
+}
+
+bool PngChunks::flush(std::string& error) {
+    bool ok = writeAllBytes(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (!ok) error = std::strerror(errno);
+    return ok;
+}
+
+void PngChunks::start(int width, int height, const PngFormat& format) {
+    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    buffer_.insert(buffer_.end(), SIGNATURE, SIGNATURE + sizeof SIGNATURE);
     std::vector<uint8_t> header;
     putBigEndian(header, static_cast<uint32_t>(width));
     putBigEndian(header, static_cast<uint32_t>(height));
     header.push_back(static_cast<uint8_t>(format.bitDepth));
     header.push_back(format.palette.empty() ? 0 : 3);
     header.insert(header.end(), {0, 0, 0}); // deflate, adaptive filtering, no interlace
-    out.chunk("IHDR", header.data(), header.size());
+    chunk("IHDR", header);
     if (!format.palette.empty()) {
         std::vector<uint8_t> colours;
         for (uint32_t rgb : format.palette) {
@@ -76,76 +160,66 @@ static void putHeader(ChunkWriter& out, int width, int height, const PngFormat& 
             colours.push_back(static_cast<uint8_t>(rgb >> 8));
             colours.push_back(static_cast<uint8_t>(rgb));
         }
-        out.chunk("PLTE", colours.data(), colours.size());
+        chunk("PLTE", colours);
     }
     if (format.physX != 0 && format.physY != 0) {
         std::vector<uint8_t> phys;
         putBigEndian(phys, format.physX);
         putBigEndian(phys, format.physY);
         phys.push_back(format.physUnit);
-        out.chunk("pHYs", phys.data(), phys.size());
+        chunk("pHYs", phys);
     }
 }
 
-// The IEND chunk and what is still gathered.
-static bool putEnd(ChunkWriter& out, std::string& error) {
-    out.chunk("IEND", nullptr, 0);
-    if (out.flush()) return true;
-    error = std::strerror(errno);
-    return false;
+bool PngChunks::imageData(int width, int height, const PngFormat& format, PngPackRow packRow,
+                          const void* context, uint32_t* sequence, std::string& error) {
+    struct Target {
+        PngChunks* chunks;
+        uint32_t* sequence;
+    } target{this, sequence};
+    auto putPiece = [](void* pieceContext, const uint8_t* data, size_t size, std::string& error) {
+        Target& to = *static_cast<Target*>(pieceContext);
+        if (to.sequence == nullptr)
+            to.chunks->put("IDAT", nullptr, 0, data, size);
+        else
+            to.chunks->numberedChunk("fdAT", (*to.sequence)++, data, size);
+        return to.chunks->flush(error);
+    };
+    const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
+    return deflateRows(height, rowBytes, true, format.deflateLevel, packRow, context, IDAT_BYTES,
+                       putPiece, &target, error);
+}
+
+bool PngChunks::compressedImageData(const std::vector<uint8_t>& compressed, std::string& error) {
+    for (size_t at = 0; at < compressed.size(); at += IDAT_BYTES) {
+        put("IDAT", nullptr, 0, compressed.data() + at,
+            std::min(IDAT_BYTES, compressed.size() - at));
+        if (!flush(error)) return false;
+    }
+    return true;
+}
+
+bool compressPngRows(int width, int height, const PngFormat& format, PngPackRow packRow,
+                     const void* context, std::vector<uint8_t>& compressed, std::string& error) {
+    compressed.clear();
+    auto append = [](void* to, const uint8_t* data, size_t size, std::string&) {
+        auto& out = *static_cast<std::vector<uint8_t>*>(to);
+        out.insert(out.end(), data, data + size);
+        return true;
+    };
+    const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
+    return deflateRows(height, rowBytes, true, format.deflateLevel, packRow, context, IDAT_BYTES,
+                       append, &compressed, error);
+}
+
+bool PngChunks::end(std::string& error) {
+    put("IEND", nullptr, 0, nullptr, 0);
+    return flush(error);
 }
 
 bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPackRow packRow,
                   const void* context, std::string& error) {
-    const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
-    ChunkWriter out(fd);
-    putHeader(out, width, height, format);
-    RowDeflater deflater(rowBytes + 1);
-    std::vector<uint8_t> row(rowBytes + 1, 0); // row[0]: filter type 0
-    std::vector<uint8_t> compressed;
-    compressed.reserve(IDAT_BYTES + rowBytes + 64);
-    for (int y = 0; y <= height; y++) {
-        if (y < height) {
-            packRow(context, y, row.data() + 1);
-            deflater.addRow(row.data(), compressed);
-        } else {
-            deflater.finish(compressed);
-        }
-        if (compressed.size() < IDAT_BYTES && y < height) continue;
-        out.chunk("IDAT", compressed.data(), compressed.size());
-        compressed.clear();
-        if (!out.flush()) {
-            error = std::strerror(errno);
-            return false;
-        }
-    }
-    return putEnd(out, error);
-}
-
-std::vector<uint8_t> compressPngRows(int width, int height, int bitDepth, PngPackRow packRow,
-                                     const void* context) {
-    const size_t rowBytes = (static_cast<size_t>(width) * bitDepth + 7) / 8;
-    RowDeflater deflater(rowBytes + 1);
-    std::vector<uint8_t> row(rowBytes + 1, 0);
-    std::vector<uint8_t> compressed;
-    for (int y = 0; y < height; y++) {
-        packRow(context, y, row.data() + 1);
-        deflater.addRow(row.data(), compressed);
-    }
-    deflater.finish(compressed);
-    return compressed;
-}
-
-bool writeCompressedPng(int fd, int width, int height, const PngFormat& format,
-                        const std::vector<uint8_t>& compressed, std::string& error) {
-    ChunkWriter out(fd);
-    putHeader(out, width, height, format);
-    for (size_t at = 0; at < compressed.size(); at += IDAT_BYTES) {
-        out.chunk("IDAT", compressed.data() + at, std::min(IDAT_BYTES, compressed.size() - at));
-        if (!out.flush()) {
-            error = std::strerror(errno);
-            return false;
-        }
-    }
-    return putEnd(out, error);
+    PngChunks out(fd);
+    out.start(width, height, format);
+    return out.imageData(width, height, format, packRow, context, nullptr, error) && out.end(error);
 }

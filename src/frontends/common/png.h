@@ -1,8 +1,10 @@
 // The program's own PNG writer: pictures kept as colour numbers or dots written straight as
-// palette or one-bit PNGs (no colour conversion, no filter search, a fast compression level), so
-// that a shot or a printed page costs little more than compressing its packed rows.
+// palette or one-bit PNGs (no colour conversion, no filter search, a fast compressor of its own),
+// so that a shot or a printed page costs little more than compressing its packed rows. The animated
+// PNG and the PDF page use its chunks and its compression of rows too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,32 +20,73 @@ struct PngFormat {
     uint32_t physX = 0;
     uint32_t physY = 0;
     uint8_t physUnit = 0;
+    // How the rows are compressed: 1, the fastest, by the program's own row compressor
+    // (rowdeflate.h); 2 to 9 by zlib's deflate at that level (9 the smallest).
+    int deflateLevel = 1;
 };
 
 // Pixels per metre for a resolution in dots per inch, rounded (216 dpi: 8504).
 uint32_t pngPixelsPerMetre(int dotsPerInch);
 
-// Writes a width x height PNG into the open file fd. packRow(y, out) fills row y's packed bytes
-// ((width * bitDepth + 7) / 8 of them, the first pixel in the high bits, as PNG keeps them).
-// Returns false with the system's reason when the file cannot be written.
+// Fills row y's packed bytes: (width * bitDepth + 7) / 8 of them, the first pixel in the high
+// bits, as PNG keeps them.
+using PngPackRow = void (*)(const void* context, int y, uint8_t* out);
+
+// Writes a width x height PNG into the open file fd, packRow(y, out) filling each row. Returns
+// false with the system's reason when the file cannot be written (or zlib fails).
 template <typename PackRow>
 bool writePng(int fd, int width, int height, const PngFormat& format, PackRow packRow,
               std::string& error);
 
 // The same with the packing as a plain function pointer and context, which the template forwards
 // to; the rows are packed one at a time, so a picture never exists as a whole packed copy.
-using PngPackRow = void (*)(const void* context, int y, uint8_t* out);
 bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPackRow packRow,
                   const void* context, std::string& error);
 
-// The picture's data as the IDAT chunks hold it (each row with its filter byte 0, then the whole
-// compressed), for a picture written more than once or in another file as well (a PDF image
-// stream with the PNG predictor holds the same bytes).
-std::vector<uint8_t> compressPngRows(int width, int height, int bitDepth, PngPackRow packRow,
-                                     const void* context);
-// Writes a PNG whose data compressPngRows made with the same width, height and bit depth.
-bool writeCompressedPng(int fd, int width, int height, const PngFormat& format,
-                        const std::vector<uint8_t>& compressed, std::string& error);
+// The chunks of a PNG file, each with its length and CRC-32, gathered in memory and written into
+// the open file fd in large pieces.
+class PngChunks {
+  public:
+    explicit PngChunks(int fd) : fd_(fd) {}
+    // The signature and the picture's header: IHDR, PLTE for a palette, pHYs when it has one.
+    void start(int width, int height, const PngFormat& format);
+    void chunk(const char type[4], const std::vector<uint8_t>& data);
+    // A chunk whose data is the 4-byte sequence number then size bytes (an animation's fdAT).
+    void numberedChunk(const char type[4], uint32_t sequence, const uint8_t* data, size_t size);
+    // The rows of a width x height picture of format, compressed into IDAT chunks or, when
+    // sequence is given, fdAT chunks numbered from *sequence on (which is advanced past them).
+    // The chunks are sent to the file as the compressed data fills them.
+    bool imageData(int width, int height, const PngFormat& format, PngPackRow packRow,
+                   const void* context, uint32_t* sequence, std::string& error);
+    // IDAT chunks of image data that compressPngRows made for this picture.
+    bool compressedImageData(const std::vector<uint8_t>& compressed, std::string& error);
+    // IEND, and everything still gathered sent. False with the system's reason.
+    bool end(std::string& error);
+
+  private:
+    void put(const char type[4], const uint8_t* prefix, size_t prefixSize, const uint8_t* data,
+             size_t size);
+    bool flush(std::string& error);
+    int fd_;
+    std::vector<uint8_t> buffer_;
+};
+
+// Called with each piece of a compressed stream in order; false with a reason stops the stream.
+using DeflatedPiece = bool (*)(void* context, const uint8_t* data, size_t size, std::string& error);
+
+// Packed rows (rowBytes each, from packRow) compressed as one zlib stream at level, each row after
+// a filter byte 0 ("none") when filterBytes (as a PNG's image data has them). The stream is
+// handed to putPiece in pieces of at most pieceBytes as the output fills, the last at its end.
+// False with a reason when zlib fails or putPiece does.
+bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPackRow packRow,
+                 const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
+                 void* pieceContext, std::string& error);
+
+// The picture's image data as its IDAT chunks hold it (each row after its filter byte 0, then
+// the whole compressed), in memory, for a picture that goes into more than one file: a one-bit
+// PDF image with the PNG predictor holds the same bytes (pdf.h).
+bool compressPngRows(int width, int height, const PngFormat& format, PngPackRow packRow,
+                     const void* context, std::vector<uint8_t>& compressed, std::string& error);
 
 template <typename PackRow>
 bool writePng(int fd, int width, int height, const PngFormat& format, PackRow packRow,

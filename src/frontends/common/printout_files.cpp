@@ -23,13 +23,20 @@ void packInkRow(const FxPage& page, int y, uint8_t* out) {
     for (size_t i = 0; i < bytes; i++) out[i] = static_cast<uint8_t>(~in[i]);
 }
 
-bool writePagePng(const FxPage& page, const std::vector<uint8_t>& rows, int fd,
-                  std::string& error) {
+// The page's PNG: one-bit greyscale at the printer's resolution.
+PngFormat pageFormat() {
     PngFormat format;
     format.bitDepth = 1;
     format.physX = format.physY = pngPixelsPerMetre(FX_PAGE_DPI);
     format.physUnit = 1;
-    if (writeCompressedPng(fd, page.width, page.height, format, rows, error)) return true;
+    return format;
+}
+
+bool writePagePng(const FxPage& page, const std::vector<uint8_t>& rows, int fd,
+                  std::string& error) {
+    PngChunks out(fd);
+    out.start(page.width, page.height, pageFormat());
+    if (out.compressedImageData(rows, error) && out.end(error)) return true;
     error = "the page's PNG: " + error;
     return false;
 }
@@ -57,7 +64,11 @@ bool writePrintoutFiles(const FxPage& page, int pngFd, int pdfFd, std::string& e
     auto packRow = [](const void* context, int y, uint8_t* out) {
         packInkRow(*static_cast<const FxPage*>(context), y, out);
     };
-    std::vector<uint8_t> rows = compressPngRows(page.width, page.height, 1, packRow, &page);
+    std::vector<uint8_t> rows;
+    if (!compressPngRows(page.width, page.height, pageFormat(), packRow, &page, rows, error)) {
+        error = "the page's PNG: " + error;
+        return false;
+    }
     return writePagePng(page, rows, pngFd, error) && writePagePdf(page, rows, pdfFd, error);
 }
 

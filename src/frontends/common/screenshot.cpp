@@ -19,6 +19,15 @@
 const uint32_t SCREEN_PIXELS_ACROSS = 48;
 const uint32_t SCREEN_PIXELS_DOWN = 35;
 
+void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* __restrict out) {
+    const uint8_t* __restrict in = pixels + static_cast<size_t>(y) * width;
+    // One pass over the pairs, which the compiler does many at a time.
+    int pairs = width / 2;
+    for (int i = 0; i < pairs; i++)
+        out[i] = static_cast<uint8_t>((in[2 * i] & 0x0F) << 4 | (in[2 * i + 1] & 0x0F));
+    if (width % 2 != 0) out[pairs] = static_cast<uint8_t>((in[width - 1] & 0x0F) << 4);
+}
+
 bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd,
                           std::string& error) {
     PngFormat format;
@@ -27,13 +36,7 @@ bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd,
     format.physX = SCREEN_PIXELS_ACROSS;
     format.physY = SCREEN_PIXELS_DOWN;
     format.physUnit = 0;
-    auto packRow = [&](int y, uint8_t* __restrict out) {
-        const uint8_t* __restrict in = pixels + static_cast<size_t>(y) * width;
-        int pairs = width / 2;
-        for (int i = 0; i < pairs; i++)
-            out[i] = static_cast<uint8_t>((in[2 * i] & 0x0F) << 4 | (in[2 * i + 1] & 0x0F));
-        if (width % 2 != 0) out[pairs] = static_cast<uint8_t>((in[width - 1] & 0x0F) << 4);
-    };
+    auto packRow = [&](int y, uint8_t* out) { packColourRow(pixels, width, y, out); };
     return writePng(fd, width, height, format, packRow, error);
 }
 

@@ -8,6 +8,9 @@
 
 #include "frontends/common/palette.h"
 
+// Packs row y of width x height colour numbers (0-15, row by row) as a 4-bit PNG keeps it: two
+// pixels to a byte, the first in the high half.
+void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* out);
 // Writes width x height colour numbers (0-15, row by row) as a 4-bit PNG with the EGA palette in
 // its PLTE (colour number n is palette entry n) and the monitor's pixel shape in its pHYs, into an
 // open file. Returns false with the reason when the file cannot be written.

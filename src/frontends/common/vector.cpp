@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frontends/common/pdf.h"
 #include "frontends/common/screenshot.h"
 #include "pc/savedfiles.h"
 #include "pc/video.h"
@@ -46,18 +47,29 @@ std::string svgColour(uint8_t colour) {
     return text;
 }
 
-// Consecutive lines of one colour: shapes[first] to shapes[end - 1].
-size_t endOfLineRun(const VectorDrawing& drawing, size_t first) {
-    size_t end = first + 1;
-    while (end < drawing.shapes.size() && !drawing.shapes[end].face &&
-           drawing.shapes[end].colour == drawing.shapes[first].colour)
-        ++end;
-    return end;
+// The drawing in the pieces both formats write, in painting order: each face alone, and each run
+// of consecutive lines of one colour (first to end - 1) as one path.
+template <typename Face, typename Lines>
+void forEachPiece(const VectorDrawing& drawing, Face face, Lines lines) {
+    const std::vector<VectorShape>& shapes = drawing.shapes;
+    for (size_t first = 0; first < shapes.size();) {
+        size_t end = first + 1;
+        if (shapes[first].face) {
+            face(shapes[first]);
+        } else {
+            while (end < shapes.size() && !shapes[end].face &&
+                   shapes[end].colour == shapes[first].colour)
+                ++end;
+            lines(shapes.data() + first, shapes.data() + end);
+        }
+        first = end;
+    }
 }
 
-// A PDF colour operand: a channel 0-255 as its fraction to four places.
+// A PDF colour operand: a channel 0-255 as its fraction to a thousandth, which is near enough to
+// give each of the 256 levels back.
 void putChannel(std::string& out, uint32_t channel) {
-    putNumber(out, std::round(channel / 255.0 * 10000.0) / 10000.0);
+    putNumber(out, channel / 255.0);
 }
 
 void putPdfColour(std::string& out, uint8_t colour, const char* op) {
@@ -76,28 +88,25 @@ void putPdfColour(std::string& out, uint8_t colour, const char* op) {
 // black ground, then the shapes.
 std::string pdfContent(const VectorDrawing& drawing) {
     std::string out = "1 0 0 -1 0 480 cm\n0 0 0 rg\n0 0 640 480 re f\n1 w 2 J 0 j\n";
-    for (size_t i = 0; i < drawing.shapes.size();) {
-        const VectorShape& shape = drawing.shapes[i];
-        if (shape.face) {
-            putPdfColour(out, shape.colour, "rg");
-            for (int c = 0; c < 4; ++c) {
-                putPoint(out, shape, c);
-                out += c == 0 ? " m\n" : " l\n";
-            }
-            out += "h f\n";
-            ++i;
-            continue;
+    auto face = [&](const VectorShape& shape) {
+        putPdfColour(out, shape.colour, "rg");
+        for (int c = 0; c < 4; ++c) {
+            putPoint(out, shape, c);
+            out += c == 0 ? " m\n" : " l\n";
         }
-        size_t end = endOfLineRun(drawing, i);
-        putPdfColour(out, shape.colour, "RG");
-        for (; i < end; ++i) {
-            putPoint(out, drawing.shapes[i], 0);
+        out += "h f\n";
+    };
+    auto lines = [&](const VectorShape* first, const VectorShape* end) {
+        putPdfColour(out, first->colour, "RG");
+        for (const VectorShape* line = first; line < end; ++line) {
+            putPoint(out, *line, 0);
             out += " m ";
-            putPoint(out, drawing.shapes[i], 1);
+            putPoint(out, *line, 1);
             out += " l\n";
         }
         out += "S\n";
-    }
+    };
+    forEachPiece(drawing, face, lines);
     return out;
 }
 
@@ -109,28 +118,25 @@ std::string svgOfDrawing(const VectorDrawing& drawing) {
                       "height=\"480\" viewBox=\"0 0 640 480\">\n"
                       "<rect width=\"640\" height=\"480\" fill=\"#000000\"/>\n"
                       "<g fill=\"none\" stroke-width=\"1\" stroke-linecap=\"square\">\n";
-    for (size_t i = 0; i < drawing.shapes.size();) {
-        const VectorShape& shape = drawing.shapes[i];
-        if (shape.face) {
-            out += "<path fill=\"" + svgColour(shape.colour) + "\" d=\"M";
-            for (int c = 0; c < 4; ++c) {
-                if (c > 0) out += 'L';
-                putPoint(out, shape, c);
-            }
-            out += "Z\"/>\n";
-            ++i;
-            continue;
+    auto face = [&](const VectorShape& shape) {
+        out += "<path fill=\"" + svgColour(shape.colour) + "\" d=\"M";
+        for (int c = 0; c < 4; ++c) {
+            if (c > 0) out += 'L';
+            putPoint(out, shape, c);
         }
-        size_t end = endOfLineRun(drawing, i);
-        out += "<path stroke=\"" + svgColour(shape.colour) + "\" d=\"";
-        for (; i < end; ++i) {
+        out += "Z\"/>\n";
+    };
+    auto lines = [&](const VectorShape* first, const VectorShape* end) {
+        out += "<path stroke=\"" + svgColour(first->colour) + "\" d=\"";
+        for (const VectorShape* line = first; line < end; ++line) {
             out += 'M';
-            putPoint(out, drawing.shapes[i], 0);
+            putPoint(out, *line, 0);
             out += 'L';
-            putPoint(out, drawing.shapes[i], 1);
+            putPoint(out, *line, 1);
         }
         out += "\"/>\n";
-    }
+    };
+    forEachPiece(drawing, face, lines);
     out += "</g>\n</svg>\n";
     return out;
 }
@@ -147,29 +153,9 @@ bool pdfOfDrawing(const VectorDrawing& drawing, std::string& pdf, std::string& e
     }
     packed.resize(packedSize);
 
-    pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    size_t offsets[4];
-    const std::string objects[3] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 640 480] /Resources << >> /Contents 4 0 R "
-        ">>",
-    };
-    for (int i = 0; i < 3; ++i) {
-        offsets[i] = pdf.size();
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    offsets[3] = pdf.size();
-    pdf += "4 0 obj\n<< /Length " + std::to_string(packed.size()) +
-           " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream\nendobj\n";
-    size_t xref = pdf.size();
-    pdf += "xref\n0 5\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char entry[24];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
-    }
-    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    pdf = onePagePdf("/MediaBox [0 0 640 480] /Resources << >> /Contents 4 0 R",
+                     {"<< /Length " + std::to_string(packed.size()) +
+                      " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream"});
     return true;
 }
 

@@ -1,27 +1,38 @@
 // The terminal front-end over ncursesw. Text modes map cell by cell onto an 80x25 area centred in
-// the terminal; the graphics page is reduced to half-block characters at the largest size that
-// keeps the monitor's shape, with text row 24 shown as text. The terminal is restored on every way
-// out, since the machine's exit hook calls close.
+// the terminal (80x24 leaves out a row that carries nothing); the graphics page is one sixel or RGB
+// picture where the terminal shows them, else half-block characters, with text row 24 as text
+// under it. The terminal is restored on every way out, since the machine's exit hook calls close.
 #define NCURSES_WIDECHAR 1
 #include "frontends/terminal/terminal.h"
 
 #include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "frontends/common/cp437.h"
+#include "frontends/common/palette.h"
+#include "frontends/terminal/charset.h"
+#include "frontends/terminal/kittygfx.h"
+#include "frontends/terminal/probe.h"
+#include "frontends/terminal/sixel.h"
+#include "frontends/terminal/termtype.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"
 
-static constexpr int DRAWING_ROWS =
-    336; // pixel rows 0-335: the drawing area and the gap above row 24
+// Pixel rows 0-335: the drawing area and the gap above row 24.
+static constexpr int DRAWING_ROWS = 336;
 // The monitor shows 640x350 pixels on a 4:3 tube, so the drawing area is 4 wide by 3 * 336 / 350
 // high. A half-block cell is about as wide as it is high.
 static constexpr double DRAWING_SHAPE = 4.0 / (3.0 * DRAWING_ROWS / PC_PIXEL_HEIGHT);
@@ -30,8 +41,16 @@ static constexpr auto POLL_INTERVAL = std::chrono::milliseconds(50);
 static constexpr int SIGNAL_LOOK_MS = 100;
 
 static bool opened = false;
+static SCREEN* screen = nullptr;
+// Whether the locale shows Unicode; without it the line-drawing set and ASCII stand in.
+static bool unicode = true;
 
-static bool sixteenColours = false;
+// What the terminal can show: no colour, the eight or sixteen named colours, the 256 of the
+// xterm palette, or any colour (the terminal's RGB capability).
+namespace {
+enum class Colours { NONE, EIGHT, SIXTEEN, PALETTE_256, DIRECT };
+} // namespace
+static Colours colours = Colours::EIGHT;
 static short pairOf[16][16];
 static short nextPair = 1;
 // The graphics page rendered for reduction; made at open, so that no memory is taken before the
@@ -39,24 +58,70 @@ static short nextPair = 1;
 static std::vector<uint8_t> pagePixels;
 static std::chrono::steady_clock::time_point lastPresent;
 
+// How the chart screen is shown: half blocks, or one picture in a protocol the terminal speaks.
+namespace {
+enum class Pictures { BLOCKS, SIXEL, KITTY };
+} // namespace
+static Pictures pictures = Pictures::BLOCKS;
+static TerminalAnswers answers;
+// The cell size the terminal gave at the start, for when its size in pixels is not kept.
+static int startCellWidthPx = 0;
+static int startCellHeightPx = 0;
+static constexpr int PICTURE_ID = 1;
+// Every terminal answers the device attributes at once; the wait is for a slow line (ssh).
+static constexpr int ASK_TIMEOUT_MS = 500;
+// Between the terminal's characters and the keys: drops replies that come after the wait.
+static TerminalReplyFilter replyFilter;
+// The picture wanted on the screen now, and the one last sent.
+static std::vector<uint8_t> wanted;
+static TerminalPicturePlace wantedPlace{};
+static std::vector<uint8_t> shown;
+static TerminalPicturePlace shownPlace{};
+static bool pictureOnScreen = false;
+// Set by a resize: the terminal may have lost or moved the picture.
+static bool pictureStale = false;
+// Set while the program draws without waiting for keys.
+static bool whileDrawing = false;
+static constexpr auto PICTURE_INTERVAL = std::chrono::milliseconds(250);
+static std::chrono::steady_clock::time_point lastPictureSent;
+
 // The EGA's colour order (blue first) against the terminal's (red first).
 static const short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                          COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// The terminal's colour number for an EGA colour. The named colours are whatever the terminal
+// makes of them; the 256 palette's cube and greys and direct colour are fixed, so the EGA's
+// colours come exactly or as their nearest.
+static int terminalColour(int ega) {
+    switch (colours) {
+    case Colours::DIRECT:
+        return static_cast<int>(egaPalette[ega]);
+    case Colours::PALETTE_256:
+        return terminalNearest256(egaPalette[ega]);
+    default:
+        return TERMINAL_COLOUR[ega & 7] + (ega & 8);
+    }
+}
+
+// Bold stands in for the bright half of the palette where the terminal has eight colours.
+static attr_t brightAsBold(int fg) {
+    return colours == Colours::EIGHT && (fg & 8) ? A_BOLD : A_NORMAL;
+}
+
 // A colour pair for EGA colours fg on bg, made when first needed. With only eight colours the
 // bright half of the palette falls back to the normal half (the caller adds bold for text).
 static short colourPair(int fg, int bg) {
-    if (!sixteenColours) {
+    if (colours == Colours::NONE) return 0;
+    if (colours == Colours::EIGHT) {
         fg &= 7;
         bg &= 7;
     }
-    if (fg == 7 && bg == 0) return 0;
+    // The named colours keep grey on black as the terminal's own; the fixed ones are exact.
+    if (fg == 7 && bg == 0 && colours <= Colours::SIXTEEN) return 0;
     short& pair = pairOf[fg][bg];
     if (pair == 0) {
         if (nextPair >= COLOR_PAIRS) return 0;
-        short terminalFg = static_cast<short>(TERMINAL_COLOUR[fg & 7] + (fg & 8));
-        short terminalBg = static_cast<short>(TERMINAL_COLOUR[bg & 7] + (bg & 8));
-        init_pair(nextPair, terminalFg, terminalBg);
+        init_extended_pair(nextPair, terminalColour(fg), terminalColour(bg));
         pair = nextPair++;
     }
     return pair;
@@ -69,28 +134,58 @@ static void putCell(int line, int column, char32_t character, attr_t attributes,
     mvadd_wch(line, column, &cell);
 }
 
+// A code page 437 character: itself where the locale shows Unicode, else its stand-in.
+static void putCp437(int line, int column, uint8_t character, attr_t attributes, short pair) {
+    if (unicode) {
+        putCell(line, column, cp437ToUnicode[character], attributes, pair);
+        return;
+    }
+    TerminalGlyph glyph = terminalNarrowGlyph(character);
+    putCell(line, column, static_cast<unsigned char>(glyph.ch),
+            attributes | (glyph.lineDrawing ? A_ALTCHARSET : A_NORMAL), pair);
+}
+
 // One text cell, in colour or as a monochrome monitor shows its attributes.
 static void putTextCell(int line, int column, uint8_t character, uint8_t attribute,
                         bool monochrome) {
-    char32_t shown = cp437ToUnicode[character];
     if (monochrome) {
         attr_t attributes = A_NORMAL;
         if ((attribute & 0x77) == 0x70) attributes |= A_REVERSE;
         if ((attribute & 0x07) == 0x01) attributes |= A_UNDERLINE;
         if (attribute & 0x08) attributes |= A_BOLD;
-        if ((attribute & 0x77) == 0x00) shown = U' ';
-        putCell(line, column, shown, attributes, 0);
+        if ((attribute & 0x77) == 0x00) character = ' ';
+        putCp437(line, column, character, attributes, 0);
         return;
     }
     int fg = attribute & 0x0F;
     int bg = (attribute >> 4) & 0x07;
-    attr_t attributes = (!sixteenColours && (fg & 8)) ? A_BOLD : A_NORMAL;
-    putCell(line, column, shown, attributes, colourPair(fg, bg));
+    if (colours == Colours::NONE) {
+        // The screens are black with blue bars; another background is a highlight or a field.
+        attr_t attributes = bg > 1 ? A_REVERSE : A_NORMAL;
+        if (fg & 8) attributes |= A_BOLD;
+        putCp437(line, column, character, attributes, 0);
+        return;
+    }
+    putCp437(line, column, character, brightAsBold(fg), colourPair(fg, bg));
+}
+
+// Whether a row of the page shows nothing: blanks on one background, no underline.
+static bool rowBlank(uint8_t page, int row, bool monochrome) {
+    int background = (pcCellAttr(page, row, 0) >> 4) & 7;
+    for (int column = 0; column < PC_TEXT_COLUMNS; ++column) {
+        uint8_t character = pcCellChar(page, row, column);
+        uint8_t attribute = pcCellAttr(page, row, column);
+        if (monochrome && (attribute & 0x77) == 0x00) continue; // shown as a blank
+        if (character != 0 && character != ' ' && character != 0xFF) return false;
+        if (((attribute >> 4) & 7) != background) return false;
+        if (monochrome && (attribute & 0x07) == 0x01) return false;
+    }
+    return true;
 }
 
 static void drawTooSmall(int columns, int lines) {
     erase();
-    std::string message = "KALVO needs a terminal of at least 80x25; this one is " +
+    std::string message = "KALVO needs a terminal of at least 80x24; this one is " +
                           std::to_string(columns) + "x" + std::to_string(lines) + ".";
     std::string hint = "Please make it larger.";
     mvaddnstr(0, 0, message.c_str(), columns);
@@ -100,20 +195,50 @@ static void drawTooSmall(int columns, int lines) {
 
 static void drawTextPage(int columns, int lines) {
     uint8_t page = pcDisplayedPage();
-    int top = (lines - PC_TEXT_ROWS) / 2;
-    int left = (columns - PC_TEXT_COLUMNS) / 2;
     bool monochrome = pcVideoMode() == 7;
-    for (int row = 0; row < PC_TEXT_ROWS; ++row)
-        for (int column = 0; column < PC_TEXT_COLUMNS; ++column)
-            putTextCell(top + row, left + column, pcCellChar(page, row, column),
-                        pcCellAttr(page, row, column), monochrome);
     int cursorRow, cursorColumn;
     pcCursorPosition(page, &cursorRow, &cursorColumn);
-    if (pcCursorHidden() || cursorRow >= PC_TEXT_ROWS || cursorColumn >= PC_TEXT_COLUMNS) {
+    bool cursorShown =
+        !pcCursorHidden() && cursorRow < PC_TEXT_ROWS && cursorColumn < PC_TEXT_COLUMNS;
+    std::array<bool, PC_TEXT_ROWS> blank;
+    for (int row = 0; row < PC_TEXT_ROWS; ++row) blank[row] = rowBlank(page, row, monochrome);
+    std::vector<int> rows = terminalShownRows(blank, cursorShown ? cursorRow : -1, lines);
+    int top = (lines - static_cast<int>(rows.size())) / 2;
+    int left = (columns - PC_TEXT_COLUMNS) / 2;
+    int cursorLine = -1;
+    for (size_t index = 0; index < rows.size(); ++index) {
+        int row = rows[index];
+        if (cursorShown && row == cursorRow) cursorLine = top + static_cast<int>(index);
+        for (int column = 0; column < PC_TEXT_COLUMNS; ++column)
+            putTextCell(top + static_cast<int>(index), left + column, pcCellChar(page, row, column),
+                        pcCellAttr(page, row, column), monochrome);
+    }
+    if (cursorLine < 0) {
         curs_set(0);
     } else {
         curs_set(1);
-        move(top + cursorRow, left + cursorColumn);
+        move(cursorLine, left + cursorColumn);
+    }
+}
+
+// One cell of the chart's picture: the upper half block in the upper colour on the lower colour.
+// Without colour the drawing is one colour on black, the halves as half blocks; without Unicode
+// a cell is whole, the drawing's where either half holds it.
+static void putPictureCell(int line, int column, uint8_t upper, uint8_t lower) {
+    if (colours != Colours::NONE) {
+        if (unicode)
+            putCell(line, column, U'\u2580', A_NORMAL, colourPair(upper, lower));
+        else
+            putCell(line, column, U' ', A_NORMAL, colourPair(7, upper != 0 ? upper : lower));
+        return;
+    }
+    if (upper == 0 && lower == 0) {
+        putCell(line, column, U' ', A_NORMAL, 0);
+    } else if (!unicode) {
+        putCp437(line, column, 0xDB, A_NORMAL, 0);
+    } else {
+        char32_t halves = upper != 0 && lower != 0 ? U'\u2588' : upper != 0 ? U'\u2580' : U'\u2584';
+        putCell(line, column, halves, A_NORMAL, 0);
     }
 }
 
@@ -131,9 +256,7 @@ static void drawGraphicsPage(int columns, int lines) {
             int yBottom1 = (half + 2) * DRAWING_ROWS / layout.halfRows;
             uint8_t upper = terminalBlockColour(pagePixels.data(), x0, yTop0, x1, yTop1);
             uint8_t lower = terminalBlockColour(pagePixels.data(), x0, yTop1, x1, yBottom1);
-            // The upper half block in the upper colour on the lower colour.
-            putCell(layout.top + cellRow, layout.left + cellColumn, U'\u2580', A_NORMAL,
-                    colourPair(upper, lower));
+            putPictureCell(layout.top + cellRow, layout.left + cellColumn, upper, lower);
         }
     }
     // Text row 24, the command line, as real text under the picture.
@@ -143,34 +266,132 @@ static void drawGraphicsPage(int columns, int lines) {
         uint8_t character = pcCellChar(page, 24, column);
         uint8_t colour = pcCellAttr(page, 24, column) & 0x0F;
         if (character == 0) character = ' ';
-        attr_t attributes = (!sixteenColours && (colour & 8)) ? A_BOLD : A_NORMAL;
-        putCell(textLine, textLeft + column, cp437ToUnicode[character], attributes,
-                colourPair(colour, 0));
+        putCp437(textLine, textLeft + column, character, brightAsBold(colour),
+                 colourPair(colour, 0));
     }
     curs_set(0);
+}
+
+// The size of a character cell in pixels: the terminal's own count where it keeps one, else the
+// size it gave at the start. False when neither is known.
+static bool cellPixels(int columns, int lines, int& widthPx, int& heightPx) {
+    struct winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0 &&
+        size.ws_col > 0 && size.ws_row > 0) {
+        widthPx = size.ws_xpixel / size.ws_col;
+        heightPx = size.ws_ypixel / size.ws_row;
+    } else {
+        widthPx = startCellWidthPx;
+        heightPx = startCellHeightPx;
+    }
+    (void)columns;
+    (void)lines;
+    return widthPx > 0 && heightPx > 0;
+}
+
+// The chart screen as one picture over blank cells, with the command line as text under it.
+// Returns false where the cell size is not known (the half blocks serve then).
+static bool drawPicturePage(int columns, int lines) {
+    int cellWidthPx, cellHeightPx;
+    if (!cellPixels(columns, lines, cellWidthPx, cellHeightPx)) return false;
+    // A terminal that does not say how large a sixel picture may be is taken to drop one over
+    // 1000x1000, as xterm does by default.
+    int maxWidth = answers.sixelMaxWidth > 0 ? answers.sixelMaxWidth : 1000;
+    int maxHeight = answers.sixelMaxHeight > 0 ? answers.sixelMaxHeight : 1000;
+    if (pictures == Pictures::KITTY) maxWidth = maxHeight = 1 << 14;
+    TerminalPicturePlace place =
+        terminalPicturePlace(columns, lines, cellWidthPx, cellHeightPx, maxWidth, maxHeight);
+    if (place.width <= 0 || place.height <= 0) return false;
+    uint8_t page = pcDisplayedPage();
+    pcRenderPage(page, pagePixels.data());
+    wanted.assign(static_cast<size_t>(place.width) * place.height, 0);
+    for (int y = 0; y < place.height; ++y) {
+        const uint8_t* source =
+            &pagePixels[static_cast<size_t>(y * DRAWING_ROWS / place.height) * PC_PIXEL_WIDTH];
+        for (int x = 0; x < place.width; ++x)
+            wanted[static_cast<size_t>(y) * place.width + x] =
+                source[x * PC_PIXEL_WIDTH / place.width];
+    }
+    wantedPlace = place;
+    int textLeft = (columns - PC_TEXT_COLUMNS) / 2;
+    for (int column = 0; column < PC_TEXT_COLUMNS; ++column) {
+        uint8_t character = pcCellChar(page, 24, column);
+        uint8_t colour = pcCellAttr(page, 24, column) & 0x0F;
+        if (character == 0) character = ' ';
+        putCp437(place.textLine, textLeft + column, character, brightAsBold(colour),
+                 colourPair(colour, 0));
+    }
+    curs_set(0);
+    return true;
+}
+
+static bool samePlace(const TerminalPicturePlace& a, const TerminalPicturePlace& b) {
+    return a.width == b.width && a.height == b.height && a.left == b.left && a.top == b.top;
+}
+
+// Writes the wanted picture at its place, the cursor kept where ncurses left it.
+static void sendPicture() {
+    std::string out = "\0337\033[" + std::to_string(wantedPlace.top + 1) + ";" +
+                      std::to_string(wantedPlace.left + 1) + "H";
+    if (pictures == Pictures::KITTY) {
+        out += terminalKittyDelete(PICTURE_ID);
+        out += terminalKittyImage(wanted.data(), wantedPlace.width, wantedPlace.height, egaPalette,
+                                  PICTURE_ID);
+    } else {
+        out += terminalSixel(wanted.data(), wantedPlace.width, wantedPlace.height, egaPalette);
+    }
+    out += "\0338";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    shown = wanted;
+    shownPlace = wantedPlace;
+    pictureOnScreen = true;
 }
 
 static void present() {
     if (!opened) return;
     int lines, columns;
     getmaxyx(stdscr, lines, columns);
-    if (columns < PC_TEXT_COLUMNS || lines < PC_TEXT_ROWS) {
+    bool picture = false;
+    if (columns < PC_TEXT_COLUMNS || lines < TERMINAL_MIN_LINES) {
         drawTooSmall(columns, lines);
     } else {
         erase();
-        if (pcGraphicsMode())
+        if (pcGraphicsMode() && pictures != Pictures::BLOCKS)
+            picture = drawPicturePage(columns, lines);
+        if (!picture && pcGraphicsMode())
             drawGraphicsPage(columns, lines);
-        else
+        else if (!picture)
             drawTextPage(columns, lines);
     }
+    // A picture that goes, or moves, is cleared with the whole screen, which ncurses then
+    // repaints; a picture of another page or another drawing is sent over the old one.
+    bool moved = picture && pictureOnScreen && !samePlace(wantedPlace, shownPlace);
+    if (pictureOnScreen && (!picture || moved || pictureStale)) {
+        if (pictures == Pictures::KITTY) {
+            std::string out = terminalKittyDelete(PICTURE_ID);
+            std::fwrite(out.data(), 1, out.size(), stdout);
+        }
+        clearok(curscr, TRUE);
+        pictureOnScreen = false;
+    }
+    pictureStale = false;
     refresh();
+    // While the drawing builds up, a picture goes at most every PICTURE_INTERVAL: each is the
+    // whole drawing area, and a slow line (ssh) would fall behind.
+    auto now = std::chrono::steady_clock::now();
+    bool due = !whileDrawing || now - lastPictureSent >= PICTURE_INTERVAL;
+    if (picture && (!pictureOnScreen || (wanted != shown && due))) {
+        sendPicture();
+        lastPictureSent = now;
+    }
     lastPresent = std::chrono::steady_clock::now();
 }
 
 static bool terminalTooSmall() {
     int lines, columns;
     getmaxyx(stdscr, lines, columns);
-    return columns < PC_TEXT_COLUMNS || lines < PC_TEXT_ROWS;
+    return columns < PC_TEXT_COLUMNS || lines < TERMINAL_MIN_LINES;
 }
 
 // Turns what the terminal gives into the PC's key codes and queues them. Returns false for
@@ -233,14 +454,46 @@ static bool terminalOpen(std::string& error) {
                 "(use --headless with --keys to run from a script)";
         return false;
     }
+    std::string type;
+    if (!terminalTypeUsable(type, error)) return false;
     pagePixels.assign(static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT, 0);
     std::setlocale(LC_ALL, "");
+    unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     struct termios before;
     bool haveMode = tcgetattr(STDOUT_FILENO, &before) == 0;
-    if (initscr() == nullptr) {
-        error = "the terminal could not be set up";
+    // Asked before the screen is taken, so that no reply reaches ncurses as keys.
+    pictures = Pictures::BLOCKS;
+    answers = TerminalAnswers{};
+    const TerminalGraphics graphicsChosen = terminalGraphicsChosen();
+    if (graphicsChosen != TerminalGraphics::BLOCKS) {
+        answers =
+            terminalAsk(STDIN_FILENO, STDOUT_FILENO, ASK_TIMEOUT_MS,
+                        terminalMayAskPictureProtocol(std::getenv("TMUX"), std::getenv("TERM")));
+        if (graphicsChosen == TerminalGraphics::SIXEL ||
+            (graphicsChosen == TerminalGraphics::AUTO && answers.sixel && !answers.kitty))
+            pictures = Pictures::SIXEL;
+        if (graphicsChosen == TerminalGraphics::KITTY ||
+            (graphicsChosen == TerminalGraphics::AUTO && answers.kitty))
+            pictures = Pictures::KITTY;
+    }
+    startCellWidthPx = answers.cellWidthPx;
+    startCellHeightPx = answers.cellHeightPx;
+    struct winsize size;
+    if ((startCellWidthPx <= 0 || startCellHeightPx <= 0) &&
+        ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0 &&
+        answers.pixelWidth > 0 && answers.pixelHeight > 0) {
+        startCellWidthPx = answers.pixelWidth / size.ws_col;
+        startCellHeightPx = answers.pixelHeight / size.ws_row;
+    }
+    replyFilter = TerminalReplyFilter{};
+    pictureOnScreen = false;
+    pictureStale = false;
+    screen = newterm(type.c_str(), stdout, stdin);
+    if (screen == nullptr) {
+        error = "the terminal could not be set up (TERM=" + type + ")";
         return false;
     }
+    set_term(screen);
     opened = true;
     cbreak(); // not raw: Ctrl+C still interrupts, and the exit hook restores the terminal
     noecho();
@@ -249,30 +502,61 @@ static bool terminalOpen(std::string& error) {
     set_escdelay(25);
     std::memset(pairOf, 0, sizeof pairOf);
     nextPair = 1;
+    colours = Colours::NONE;
     if (has_colors()) {
         start_color();
-        sixteenColours = COLORS >= 16;
+        if (COLORS >= 0x1000000 && tigetflag(const_cast<char*>("RGB")) > 0)
+            colours = Colours::DIRECT;
+        else if (COLORS >= 256)
+            colours = Colours::PALETTE_256;
+        else
+            colours = COLORS >= 16 ? Colours::SIXTEEN : Colours::EIGHT;
     }
     registerEmergencyRestore(haveMode ? &before : nullptr);
     return true;
 }
 
+// What the terminal gives, through the reply filter: a named key at once (after an Escape
+// held), a character when the filter lets it go. Nothing the user cannot see is answered.
+static void takeInput(int status, wint_t key) {
+    std::u32string characters =
+        status == KEY_CODE_YES
+            ? replyFilter.interrupt()
+            : replyFilter.feed(static_cast<char32_t>(key), std::chrono::steady_clock::now());
+    bool seen = !terminalTooSmall();
+    for (char32_t character : characters)
+        if (seen) queueKey(OK, static_cast<wint_t>(character));
+    if (status == KEY_CODE_YES && seen) queueKey(status, key);
+}
+
+// An Escape held by the reply filter is given back once nothing followed it.
+static void takeHeldInput() {
+    bool seen = !terminalTooSmall();
+    for (char32_t character : replyFilter.expire(std::chrono::steady_clock::now()))
+        if (seen) queueKey(OK, static_cast<wint_t>(character));
+}
+
 static void terminalWaitInput() {
     present();
-    timeout(SIGNAL_LOOK_MS);
     while (pcKeysQueued() == 0) {
+        // While the filter holds an Escape, the wait ends when it is due.
+        int waitMs = SIGNAL_LOOK_MS;
+        if (replyFilter.holding())
+            waitMs = std::min(waitMs, replyFilter.msLeft(std::chrono::steady_clock::now()));
+        timeout(waitMs);
         wint_t key;
         int status = get_wch(&key);
         if (status == ERR) {
+            takeHeldInput();
             pcCheckSignal();
             continue;
         }
         if (status == KEY_CODE_YES && key == KEY_RESIZE) {
+            pictureStale = true;
             present();
             continue;
         }
-        if (terminalTooSmall()) continue; // nothing the user cannot see is answered
-        queueKey(status, key);
+        takeInput(status, key);
     }
 }
 
@@ -285,17 +569,30 @@ static void terminalPoll() {
     wint_t key;
     int status;
     while ((status = get_wch(&key)) != ERR) {
-        if (!(status == KEY_CODE_YES && key == KEY_RESIZE)) queueKey(status, key);
+        if (status == KEY_CODE_YES && key == KEY_RESIZE)
+            pictureStale = true;
+        else
+            takeInput(status, key);
     }
+    takeHeldInput();
     nodelay(stdscr, FALSE);
+    whileDrawing = true;
     present();
+    whileDrawing = false;
 }
 
 static void terminalClose() {
     if (!opened) return;
     opened = false;
+    if (pictureOnScreen && pictures == Pictures::KITTY) {
+        std::string out = terminalKittyDelete(PICTURE_ID);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+    pictureOnScreen = false;
     curs_set(1);
     endwin();
+    delscreen(screen);
+    screen = nullptr;
     pcSetEmergencyRestore(-1, nullptr, 0, nullptr);
 }
 
@@ -304,6 +601,45 @@ const PcFrontend terminalFrontend = {.name = "terminal",
                                      .waitInput = terminalWaitInput,
                                      .close = terminalClose,
                                      .poll = terminalPoll};
+
+TerminalPicturePlace terminalPicturePlace(int columns, int lines, int cellWidthPx, int cellHeightPx,
+                                          int maxWidthPx, int maxHeightPx) {
+    TerminalPicturePlace place{};
+    int areaWidth = std::min(columns * cellWidthPx, maxWidthPx);
+    int areaHeight = std::min((lines - 1) * cellHeightPx, maxHeightPx);
+    int height = areaHeight;
+    int width = static_cast<int>(height * DRAWING_SHAPE + 0.5);
+    if (width > areaWidth) {
+        width = areaWidth;
+        height = static_cast<int>(width / DRAWING_SHAPE);
+    }
+    // Whole bands of six rows, so that no terminal paints below the picture.
+    height -= height % 6;
+    width = std::min(areaWidth, static_cast<int>(height * DRAWING_SHAPE + 0.5));
+    if (height <= 0 || width <= 0) return place;
+    int widthCells = (width + cellWidthPx - 1) / cellWidthPx;
+    int heightCells = (height + cellHeightPx - 1) / cellHeightPx;
+    place.width = width;
+    place.height = height;
+    place.left = (columns - widthCells) / 2;
+    place.top = (lines - 1 - heightCells) / 2;
+    place.textLine = place.top + heightCells;
+    return place;
+}
+
+std::vector<int> terminalShownRows(const std::array<bool, PC_TEXT_ROWS>& blank, int cursorRow,
+                                   int lines) {
+    std::vector<int> rows;
+    for (int row = 0; row < PC_TEXT_ROWS; ++row) rows.push_back(row);
+    if (lines >= PC_TEXT_ROWS) return rows;
+    int left = -1;
+    if (blank[PC_TEXT_ROWS - 1] && cursorRow != PC_TEXT_ROWS - 1) left = PC_TEXT_ROWS - 1;
+    for (int row = PC_TEXT_ROWS - 2; row >= 0 && left < 0; --row)
+        if (blank[row] && row != cursorRow) left = row;
+    if (left < 0) left = cursorRow == 0 ? PC_TEXT_ROWS - 1 : 0;
+    rows.erase(rows.begin() + left);
+    return rows;
+}
 
 TerminalPictureLayout terminalPictureLayout(int columns, int lines) {
     int halfRows = 2 * (lines - 1);
@@ -316,6 +652,33 @@ TerminalPictureLayout terminalPictureLayout(int columns, int lines) {
     layout.left = (columns - pictureColumns) / 2;
     layout.top = (lines - 1 - halfRows / 2) / 2;
     return layout;
+}
+
+int terminalNearest256(uint32_t rgb) {
+    // The 6x6x6 cube (16-231) has the levels 0, 95, 135, 175, 215, 255; the greys (232-255)
+    // run from 8 to 238 in steps of 10.
+    static const int CUBE[6] = {0, 95, 135, 175, 215, 255};
+    int red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
+    auto distance = [&](int r, int g, int b) {
+        return (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
+    };
+    int best = 16, bestDistance = distance(0, 0, 0);
+    for (int index = 16; index < 256; ++index) {
+        int r, g, b;
+        if (index < 232) {
+            r = CUBE[(index - 16) / 36];
+            g = CUBE[(index - 16) / 6 % 6];
+            b = CUBE[(index - 16) % 6];
+        } else {
+            r = g = b = 8 + 10 * (index - 232);
+        }
+        int d = distance(r, g, b);
+        if (d < bestDistance) {
+            best = index;
+            bestDistance = d;
+        }
+    }
+    return best;
 }
 
 uint8_t terminalBlockColour(const uint8_t* pixels, int x0, int y0, int x1, int y1) {

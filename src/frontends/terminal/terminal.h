@@ -1,13 +1,44 @@
 // The terminal front-end: the PC's text pages cell for cell in an 80x25 area of the terminal, and
-// the chart screen as a picture of Unicode half blocks with its command line as real text beneath.
-// It works over ssh and on machines without a display.
+// the chart screen as one picture (sixel or RGB, where the terminal shows them) or in Unicode half
+// blocks, with its command line as real text beneath. It works over ssh and without a display.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "frontends/terminal/choice.h"
 #include "pc/machine.h"
+#include "pc/video.h"
 
 extern const PcFrontend terminalFrontend;
+
+// How the chart screen is shown (--graphics) is chosen in frontends/terminal/choice.h.
+
+// Where the chart screen's drawing area goes as a picture in a terminal of columns x lines with
+// cells of the given size: the largest picture of the monitor's shape (a whole number of six-row
+// bands) that fits above the last line and within the largest picture the terminal takes; its
+// first cell (left, top) and the line of the command line under it. Width 0 when none fits.
+struct TerminalPicturePlace {
+    int width;
+    int height;
+    int left;
+    int top;
+    int textLine;
+};
+TerminalPicturePlace terminalPicturePlace(int columns, int lines, int cellWidthPx, int cellHeightPx,
+                                          int maxWidthPx, int maxHeightPx);
+
+// The fewest lines the front-end works in: 80x24, the default of most terminals.
+constexpr int TERMINAL_MIN_LINES = 24;
+
+// Which rows of a text page a terminal of `lines` lines shows, top to bottom. All 25 where they
+// fit; on fewer lines one row that carries nothing is left out: row 24 when it is blank, else the
+// lowest blank row above it, never the cursor's row (cursorRow, -1 for none). blank[row]: the row
+// shows only blanks on one background. Only when no row is blank is a row with text left out.
+std::vector<int> terminalShownRows(const std::array<bool, PC_TEXT_ROWS>& blank, int cursorRow,
+                                   int lines);
 
 // How the chart screen's picture fits a terminal of columns x lines: the picture's size in
 // character columns and in half-block rows (two per line), and where it starts. One line is kept
@@ -24,3 +55,7 @@ TerminalPictureLayout terminalPictureLayout(int columns, int lines);
 // cell: the colour that covers most of the block, background (colour 0) only when nothing else is
 // there, so that thin lines survive the reduction.
 uint8_t terminalBlockColour(const uint8_t* pixels, int x0, int y0, int x1, int y1);
+
+// The entry of the xterm 256-colour palette's cube or grey ramp (16-255) nearest to a colour
+// 0xRRGGBB: what a 256-colour terminal shows for each EGA colour.
+int terminalNearest256(uint32_t rgb);

@@ -24,7 +24,13 @@ var Module = (function () {
   };
   for (let n = 1; n <= 10; n++) extendedKeys["F" + n] = 0x3b + n - 1;
 
-  function download(name, blob) {
+  // Downloads start one at a time, a moment apart: Chromium drops those a page starts faster
+  // than about ten a second, and a key script's shots come all at once.
+  const DOWNLOAD_SPACING_MS = 150;
+  const downloads = [];
+
+  function startDownloads() {
+    const { name, blob } = downloads[0];
     const link = document.createElement("a");
     link.href = URL.createObjectURL(blob);
     link.download = name;
@@ -32,16 +38,33 @@ var Module = (function () {
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    setTimeout(() => {
+      downloads.shift();
+      if (downloads.length > 0) startDownloads();
+    }, DOWNLOAD_SPACING_MS);
   }
 
+  function download(name, blob) {
+    page.offered++;
+    downloads.push({ name, blob });
+    if (downloads.length === 1) startDownloads();
+  }
+
+  // The canvas's pixels are taken at the call; the download follows once they are a PNG.
   function saveScreenshot(name) {
-    page.shots[name] = canvas.toDataURL("image/png");
-    canvas.toBlob((blob) => download(name + ".png", blob), "image/png");
+    page.offered++;
+    canvas.toBlob((blob) => {
+      download(name + ".png", blob);
+      page.offered--;
+    }, "image/png");
   }
 
   // The key a keydown gives the PC, or -1 for a key the PC has no use for (left to the browser).
+  // A character typed with AltGr (Ctrl+Alt on some systems) is still a character.
   function pcKey(event) {
-    if (event.ctrlKey || event.altKey || event.metaKey) return -1;
+    if (event.isComposing) return -1;
+    const altGraph = event.getModifierState && event.getModifierState("AltGraph");
+    if (!altGraph && (event.ctrlKey || event.altKey || event.metaKey)) return -1;
     if (event.key in plainKeys) return plainKeys[event.key];
     if (event.key in extendedKeys) return 0x100 + extendedKeys[event.key];
     const chars = Array.from(event.key);
@@ -50,19 +73,31 @@ var Module = (function () {
     return byte === undefined ? -1 : byte;
   }
 
-  function onKeyDown(event) {
+  function forPage(event) {
     const target = event.target;
-    if (target && (target.tagName === "INPUT" || target.tagName === "BUTTON")) return;
+    return !(target && (target.tagName === "INPUT" || target.tagName === "BUTTON"));
+  }
+
+  // Once the program has ended the keys are the browser's again, but for F12.
+  function onKeyDown(event) {
+    if (!forPage(event)) return;
     if (event.key === "F12") {
       event.preventDefault();
       saveScreenshot("kalvo-shot-" + String(++shotNumber).padStart(3, "0"));
       return;
     }
-    // Once the program has ended the keys are the browser's again.
     const key = document.body.dataset.kalvo === "ended" ? -1 : pcKey(event);
     if (key < 0) return;
     event.preventDefault();
     keys.push(key);
+  }
+
+  // Some browsers act on the release of a key (F10 opens a menu bar): the PC's keys are kept
+  // from them there too.
+  function onKeyUp(event) {
+    if (!forPage(event)) return;
+    if (event.key === "F12" || (document.body.dataset.kalvo !== "ended" && pcKey(event) >= 0))
+      event.preventDefault();
   }
 
   // The name DOS would show for a file the user adds: upper case, eight and three characters.
@@ -100,7 +135,6 @@ var Module = (function () {
       if (printoutsSeen.has(name)) continue;
       printoutsSeen.add(name);
       const bytes = Module.FS.readFile(FOLDER + "/" + name);
-      page.printouts[name] = bytes;
       const type = name.endsWith(".png") ? "image/png" : "application/pdf";
       const blob = new Blob([bytes], { type: type });
       const none = list.querySelector(".none");
@@ -174,10 +208,9 @@ var Module = (function () {
   }
 
   const page = {
-    // What the tests and a curious user can read: the shots and printouts taken, by name, and
-    // the promise of the last store of kalvo.sys.
-    shots: {},
-    printouts: {},
+    // What the tests and a curious user can read: how many downloads the page has offered or
+    // is making (a shot being turned into a PNG), and the promise of the last store of kalvo.sys.
+    offered: 0,
     saving: Promise.resolve(),
     draw(rgba) {
       image.data.set(rgba);
@@ -219,6 +252,7 @@ var Module = (function () {
   }
 
   document.addEventListener("keydown", onKeyDown);
+  document.addEventListener("keyup", onKeyUp);
   document.getElementById("files").addEventListener("change", (event) => {
     addFiles(event.target.files);
     event.target.value = "";

@@ -1,0 +1,257 @@
+// The terminal front-end in terminals that show pictures, each on an X server of its own: xterm
+// as a VT340 (sixel) and kitty (its RGB pictures). Keys are typed with xdotool through the menus
+// to the chart screen; the screen is read back and the picture, scaled back to 640x336, compared
+// with the headless shots of the same keys (snapped to the EGA palette for sixel, whose registers
+// hold percents; exact for kitty); TAB to the previous drawing and back; a resize; the quit.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e/e2e.h"
+#include "frontends/common/palette.h"
+#include "frontends/terminal/terminal.h"
+#include "support/picture.h"
+#include "support/run.h"
+
+namespace {
+
+constexpr int START_COLUMNS = 120;
+constexpr int START_LINES = 40;
+constexpr int DRAWING_ROWS = 336;
+
+// The palette colour nearest to a screen colour.
+uint8_t nearestEga(uint32_t rgb) {
+    int best = 0, bestDistance = 1 << 30;
+    for (int colour = 0; colour < 16; ++colour) {
+        int distance = 0;
+        for (int shift : {16, 8, 0}) {
+            int d = static_cast<int>(rgb >> shift & 0xFF) -
+                    static_cast<int>(egaPalette[colour] >> shift & 0xFF);
+            distance += d * d;
+        }
+        if (distance < bestDistance) best = colour, bestDistance = distance;
+    }
+    return static_cast<uint8_t>(best);
+}
+
+enum class Kind { XTERM, KITTY };
+
+class PictureTerminalEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+            ASSERT_TRUE(haveProgram(tool)) << tool << " is missing: run scripts/install-deps.sh";
+        for (display = 190 + getpid() % 100;; ++display) {
+            struct stat info;
+            if (stat(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), &info) != 0 &&
+                stat(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), &info) != 0)
+                break;
+        }
+        displayName = ":" + std::to_string(display);
+        xServer = startProcess(
+            dir.path(), {"Xvfb", displayName, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+            {}, "xvfb.log");
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+        for (int waited = 0; waited < 10000; waited += 50) {
+            struct stat info;
+            if (stat(socket.c_str(), &info) == 0) return;
+            sleepMs(50);
+        }
+        FAIL() << "Xvfb did not start";
+    }
+
+    void TearDown() override {
+        if (terminal > 0) {
+            kill(terminal, SIGTERM);
+            waitForExit(terminal, 5000);
+        }
+        if (xServer > 0) {
+            kill(xServer, SIGTERM);
+            waitForExit(xServer, 5000);
+        }
+    }
+
+    std::string x(const std::string& command) {
+        return runCommand("DISPLAY=" + displayName + " " + command + " 2>/dev/null");
+    }
+
+    // The terminal at the top left, without border or padding, START_COLUMNS x START_LINES; the
+    // program in it, its exit status written to a file when it ends. kitty that cannot start
+    // here (it draws with OpenGL) skips the test, saying why.
+    void startTerminal(Kind which) {
+        kind = which;
+        std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + KALVO_BINARY +
+                              " --terminal 2> kalvo.err; echo $? > status";
+        std::string size = std::to_string(START_COLUMNS) + "x" + std::to_string(START_LINES);
+        if (kind == Kind::XTERM) {
+            ASSERT_TRUE(haveProgram("xterm")) << "xterm is missing: run scripts/install-deps.sh";
+            terminal = startProcess(dir.path(),
+                                    {"xterm", "-ti", "vt340", "-b", "0", "-bw", "0", "+sb",
+                                     "-geometry", size + "+0+0", "-e", "sh", "-c", command},
+                                    {{"DISPLAY", displayName}}, "terminal.log");
+        } else {
+            if (!haveProgram("kitty"))
+                GTEST_SKIP() << "kitty is not installed (scripts/install-deps.sh installs it)";
+            // Without a graphics card: Mesa's software renderer.
+            terminal = startProcess(
+                dir.path(),
+                {"kitty", "--config", "NONE", "-o", "linux_display_server=x11", "-o",
+                 "initial_window_width=" + std::to_string(START_COLUMNS) + "c", "-o",
+                 "initial_window_height=" + std::to_string(START_LINES) + "c", "-o",
+                 "remember_window_size=no", "-o", "window_padding_width=0", "-o",
+                 "placement_strategy=top-left", "sh", "-c", command},
+                {{"DISPLAY", displayName}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, "terminal.log");
+        }
+        const char* windowClass = kind == Kind::XTERM ? "xterm" : "kitty";
+        std::string found =
+            x("timeout 15 xdotool search --sync --class " + std::string(windowClass));
+        window = found.substr(0, found.find('\n'));
+        if (window.empty() && kind == Kind::KITTY)
+            GTEST_SKIP() << "kitty cannot start on this X server: "
+                         << readFile(dir.file("terminal.log"));
+        ASSERT_FALSE(window.empty()) << "no " << windowClass << " appeared";
+        // Without a window manager the keyboard goes where the pointer is.
+        x("xdotool mousemove 100 100");
+        x("xdotool windowfocus " + window);
+        measure();
+        cellWidth = pixelWidth / START_COLUMNS;
+        cellHeight = pixelHeight / START_LINES;
+        ASSERT_GT(cellWidth, 0);
+        ASSERT_GT(cellHeight, 0);
+    }
+
+    // The window's size in pixels.
+    void measure() {
+        std::string geometry = x("xdotool getwindowgeometry " + window);
+        size_t at = geometry.find("Geometry: ");
+        ASSERT_NE(at, std::string::npos) << geometry;
+        pixelWidth = std::stoi(geometry.substr(at + 10));
+        pixelHeight = std::stoi(geometry.substr(geometry.find('x', at) + 1));
+    }
+
+    void key(const std::string& name) {
+        x("xdotool key " + name);
+        sleepMs(250);
+    }
+    void type(const std::string& text) {
+        for (char character : text) key(std::string(1, character));
+    }
+
+    // Where the program puts the picture in the window as it is now: the largest sixel picture
+    // is xterm's default, 1000x1000; kitty has no limit of that size.
+    TerminalPicturePlace place() const {
+        int limit = kind == Kind::XTERM ? 1000 : 1 << 14;
+        return terminalPicturePlace(pixelWidth / cellWidth, pixelHeight / cellHeight, cellWidth,
+                                    cellHeight, limit, limit);
+    }
+
+    // How many pixels of the drawing area, as the terminal shows it scaled back to 640x336,
+    // differ from the headless shot: each read at the first screen pixel of those it was
+    // stretched over (nearest-pixel scaling gives each a block of one or two). -1 when the
+    // screen cannot hold the picture.
+    int differences(const Picture& shot) {
+        std::string path = dir.file("screen.xwd");
+        x("xwd -root -silent -out " + path);
+        RgbImage screen = readXwd(path);
+        TerminalPicturePlace at = place();
+        int left = at.left * cellWidth, top = at.top * cellHeight;
+        if (screen.width < left + at.width || screen.height < top + at.height ||
+            shot.pixels.size() < 640u * DRAWING_ROWS)
+            return -1;
+        int count = 0;
+        for (int y = 0; y < DRAWING_ROWS; ++y) {
+            for (int column = 0; column < 640; ++column) {
+                uint32_t rgb = screen.at(left + (column * at.width + 639) / 640,
+                                         top + (y * at.height + DRAWING_ROWS - 1) / DRAWING_ROWS);
+                uint8_t wanted = shot.pixels[y * 640 + column];
+                count +=
+                    kind == Kind::XTERM ? nearestEga(rgb) != wanted : rgb != egaPalette[wanted];
+            }
+        }
+        return count;
+    }
+
+    void expectDrawing(const Picture& shot, const std::string& what) {
+        int last = -1;
+        for (int waited = 0; waited < 15000; waited += 250) {
+            last = differences(shot);
+            if (last == 0) return;
+            sleepMs(250);
+        }
+        ADD_FAILURE() << what << ": " << last << " pixels differ from the headless shot";
+    }
+
+    // Through the menus to the chart, a rotation, TAB and back, a larger window, the quit.
+    void chartScreenThroughAResize() {
+        copyExample(dir, "SALES.DAT");
+        copyExample(reference, "SALES.DAT");
+        RunResult headless = runKalvo(
+            reference, {"--headless", "--keys",
+                        "<Enter><Enter><Enter><Enter>sales<Enter>dat<shot chart>2145<Enter>"
+                        "<shot rotated><Tab><shot previous><Tab>5"});
+        ASSERT_EQ(headless.status, 0) << headless.stderrText;
+        Picture chart = readShotPng(reference.file("chart.png"));
+        Picture rotated = readShotPng(reference.file("rotated.png"));
+        Picture previous = readShotPng(reference.file("previous.png"));
+
+        sleepMs(1000);
+        for (int enter = 0; enter < 4; ++enter) key("Return");
+        type("sales");
+        key("Return");
+        type("dat");
+        // The picture is large enough that scaling it back loses nothing.
+        ASSERT_GE(place().width, 640);
+        ASSERT_GE(place().height, DRAWING_ROWS);
+        expectDrawing(chart, "first drawing");
+
+        type("2145");
+        key("Return");
+        expectDrawing(rotated, "rotated drawing");
+        // TAB shows the previous drawing from the other page, and back.
+        key("Tab");
+        expectDrawing(previous, "previous drawing");
+        key("Tab");
+        expectDrawing(rotated, "rotated drawing again");
+
+        // A larger window: the picture is drawn again at the new size.
+        x("xdotool windowsize " + window + " " + std::to_string(150 * cellWidth) + " " +
+          std::to_string(50 * cellHeight));
+        sleepMs(500);
+        measure();
+        ASSERT_EQ(pixelWidth / cellWidth, 150);
+        expectDrawing(rotated, "rotated drawing after the resize");
+
+        type("5");
+        std::string status;
+        for (int waited = 0; waited < 10000 && status.empty(); waited += 100) {
+            status = runCommand("cat " + dir.file("status") + " 2>/dev/null");
+            if (status.empty()) sleepMs(100);
+        }
+        EXPECT_EQ(status, "0\n") << readFile(dir.file("kalvo.err"));
+    }
+
+    TempDir dir;
+    TempDir reference;
+    Kind kind = Kind::XTERM;
+    int display = 0;
+    std::string displayName;
+    pid_t xServer = -1;
+    pid_t terminal = -1;
+    std::string window;
+    int pixelWidth = 0, pixelHeight = 0, cellWidth = 0, cellHeight = 0;
+};
+
+TEST_F(PictureTerminalEndToEnd, XtermAsAVt340ShowsTheChartScreenAsOneSixelPicture) {
+    ASSERT_NO_FATAL_FAILURE(startTerminal(Kind::XTERM));
+    chartScreenThroughAResize();
+}
+
+TEST_F(PictureTerminalEndToEnd, KittyShowsTheChartScreenAsOnePictureInExactColours) {
+    ASSERT_NO_FATAL_FAILURE(startTerminal(Kind::KITTY));
+    if (IsSkipped()) return;
+    chartScreenThroughAResize();
+}
+
+} // namespace

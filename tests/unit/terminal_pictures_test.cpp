@@ -1,0 +1,371 @@
+// The terminal's pictures: sixel and RGB pictures encoded and decoded back here, the terminal's
+// answers to the start-up queries read, and where the picture goes in a terminal.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontends/terminal/kittygfx.h"
+#include "frontends/terminal/probe.h"
+#include "frontends/terminal/sixel.h"
+#include "frontends/terminal/terminal.h"
+
+namespace {
+
+const uint32_t EGA[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                          0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                          0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// A picture using every colour, with runs long and short.
+std::vector<uint8_t> testPicture(int width, int height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[y * width + x] =
+                static_cast<uint8_t>(x < width / 2 ? (y / 3) % 16 : (x * 7 + y) % 16);
+    return pixels;
+}
+
+// A small sixel decoder: the picture (255 where nothing was painted), its declared size, the
+// background mode P2 and the colour registers in percent.
+struct Decoded {
+    int width = 0, height = 0, backgroundMode = -1;
+    std::vector<int> pixels;
+    std::map<int, std::vector<int>> registers;
+};
+
+Decoded decodeSixel(const std::string& data) {
+    Decoded picture;
+    EXPECT_EQ(data.rfind("\033P", 0), 0u);
+    size_t at = 2;
+    std::vector<int> parameters(1, 0);
+    for (; data[at] != 'q'; ++at) {
+        if (data[at] == ';')
+            parameters.push_back(0);
+        else
+            parameters.back() = parameters.back() * 10 + (data[at] - '0');
+    }
+    picture.backgroundMode = parameters.size() > 1 ? parameters[1] : 0;
+    ++at;
+    auto number = [&]() {
+        int value = 0;
+        while (data[at] >= '0' && data[at] <= '9') value = value * 10 + (data[at++] - '0');
+        return value;
+    };
+    int colour = 0, x = 0, band = 0;
+    while (at < data.size()) {
+        char ch = data[at];
+        if (ch == '\033') {
+            EXPECT_EQ(data.substr(at), "\033\\");
+            break;
+        }
+        if (ch == '"') {
+            ++at;
+            number(), ++at, number(), ++at;
+            picture.width = number();
+            ++at;
+            picture.height = number();
+            picture.pixels.assign(static_cast<size_t>(picture.width) * picture.height, 255);
+        } else if (ch == '#') {
+            ++at;
+            colour = number();
+            if (data[at] == ';') {
+                std::vector<int> values;
+                while (data[at] == ';') ++at, values.push_back(number());
+                picture.registers[colour] = values;
+            }
+        } else if (ch == '$') {
+            x = 0, ++at;
+        } else if (ch == '-') {
+            x = 0, band += 6, ++at;
+        } else {
+            int count = 1;
+            if (ch == '!') ++at, count = number();
+            int bits = data[at++] - '?';
+            for (int run = 0; run < count; ++run, ++x)
+                for (int row = 0; row < 6; ++row)
+                    if ((bits >> row & 1) && band + row < picture.height && x < picture.width)
+                        picture.pixels[(band + row) * picture.width + x] = colour;
+        }
+    }
+    return picture;
+}
+
+TEST(TerminalSixelTest, EveryPixelComesBackInItsColour) {
+    for (auto [width, height] : {std::pair{7, 13}, std::pair{40, 12}, std::pair{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        std::vector<uint8_t> pixels = testPicture(width, height);
+        Decoded picture = decodeSixel(terminalSixel(pixels.data(), width, height, EGA));
+        ASSERT_EQ(picture.width, width);
+        ASSERT_EQ(picture.height, height);
+        // Black is painted, not left to show what was under it.
+        EXPECT_NE(picture.backgroundMode, 1);
+        for (size_t at = 0; at < pixels.size(); ++at)
+            ASSERT_EQ(picture.pixels[at], pixels[at]) << at;
+    }
+    std::vector<uint8_t> pixels = testPicture(4, 4);
+    Decoded picture = decodeSixel(terminalSixel(pixels.data(), 4, 4, EGA));
+    // The registers in percent, RGB: the EGA's 0xAA as 67 and 0x55 as 33.
+    EXPECT_EQ(picture.registers[0], (std::vector<int>{2, 0, 0, 0}));
+    EXPECT_EQ(picture.registers[6], (std::vector<int>{2, 67, 33, 0}));
+    EXPECT_EQ(picture.registers[15], (std::vector<int>{2, 100, 100, 100}));
+    EXPECT_EQ(picture.registers.size(), 16u);
+}
+
+std::string unbase64(const std::string& text) {
+    std::string out;
+    int bits = 0, value = 0;
+    for (char ch : text) {
+        if (ch == '=') break;
+        int digit = ch >= 'A' && ch <= 'Z'   ? ch - 'A'
+                    : ch >= 'a' && ch <= 'z' ? ch - 'a' + 26
+                    : ch >= '0' && ch <= '9' ? ch - '0' + 52
+                    : ch == '+'              ? 62
+                                             : 63;
+        value = value << 6 | digit;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>(value >> bits & 0xFF);
+        }
+    }
+    return out;
+}
+
+TEST(TerminalKittyTest, ChunksCarryTheExactRgb) {
+    const int width = 50, height = 40; // 6000 bytes of RGB: two chunks
+    std::vector<uint8_t> pixels = testPicture(width, height);
+    std::string sent = terminalKittyImage(pixels.data(), width, height, EGA, 7);
+    std::string data;
+    std::vector<std::string> controls;
+    for (size_t at = 0; at < sent.size();) {
+        ASSERT_EQ(sent.compare(at, 3, "\033_G"), 0) << at;
+        size_t end = sent.find("\033\\", at);
+        ASSERT_NE(end, std::string::npos);
+        std::string body = sent.substr(at + 3, end - at - 3);
+        size_t semicolon = body.find(';');
+        controls.push_back(body.substr(0, semicolon));
+        EXPECT_LE(body.size() - semicolon - 1, 4096u);
+        data += body.substr(semicolon + 1);
+        at = end + 2;
+    }
+    ASSERT_EQ(controls.size(), 2u);
+    EXPECT_EQ(controls[0], "a=T,f=24,s=50,v=40,i=7,C=1,q=2,m=1");
+    EXPECT_EQ(controls[1], "m=0");
+    std::string rgb = unbase64(data);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(width * height * 3));
+    for (int at = 0; at < width * height; ++at) {
+        uint32_t colour = static_cast<uint8_t>(rgb[at * 3]) << 16 |
+                          static_cast<uint8_t>(rgb[at * 3 + 1]) << 8 |
+                          static_cast<uint8_t>(rgb[at * 3 + 2]);
+        ASSERT_EQ(colour, EGA[pixels[at]]) << at;
+    }
+}
+
+TEST(TerminalProbeTest, AnswersTellWhatTheTerminalShows) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool replied, sixel, kitty;
+    } cases[] = {
+        {"VT340 xterm",
+         "\033[4;520;720t\033[6;13;6t\033[?2;0;1000;1000S\033[?63;1;2;4;6;9;15;16;22;28c", true,
+         true, false},
+        {"tmux", "\033[?1;2c", true, false, false},
+        {"picture protocol", "\033_Gi=31;OK\033\\\033[4;400;800t\033[?62;22c", true, false, true},
+        {"protocol refused", "\033_Gi=31;ENOTSUPPORTED:no\033\\\033[?62;c", true, false, false},
+        {"no attributes yet", "\033_Gi=31;OK\033\\\033[?63;4", false, false, true},
+        {"4 as a larger number", "\033[?64;14;44c", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalAnswers answers = terminalParseAnswers(c.bytes);
+        EXPECT_EQ(answers.replied, c.replied);
+        EXPECT_EQ(answers.sixel, c.sixel);
+        EXPECT_EQ(answers.kitty, c.kitty);
+    }
+    TerminalAnswers xterm = terminalParseAnswers(cases[0].bytes);
+    EXPECT_EQ(xterm.pixelWidth, 720);
+    EXPECT_EQ(xterm.pixelHeight, 520);
+    EXPECT_EQ(xterm.cellWidthPx, 6);
+    EXPECT_EQ(xterm.cellHeightPx, 13);
+    EXPECT_EQ(xterm.sixelMaxWidth, 1000);
+    EXPECT_EQ(xterm.sixelMaxHeight, 1000);
+}
+
+// tmux and screen take the picture protocol's query for a title (and pass no picture on): inside
+// them it is not sent; the device attributes always are, last.
+TEST(TerminalProbeTest, InsideTmuxOrScreenThePictureProtocolIsNotAsked) {
+    struct Case {
+        const char* tmux;
+        const char* term;
+        bool asked;
+    } cases[] = {
+        {nullptr, "xterm-256color", true},
+        {nullptr, "xterm-kitty", true},
+        {"", "xterm", true},
+        {nullptr, nullptr, true},
+        {"/tmp/tmux-0/default,4242,0", "xterm-256color", false},
+        {nullptr, "tmux-256color", false},
+        {nullptr, "screen", false},
+        {nullptr, "screen.xterm-256color", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(terminalMayAskPictureProtocol(c.tmux, c.term), c.asked)
+            << (c.tmux ? c.tmux : "-") << " " << (c.term ? c.term : "-");
+    EXPECT_EQ(terminalQueries(true).rfind("\033_G", 0), 0u);
+    EXPECT_EQ(terminalQueries(false).find("\033_"), std::string::npos);
+    for (bool protocol : {true, false}) {
+        std::string queries = terminalQueries(protocol);
+        EXPECT_EQ(queries.substr(queries.size() - 3), "\033[c");
+    }
+}
+
+// The queries go out on a terminal (a pseudo-terminal here, its other side answering as the
+// terminal would), the answers are read, and nothing of them, nor a key typed meanwhile, is left
+// for the screen to read as keys. A terminal that never answers costs the wait and no more.
+TEST(TerminalProbeTest, AskingReadsTheAnswersAndLeavesNoInput) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces; // written one by one, 20 ms apart
+        bool replied, sixel;
+        int cellWidth;
+    } cases[] = {
+        {"answers in pieces, a key between",
+         {"\033[6;16;", "8t", "x\033[?2;0;1000;1000S\033[?6", "3;4cyz"},
+         true,
+         true,
+         8},
+        {"tmux", {"\033[?1;2c"}, true, false, 0},
+        {"no answer", {}, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int terminal = -1, program = -1;
+        ASSERT_EQ(openpty(&terminal, &program, nullptr, nullptr, nullptr), 0);
+        std::string asked;
+        std::thread answer([&]() {
+            // Reads the queries up to the device attributes, then answers.
+            char buffer[256];
+            while (asked.find("\033[c") == std::string::npos) {
+                struct pollfd ready = {terminal, POLLIN, 0};
+                if (poll(&ready, 1, 5000) <= 0) return;
+                ssize_t got = read(terminal, buffer, sizeof buffer);
+                if (got <= 0) return;
+                asked.append(buffer, static_cast<size_t>(got));
+            }
+            for (const std::string& piece : c.pieces) {
+                EXPECT_EQ(write(terminal, piece.data(), piece.size()),
+                          static_cast<ssize_t>(piece.size()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        auto start = std::chrono::steady_clock::now();
+        TerminalAnswers answers = terminalAsk(program, program, 300, true);
+        auto took = std::chrono::steady_clock::now() - start;
+        answer.join();
+        EXPECT_EQ(asked, terminalQueries(true));
+        EXPECT_EQ(answers.replied, c.replied);
+        EXPECT_EQ(answers.sixel, c.sixel);
+        EXPECT_EQ(answers.cellWidthPx, c.cellWidth);
+        // The wait has its end: a terminal that is silent does not hold the start up.
+        EXPECT_LT(took, std::chrono::seconds(5));
+        // The terminal's mode is back; whatever came with the answers is gone (read without
+        // waiting for a line).
+        struct termios mode;
+        ASSERT_EQ(tcgetattr(program, &mode), 0);
+        EXPECT_NE(mode.c_lflag & ICANON, 0u);
+        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        mode.c_cc[VMIN] = 0;
+        mode.c_cc[VTIME] = 0;
+        ASSERT_EQ(tcsetattr(program, TCSANOW, &mode), 0);
+        char left[64];
+        EXPECT_EQ(read(program, left, sizeof left), 0);
+        close(terminal);
+        close(program);
+    }
+}
+
+// A reply that comes after the wait at the start, once the screen reads keys, is dropped whole;
+// keys pass, an Escape typed alone comes once nothing follows it.
+TEST(TerminalReplyFilterTest, LateRepliesAreDroppedAndKeysPass) {
+    using Clock = TerminalReplyFilter::Clock;
+    struct Case {
+        const char* name;
+        std::u32string typed;
+        int expireAfterMs; // -1: no expiry asked for
+        std::u32string keys;
+    } cases[] = {
+        {"device attributes", U"\033[?64;1;2;4;6c", -1, U""},
+        {"picture answer", U"\033_Gi=31;OK\033\\", -1, U""},
+        {"sizes, then keys", U"\033[4;520;720t\033[6;13;6t\033[?2;0;1000;1000S5\r", -1, U"5\r"},
+        {"keys around a reply", U"ab\033[?1;2cc", -1, U"abc"},
+        {"an Escape alone", U"\033", 60, U"\033"},
+        {"an Escape not yet given", U"\033", 10, U""},
+        {"Escape twice", U"\033\033", 60, U"\033\033"},
+        {"Escape then a key", U"\033x", -1, U"\033x"},
+        {"Escape then a reply", U"\033\033[?62;4c", 60, U"\033"},
+        {"a reply cut off", U"\033[?62;", 1100, U""},
+        {"a reply not yet whole", U"\033[?62;", 500, U""},
+        {"not a sequence", U"\033[1\r", -1, U"\033[1\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalReplyFilter filter;
+        Clock::time_point start = Clock::now();
+        std::u32string keys;
+        for (char32_t character : c.typed) keys += filter.feed(character, start);
+        if (c.expireAfterMs >= 0)
+            keys += filter.expire(start + std::chrono::milliseconds(c.expireAfterMs));
+        EXPECT_TRUE(keys == c.keys);
+    }
+    // A named key (an arrow) gives back an Escape held before it at once.
+    TerminalReplyFilter filter;
+    Clock::time_point now = Clock::now();
+    EXPECT_TRUE(filter.feed(U'\033', now).empty());
+    EXPECT_TRUE(filter.holding());
+    EXPECT_LE(filter.msLeft(now), 50);
+    EXPECT_GT(filter.msLeft(now), 0);
+    EXPECT_TRUE(filter.interrupt() == U"\033");
+    EXPECT_FALSE(filter.holding());
+}
+
+TEST(TerminalPicturePlaceTest, PictureKeepsTheShapeAboveTheLastLine) {
+    struct Case {
+        int columns, lines, cellWidth, cellHeight, maxWidth, maxHeight;
+    } cases[] = {
+        {120, 40, 6, 13, 1000, 1000}, {80, 24, 10, 20, 1000, 1000}, {300, 100, 10, 20, 1000, 1000},
+        {80, 25, 9, 18, 640, 480},    {200, 30, 8, 16, 4096, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << "x" << c.lines);
+        TerminalPicturePlace place = terminalPicturePlace(c.columns, c.lines, c.cellWidth,
+                                                          c.cellHeight, c.maxWidth, c.maxHeight);
+        ASSERT_GT(place.width, 0);
+        EXPECT_EQ(place.height % 6, 0);
+        EXPECT_LE(place.width, c.maxWidth);
+        EXPECT_LE(place.height, c.maxHeight);
+        EXPECT_NEAR(static_cast<double>(place.width) / place.height, 4.0 / (3.0 * 336 / 350),
+                    2.0 / place.height);
+        EXPECT_GE(place.left, 0);
+        EXPECT_LE(place.left * c.cellWidth + place.width, c.columns * c.cellWidth);
+        EXPECT_GE(place.top, 0);
+        // The picture ends above the command line, which is above the last line or on it.
+        EXPECT_LE(place.top * c.cellHeight + place.height, place.textLine * c.cellHeight);
+        EXPECT_LE(place.textLine, c.lines - 1);
+    }
+    // 720x520 pixels: 504 rows (whole bands) by 700.
+    TerminalPicturePlace xterm = terminalPicturePlace(120, 40, 6, 13, 1000, 1000);
+    EXPECT_EQ(xterm.height, 504);
+    EXPECT_EQ(xterm.width, 700);
+    // A large terminal: the sixel limit holds the width to 1000.
+    EXPECT_EQ(terminalPicturePlace(300, 100, 10, 20, 1000, 1000).width, 1000);
+}
+
+} // namespace
