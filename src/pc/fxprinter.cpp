@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -180,8 +181,11 @@ void FxInterpreter::printColumn(uint8_t pins) {
         if (dots_ == FxDots::Exact && x1 <= FX_PAGE_WIDTH) {
             // Every dot of the column covers the same pixels of its row: the same bits.
             const size_t rowBytes = page_.rowBytes();
-            for (int pin = 0; pin < 8; ++pin) {
-                if (!(pins & (0x80 >> pin))) continue;
+            // The pins that fire, from the top one down.
+            auto rest = static_cast<uint8_t>(pins);
+            while (rest != 0) {
+                int pin = std::countl_zero(rest);
+                rest = static_cast<uint8_t>(rest & ~(0x80u >> pin));
                 int y = paperRow_ + pin * PIN_PITCH_ROWS;
                 if (y >= FX_PAGE_HEIGHT + OVERFLOW_ROWS) break;
                 uint8_t* row = y < FX_PAGE_HEIGHT

@@ -79,14 +79,20 @@ static void stippleSpan(int x1, int y1, int x2, int y2) {
 // is or-ed into every byte of the range (ink where it has bits), or, with clear, the range is
 // made paper.
 static void paintRowBits(uint8_t* row, int from, int to, uint8_t pattern, bool clear) {
+    auto paint = [pattern, clear](uint8_t& byte, uint8_t range) {
+        byte = clear ? static_cast<uint8_t>(byte & ~range)
+                     : static_cast<uint8_t>(byte | (pattern & range));
+    };
     int first = from / 8, last = to / 8;
-    for (int i = first; i <= last; ++i) {
-        uint8_t range = 0xFF;
-        if (i == first) range &= static_cast<uint8_t>(0xFF >> (from % 8));
-        if (i == last) range &= static_cast<uint8_t>(0xFF << (7 - to % 8));
-        row[i] = clear ? static_cast<uint8_t>(row[i] & ~range)
-                       : static_cast<uint8_t>(row[i] | (pattern & range));
+    auto head = static_cast<uint8_t>(0xFF >> (from % 8));
+    auto tail = static_cast<uint8_t>(0xFF << (7 - to % 8));
+    if (first == last) {
+        paint(row[first], head & tail);
+        return;
     }
+    paint(row[first], head);
+    for (int i = first + 1; i < last; ++i) paint(row[i], 0xFF);
+    paint(row[last], tail);
 }
 
 // The page image as a pixel sink; the inside of a colour-4 face is the stipple.

@@ -131,12 +131,29 @@ void RowDeflater::addRow(const uint8_t* row, std::vector<uint8_t>& out) {
         out.insert(out.end(), {0x78, 0x01});
         put(0x3, 3, out);
     }
+    const bool above = rowsDone_ > 0 && rowAboveCount_ > 0;
+    // A row the same as the one above (blank paper, the inside of a bar) is the row above again
+    // from end to end, and its check sum that row's.
+    if (above && std::memcmp(row, rows_.data(), n) == 0) {
+        for (size_t j = 0; j < n;) {
+            size_t length = std::min(MAX_MATCH, n - j);
+            if (length >= MIN_MATCH) {
+                putMatch(length, rowAboveBits_, rowAboveCount_, out);
+                j += length;
+            } else {
+                put(CODES.literal[row[j]].bits, CODES.literal[row[j]].count, out);
+                j++;
+            }
+        }
+        adler_ = adler32_combine(adler_, rowAdler_, static_cast<z_off_t>(n));
+        rowsDone_++;
+        return;
+    }
     uint8_t* current = rows_.data() + n;
     std::memcpy(current, row, n);
+    rowAdler_ = adler32(1, current, static_cast<uInt>(n));
+    adler_ = adler32_combine(adler_, rowAdler_, static_cast<z_off_t>(n));
 
-    adler_ = adler32(adler_, current, static_cast<uInt>(n));
-
-    const bool above = rowsDone_ > 0 && rowAboveCount_ > 0;
     for (size_t j = 0; j < n;) {
         size_t limit = std::min(MAX_MATCH, n - j);
         size_t run = rowsDone_ > 0 || j > 0 ? sameBytes(current + j, current + j - 1, limit) : 0;

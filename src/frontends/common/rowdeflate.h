@@ -40,5 +40,7 @@ class RowDeflater {
     int rowAboveCount_ = 0;
     uint64_t bitBuffer_ = 0;
     int bitCount_ = 0;
+    // The Adler-32 of the rows so far, and of the last row that was not the one above again.
     unsigned long adler_ = 1;
+    unsigned long rowAdler_ = 1;
 };
