@@ -376,6 +376,16 @@ void FxInterpreter::control(uint8_t byte) {
 }
 
 void FxInterpreter::put(uint8_t byte) {
+    // A picture's columns are most of what a printout sends: they take the short way.
+    if (state_ == State::Graphics) {
+        printColumn(byte);
+        if (--dataLeft_ == 0) state_ = State::Text;
+        return;
+    }
+    putOther(byte);
+}
+
+void FxInterpreter::putOther(uint8_t byte) {
     switch (state_) {
     case State::Text:
         if ((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0) {

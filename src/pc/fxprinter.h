@@ -85,6 +85,8 @@ class FxInterpreter {
 
   private:
     enum class State { Text, Escape, Parameters, Graphics, SkipData, SkipToNul };
+    // A byte read in any state but Graphics.
+    [[gnu::noinline]] void putOther(uint8_t byte);
     void control(uint8_t byte);
     void command(uint8_t code, const uint8_t* parameters);
     void printCharacter(uint8_t byte);

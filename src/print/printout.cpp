@@ -53,8 +53,9 @@ static void showStatusLine(const char* text) {
     if (text != nullptr) writeTextAttr(24, 0, text, 4);
 }
 
-// A failure line: the message and the key prompt on row 24, a flush and a wait for one key.
-static void showFailure(const char* message) {
+// A failure line: the message and the key prompt on row 24, a flush and a wait for one key. Kept
+// out of the byte's way (as is the wait below), so that a byte the printer takes costs little.
+[[gnu::noinline]] static void showFailure(const char* message) {
     printOutcome = {PrintOutcome::FAILED, message};
     std::snprintf(textBuffer, TEXT_BUFFER_SIZE, "%s%s", message, PRINT_PRESS_KEY_TEXT);
     showStatusLine(textBuffer);
@@ -87,7 +88,7 @@ static constexpr int WAIT_TIMED_OUT = -2;
 // Polls the status of a busy printer until it reports not busy or an error (that status is
 // returned), the user presses Escape, or the time-out passes. A printer busy for longer than a
 // moment gets the "not ready" line; the line of the print is put back when it recovers.
-static int waitWhileBusy(uint16_t port) {
+[[gnu::noinline]] static int waitWhileBusy(uint16_t port) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
     bool notReadyShown = false;
