@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Builds the release preset and runs the benchmarks, which end with a table of each path against
 # its baseline. With --callgrind it then counts the instructions of each path once under valgrind
-# (figures that do not drift with the machine's load). Other arguments go to the benchmark program
-# (for example --benchmark_filter=draw).
+# (figures that do not drift with the machine's load). With --runs it then times whole runs of the
+# binary against a hello-world program, gnuplot and matplotlib (bench/runs.sh; with --callgrind
+# their instructions too). Other arguments go to the benchmark program (for example
+# --benchmark_filter=draw).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 callgrind=0
+runs=0
 repetitions=3
 args=()
 for arg in "$@"; do
     case "$arg" in
     --callgrind) callgrind=1 ;;
+    --runs) runs=1 ;;
     --benchmark_repetitions=*) repetitions=${arg#*=} ;;
     *) args+=("$arg") ;;
     esac
@@ -32,7 +36,18 @@ bin="$top/build/release"
 "$bin/bench/kalvo_bench" --benchmark_repetitions="$repetitions" --benchmark_color=false \
     ${args[@]+"${args[@]}"}
 
-[[ $callgrind -eq 1 ]] || exit 0
+# The whole runs, after the in-process paths (never both at once: each would load the other).
+whole_runs() {
+    [[ $runs -eq 1 ]] || return 0
+    echo
+    local flags=()
+    [[ $callgrind -eq 0 ]] || flags=(--callgrind)
+    "$top/bench/runs.sh" --binary "$bin/kalvo" ${flags[@]+"${flags[@]}"}
+}
+if [[ $callgrind -eq 0 ]]; then
+    whole_runs
+    exit 0
+fi
 
 work=$(mktemp -d /tmp/kalvo-callgrind-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -95,3 +110,4 @@ bare=$(count_run bare --version)
 awk -v f="$first" -v b="$bare" 'BEGIN {
     printf "| whole run to the first picture against kalvo --version | %d | 1 run | - | %d | %.2fx |\n",
         f, b, f / b }'
+whole_runs

@@ -2,7 +2,8 @@
 # Builds the Debian package with CPack and tests it as a user would get it: its control fields,
 # its contents, its copyright and changelog, lintian's verdict (no error; its warnings are
 # listed), then the files unpacked into a fresh root, where the installed binary must
-# start, chart an installed example headless and as a batch chart, and the desktop launcher must
+# start (loading the window's and the terminal's modules only for them), chart an installed
+# example headless and as a batch chart, and the desktop launcher must
 # run it in the documents folder. Exits 0 when every check passes; names the first failure
 # otherwise. Builds in build/package.
 set -euo pipefail
@@ -57,6 +58,8 @@ expected=$(
     {
         echo ./usr/bin/kalvo
         echo ./usr/bin/kalvo-desktop
+        echo ./usr/lib/kalvo/frontends/kalvo-terminal.so
+        echo ./usr/lib/kalvo/frontends/kalvo-window.so
         echo ./usr/share/applications/kalvo.desktop
         echo ./usr/share/doc/kalvo/README.md
         echo ./usr/share/doc/kalvo/changelog.gz
@@ -139,19 +142,29 @@ while IFS= read -r line; do
 done <<<"$lintian_output"
 check "lintian: no error ($(grep -c '^W:' <<<"$lintian_output" || true) warnings)"
 
-# Every library the binary is linked with comes from a package that Depends names.
-missing=$(ldd "$kalvo" | grep 'not found' || true)
-[[ -z "$missing" ]] || fail "libraries not found: $missing"
-for needed in $(objdump -p "$kalvo" | awk '$1 == "NEEDED" {print $2}'); do
-    library=$(ldd "$kalvo" | awk -v n="$needed" '$1 == n && $2 == "=>" {print $3}')
-    [[ -n "$library" ]] || fail "ldd does not find $needed"
-    owner=$(dpkg -S "$library" 2>/dev/null | head -n1 | cut -d: -f1 || true)
-    [[ -n "$owner" ]] || owner=$(dpkg -S "$(readlink -f "$library")" 2>/dev/null |
-        head -n1 | cut -d: -f1 || true)
-    [[ -n "$owner" ]] || fail "no package owns $library"
-    [[ "$depend_names" == *" $owner "* ]] || fail "$needed comes from $owner, which Depends lacks"
+# Every library the binary and its front-end modules are linked with comes from a package that
+# Depends names: SDL2 and ncursesw come only through the modules.
+modules=("$root/usr/lib/kalvo/frontends/kalvo-window.so" "$root/usr/lib/kalvo/frontends/kalvo-terminal.so")
+for object in "$kalvo" "${modules[@]}"; do
+    missing=$(ldd "$object" | grep 'not found' || true)
+    [[ -z "$missing" ]] || fail "libraries of $(basename "$object") not found: $missing"
+    for needed in $(objdump -p "$object" | awk '$1 == "NEEDED" {print $2}'); do
+        library=$(ldd "$object" | awk -v n="$needed" '$1 == n && $2 == "=>" {print $3}')
+        [[ -n "$library" ]] || fail "ldd does not find $needed of $(basename "$object")"
+        owner=$(dpkg -S "$library" 2>/dev/null | head -n1 | cut -d: -f1 || true)
+        [[ -n "$owner" ]] || owner=$(dpkg -S "$(readlink -f "$library")" 2>/dev/null |
+            head -n1 | cut -d: -f1 || true)
+        [[ -n "$owner" ]] || fail "no package owns $library"
+        [[ "$depend_names" == *" $owner "* ]] ||
+            fail "$needed of $(basename "$object") comes from $owner, which Depends lacks"
+    done
 done
-check "every library of the binary is in Depends"
+objdump -p "$kalvo" | awk '$1 == "NEEDED" {print $2}' | grep -q -E 'SDL2|ncurses' &&
+    fail "the binary itself is linked with SDL2 or ncursesw"
+objdump -p "${modules[0]}" | grep -q 'NEEDED *libSDL2' || fail "kalvo-window.so needs no SDL2"
+objdump -p "${modules[1]}" | grep -q 'NEEDED *libncursesw' ||
+    fail "kalvo-terminal.so needs no ncursesw"
+check "every library of the binary and its modules is in Depends; SDL2 and ncursesw only in the modules"
 
 if command -v apt-get >/dev/null; then
     apt-get install --simulate -qq "$deb" >/dev/null || fail "apt-get cannot install $deb"
@@ -165,6 +178,30 @@ status=0
 "$kalvo" --no-such-switch 2>"$work/bad.txt" || status=$?
 [[ $status -eq 2 ]] || fail "a bad switch exits with $status, not 2"
 check "kalvo --help, and a bad switch exits 2"
+
+# The installed front-end modules: a run that shows neither the window nor the terminal (--version,
+# a batch chart, --check, a headless run) loads neither SDL2 nor ncursesw; --window and
+# --terminal find their module under lib/kalvo/frontends (and, with no display and no terminal
+# here, end with the front-end's own reason).
+host_libraries() {
+    (cd "$work" && LD_DEBUG=files "$kalvo" "$@" </dev/null 2>&1 >/dev/null) |
+        sed -n 's/.*file=\([^ ]*\) .*generating link map.*/\1/p' | grep -E 'SDL2|ncurses|tinfo' || true
+}
+example="$root/usr/share/kalvo/examples/SALES.DAT"
+for run in "--version" "--render $example --png $work/bare.png" "--check $example" \
+    "--headless --keys <Enter><Enter><Esc>"; do
+    # shellcheck disable=SC2086 # the run's words
+    loaded=$(host_libraries $run)
+    [[ -z "$loaded" ]] || fail "kalvo ${run%% *} loads $loaded"
+done
+for run in "--window:no display" "--terminal:the terminal front-end needs a terminal"; do
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY "$kalvo" "${run%%:*}" </dev/null 2>"$work/frontend.txt" ||
+        status=$?
+    [[ $status -eq 2 ]] && grep -q "^kalvo: ${run#*:}" "$work/frontend.txt" ||
+        fail "kalvo ${run%%:*} did not load its module: status $status, $(cat "$work/frontend.txt")"
+done
+check "--version, --render, --check and --headless load neither SDL2 nor ncursesw; --window and --terminal load their modules"
 
 # The manual pages render without warnings.
 man1="$root/usr/share/man/man1/kalvo.1.gz"

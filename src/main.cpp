@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
     }
     frontend = openFrontend(frontend, error);
     if (frontend == nullptr) machineFails(error, false);
-    pcSetFrontend(frontend->frontend);
+    pcSetFrontend(entryFrontend(frontend));
     // A key script has no poll: the waits that look for a key without blocking ask it instead.
-    if (frontend->keysOnlyWhenAsked) pcSetScriptedKeys(frontend->frontend->waitInput);
+    if (frontend->keysOnlyWhenAsked) pcSetScriptedKeys(entryFrontend(frontend)->waitInput);
     pcInstallExitHook();
     if (switches.batchRun) runBatchChart(switches.batch);
     kalvoMain();

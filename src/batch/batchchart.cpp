@@ -25,10 +25,8 @@
 // The picture a shot takes: the displayed page as the monitor shows it.
 static void writePicture(const BatchJob& job, size_t index) {
     std::string path = batchPicturePath(job.picturePath, index);
-    std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
-    pcRenderPage(pcDisplayedPage(), pixels.data());
     std::string error;
-    if (!writeColourPng(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, path, error)) {
+    if (!writePagePng(path, error)) {
         std::fprintf(stderr, "kalvo: %s\n", error.c_str());
         pcExit(BATCH_EXIT_OUTPUT_FAILED);
     }

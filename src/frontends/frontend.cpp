@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "frontends/batch/batch.h"
+#include "frontends/frontend_module.h"
 #include "frontends/headless/headless.h"
-#include "frontends/sdl/window.h"
-#include "frontends/terminal/terminal.h"
+#include "frontends/terminal/choice.h"
 #include "pc/fxprinter.h"
 
 // A switch's value: the next argument, or the text after '=' in "--name=value".
@@ -127,18 +127,22 @@ static void configureHeadless(const MachineSwitches& switches) {
     headlessSetFinalShot(switches.finalShot);
 }
 
-// The terminal front-end shows the chart screen as --graphics chose.
+// The terminal front-end shows the chart screen as --graphics chose (the choice is kept in the
+// binary, where the terminal's module reads it).
 static void configureTerminal(const MachineSwitches& switches) {
     terminalSetGraphics(switches.terminalGraphics);
 }
 
-// The front-end table: name, switch, front-end, configure, keys only when asked. The first two
-// are the default choice (see chooseFrontend); batch is brought by --render.
+// The front-end table: name, switch, built-in front-end or module file and symbol, configure,
+// keys only when asked. The first two are the default choice (see chooseFrontend); batch is
+// brought by --render. The window and the terminal are modules, so that only a run that shows
+// them loads SDL2 or ncursesw.
 static const FrontendEntry FRONTENDS[] = {
-    {"window", "--window", &windowFrontend, nullptr, false},
-    {"terminal", "--terminal", &terminalFrontend, configureTerminal, false},
-    {"headless", "--headless", &headlessFrontend, configureHeadless, true},
-    {"batch", nullptr, &batchFrontend, nullptr, false},
+    {"window", "--window", nullptr, "kalvo-window.so", "windowFrontend", nullptr, false},
+    {"terminal", "--terminal", nullptr, "kalvo-terminal.so", "terminalFrontend", configureTerminal,
+     false},
+    {"headless", "--headless", &headlessFrontend, nullptr, nullptr, configureHeadless, true},
+    {"batch", nullptr, &batchFrontend, nullptr, nullptr, nullptr, false},
 };
 static const FrontendEntry& WINDOW_ENTRY = FRONTENDS[0];
 static const FrontendEntry& TERMINAL_ENTRY = FRONTENDS[1];
@@ -454,13 +458,35 @@ const FrontendEntry* chooseFrontend(const MachineSwitches& switches) {
     return entry;
 }
 
+// The front-ends that modules gave, by entry; a module stays loaded for the whole run, so the
+// pointers never go stale.
+static constexpr size_t FRONTEND_COUNT = sizeof FRONTENDS / sizeof FRONTENDS[0];
+static const PcFrontend* moduleFrontends[FRONTEND_COUNT] = {};
+
+const PcFrontend* entryFrontend(const FrontendEntry* entry) {
+    if (entry->frontend != nullptr) return entry->frontend;
+    return moduleFrontends[entry - FRONTENDS];
+}
+
+// Loads the entry's module when it has one and opens the front-end.
+static bool loadAndOpen(const FrontendEntry* entry, std::string& error) {
+    const PcFrontend* frontend = entryFrontend(entry);
+    if (frontend == nullptr) {
+        std::string what = std::string("the ") + entry->name;
+        frontend = loadFrontendModule(entry->moduleFile, entry->moduleSymbol, what.c_str(), error);
+        if (frontend == nullptr) return false;
+        moduleFrontends[entry - FRONTENDS] = frontend;
+    }
+    return frontend->open(error);
+}
+
 const FrontendEntry* openFrontend(const FrontendEntry* entry, std::string& error) {
-    if (entry->frontend->open(error)) return entry;
+    if (loadAndOpen(entry, error)) return entry;
     if (entry != &WINDOW_ENTRY || !windowByDefault) return nullptr;
-    // A named display that does not answer: the terminal serves, and the program runs the same
-    // on it.
+    // A named display that does not answer, or a window that cannot be loaded: the terminal
+    // serves, and the program runs the same on it.
     std::string windowError = error;
-    if (!TERMINAL_ENTRY.frontend->open(error)) {
+    if (!loadAndOpen(&TERMINAL_ENTRY, error)) {
         error = windowError + "; " + error;
         return nullptr;
     }

@@ -9,7 +9,7 @@
 
 #include "frontends/batch/batch.h"
 #include "frontends/headless/keyscript.h"
-#include "frontends/terminal/terminal.h"
+#include "frontends/terminal/choice.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
 
@@ -21,7 +21,13 @@ struct FrontendEntry {
     const char* name;
     // The switch that chooses it; nullptr for one that another switch brings (--render: batch).
     const char* switchName;
+    // The front-end built into the binary, or nullptr for one in a module of its own (below).
     const PcFrontend* frontend;
+    // A front-end in a module: the module's file (as kalvo-window.so) and the symbol of its
+    // PcFrontend, opened when the front-end is opened (see frontend_module.h); nullptr when
+    // built in.
+    const char* moduleFile;
+    const char* moduleSymbol;
     // Optional (may be nullptr): hands the front-end what the switches gave it, before it opens.
     void (*configure)(const MachineSwitches& switches);
     // Its keys come only when asked for (a key script): the waits that look for a key without
@@ -64,10 +70,15 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
 // named (DISPLAY or WAYLAND_DISPLAY), else the terminal. The entry's configure has run.
 const FrontendEntry* chooseFrontend(const MachineSwitches& switches);
 
-// Opens the front-end; a window chosen by default that cannot be opened (the named display does
-// not answer) gives way to the terminal, while --window's fails.
+// Opens the front-end, first loading its module if it has one; a window chosen by default that
+// cannot be loaded (SDL2 missing) or opened (the named display does not answer) gives way to the
+// terminal, while --window's fails.
 // Returns the entry of the front-end that opened, or nullptr with a one-line reason.
 const FrontendEntry* openFrontend(const FrontendEntry* entry, std::string& error);
+
+// The entry's PcFrontend: the built-in one, or the one its module gave once openFrontend loaded
+// it (nullptr before).
+const PcFrontend* entryFrontend(const FrontendEntry* entry);
 
 // The front-end table's entry of that name, or nullptr.
 const FrontendEntry* findFrontend(const std::string& name);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,8 +37,22 @@ int fxPixelColumn(int units) {
 
 FxInterpreter::FxInterpreter(std::function<void(const FxPage&)> pageDone, FxDots dots)
     : pageDone_(std::move(pageDone)), dots_(dots) {
-    page_.ink.assign(static_cast<size_t>(FX_PAGE_WIDTH) * FX_PAGE_HEIGHT, 0);
-    overflow_.assign(static_cast<size_t>(FX_PAGE_WIDTH) * OVERFLOW_ROWS, 0);
+    page_.clear();
+    overflow_.assign(page_.rowBytes() * OVERFLOW_ROWS, 0);
+}
+
+// Sets the bits of pixels x0 to x1 - 1 of a row of bits (0 <= x0 < x1).
+static void inkBits(uint8_t* row, int x0, int x1) {
+    int first = x0 / 8, last = (x1 - 1) / 8;
+    auto head = static_cast<uint8_t>(0xFF >> (x0 % 8));
+    auto tail = static_cast<uint8_t>(0xFF << (7 - (x1 - 1) % 8));
+    if (first == last) {
+        row[first] |= head & tail;
+        return;
+    }
+    row[first] |= head;
+    std::memset(row + first + 1, 0xFF, static_cast<size_t>(last - first - 1));
+    row[last] |= tail;
 }
 
 void FxInterpreter::inkRect(int x0, int x1, int y0, int y1) {
@@ -45,13 +60,15 @@ void FxInterpreter::inkRect(int x0, int x1, int y0, int y1) {
     if (x1 > FX_PAGE_WIDTH) x1 = FX_PAGE_WIDTH;
     if (y0 < 0) y0 = 0;
     if (y1 > FX_PAGE_HEIGHT + OVERFLOW_ROWS) y1 = FX_PAGE_HEIGHT + OVERFLOW_ROWS;
+    if (x0 >= x1 || y0 >= y1) return;
+    const size_t rowBytes = page_.rowBytes();
     for (int y = y0; y < y1; ++y) {
         uint8_t* row = y < FX_PAGE_HEIGHT
-                           ? &page_.ink[static_cast<size_t>(y) * FX_PAGE_WIDTH]
-                           : &overflow_[static_cast<size_t>(y - FX_PAGE_HEIGHT) * FX_PAGE_WIDTH];
-        for (int x = x0; x < x1; ++x) row[x] = 1;
+                           ? &page_.ink[static_cast<size_t>(y) * rowBytes]
+                           : &overflow_[static_cast<size_t>(y - FX_PAGE_HEIGHT) * rowBytes];
+        inkBits(row, x0, x1);
     }
-    if (x0 < x1 && y0 < y1) pageBegun_ = true;
+    pageBegun_ = true;
 }
 
 namespace {
@@ -113,7 +130,7 @@ void FxInterpreter::endPage() {
     if (pageBegun_ && pageDone_) pageDone_(page_);
     if (pageBegun_) ++pagesDone_;
     // What was printed below the bottom edge lies at the top of the next sheet.
-    std::fill(page_.ink.begin(), page_.ink.end(), 0);
+    page_.clear();
     bool carried = false;
     for (uint8_t v : overflow_) carried = carried || v != 0;
     std::copy(overflow_.begin(), overflow_.end(), page_.ink.begin());
@@ -157,14 +174,32 @@ void FxInterpreter::printCharacter(uint8_t byte) {
 
 void FxInterpreter::printColumn(uint8_t pins) {
     // Columns beyond the 8-inch line are dropped, as the printer drops them.
-    if (columnUnits_ > 0 && headUnits_ + columnUnits_ <= FX_LINE_UNITS) {
+    if (pins != 0 && columnUnits_ > 0 && headUnits_ + columnUnits_ <= FX_LINE_UNITS) {
         int x0 = fxPixelColumn(headUnits_);
         int x1 = fxPixelColumn(headUnits_ + columnUnits_);
         if (x1 <= x0) x1 = x0 + 1;
-        for (int pin = 0; pin < 8; ++pin) {
-            if (!(pins & (0x80 >> pin))) continue;
-            int y = paperRow_ + pin * PIN_PITCH_ROWS;
-            inkDot(x0, x1, y, y + 1);
+        if (dots_ == FxDots::Exact && x1 <= FX_PAGE_WIDTH) {
+            // Every dot of the column covers the same pixels of its row: the same bits.
+            const size_t rowBytes = page_.rowBytes();
+            // The pins that fire, from the top one down.
+            auto rest = static_cast<uint8_t>(pins);
+            while (rest != 0) {
+                int pin = std::countl_zero(rest);
+                rest = static_cast<uint8_t>(rest & ~(0x80u >> pin));
+                int y = paperRow_ + pin * PIN_PITCH_ROWS;
+                if (y >= FX_PAGE_HEIGHT + OVERFLOW_ROWS) break;
+                uint8_t* row = y < FX_PAGE_HEIGHT
+                                   ? &page_.ink[static_cast<size_t>(y) * rowBytes]
+                                   : &overflow_[static_cast<size_t>(y - FX_PAGE_HEIGHT) * rowBytes];
+                inkBits(row, x0, x1);
+                pageBegun_ = true;
+            }
+        } else {
+            for (int pin = 0; pin < 8; ++pin) {
+                if (!(pins & (0x80 >> pin))) continue;
+                int y = paperRow_ + pin * PIN_PITCH_ROWS;
+                inkDot(x0, x1, y, y + 1);
+            }
         }
     }
     headUnits_ += columnUnits_;
@@ -341,6 +376,16 @@ void FxInterpreter::control(uint8_t byte) {
 }
 
 void FxInterpreter::put(uint8_t byte) {
+    // A picture's columns are most of what a printout sends: they take the short way.
+    if (state_ == State::Graphics) {
+        printColumn(byte);
+        if (--dataLeft_ == 0) state_ = State::Text;
+        return;
+    }
+    putOther(byte);
+}
+
+void FxInterpreter::putOther(uint8_t byte) {
     switch (state_) {
     case State::Text:
         if ((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0) {
@@ -422,8 +467,15 @@ class FxPrinterSink : public PrinterSink {
 
     uint8_t put(uint8_t byte) override {
         failed_ = false;
-        capture(byte, byte == 0x0C && interpreter().readingText());
-        interpreter().put(byte);
+        FxInterpreter& fx = interpreter();
+        bool pageEnd = byte == 0x0C && fx.readingText();
+        // Most bytes are only kept for the capture file; the rest goes the whole way.
+        if (capture_ >= 0 && !pageEnd && !captureBlocked_ &&
+            captured_.size() + 1 < CAPTURE_PAGE_LIMIT_BYTES)
+            captured_.push_back(static_cast<char>(byte));
+        else
+            capture(byte, pageEnd);
+        fx.put(byte);
         return failed_ ? PRINTER_STATUS_READY | PRINTER_STATUS_IO_ERROR : PRINTER_STATUS_READY;
     }
 
@@ -445,13 +497,15 @@ class FxPrinterSink : public PrinterSink {
     }
 
   private:
-    // The interpreter holds a whole sheet of paper (over 4 MB): it is made with the port's first
-    // byte, so that a run which prints nothing never pays for it.
+    // The interpreter holds a whole sheet of paper (over half a megabyte): it is made with the
+    // port's first byte, so that a run which prints nothing never pays for it.
     FxInterpreter& interpreter() {
-        if (interpreter_ == nullptr)
-            interpreter_ = std::make_unique<FxInterpreter>(
-                [this](const FxPage& page) { writePage(page); }, dots_);
+        if (interpreter_ == nullptr) makeInterpreter();
         return *interpreter_;
+    }
+    [[gnu::noinline]] void makeInterpreter() {
+        interpreter_ =
+            std::make_unique<FxInterpreter>([this](const FxPage& page) { writePage(page); }, dots_);
     }
 
     std::string inDirectory(const std::string& name) const {
@@ -461,7 +515,7 @@ class FxPrinterSink : public PrinterSink {
     std::string portName() const { return "LPT" + std::to_string(port_ + 1); }
 
     // pageEnd: the byte is the form feed that ends a page.
-    void capture(uint8_t byte, bool pageEnd) {
+    [[gnu::noinline]] void capture(uint8_t byte, bool pageEnd) {
         // A named pipe that never gets its reader does not gather a page without end.
         if (captureBlocked_ && captured_.size() >= CAPTURE_PAGE_LIMIT_BYTES) captured_.clear();
         captured_.push_back(static_cast<char>(byte));

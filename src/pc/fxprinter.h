@@ -26,10 +26,20 @@ constexpr int FX_LINE_UNITS = 8 * FX_UNITS_PER_INCH;
 struct FxPage {
     int width = FX_PAGE_WIDTH;
     int height = FX_PAGE_HEIGHT;
-    // width * height bytes, row by row: 1 ink, 0 paper.
+    // One bit a pixel, row by row, rowBytes() bytes a row: the first pixel of a row in the high
+    // bit of the row's first byte; 1 ink, 0 paper. The bits past a row's last pixel are 0.
     std::vector<uint8_t> ink;
+    size_t rowBytes() const { return (static_cast<size_t>(width) + 7) / 8; }
+    // The page all paper, at its width and height.
+    void clear() { ink.assign(rowBytes() * static_cast<size_t>(height), 0); }
+    const uint8_t* row(int y) const { return &ink[static_cast<size_t>(y) * rowBytes()]; }
     bool inkAt(int x, int y) const {
-        return x >= 0 && y >= 0 && x < width && y < height && ink[y * width + x] != 0;
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               (row(y)[x / 8] & (0x80 >> (x % 8))) != 0;
+    }
+    // Inks pixel (x, y) of the page, which must lie on it.
+    void setInk(int x, int y) {
+        ink[static_cast<size_t>(y) * rowBytes() + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     }
 };
 
@@ -75,6 +85,8 @@ class FxInterpreter {
 
   private:
     enum class State { Text, Escape, Parameters, Graphics, SkipData, SkipToNul };
+    // A byte read in any state but Graphics.
+    [[gnu::noinline]] void putOther(uint8_t byte);
     void control(uint8_t byte);
     void command(uint8_t code, const uint8_t* parameters);
     void printCharacter(uint8_t byte);

@@ -39,7 +39,7 @@ static const PcFrontend* frontend = &NULL_FRONTEND;
 // few thousand calls and lets the front-end run about every 30 ms.
 static constexpr unsigned POLL_CALLS_PER_CLOCK_LOOK = 4096;
 static constexpr auto POLL_INTERVAL = std::chrono::milliseconds(30);
-static unsigned pollCalls = 0;
+unsigned pcPollCallsLeft = POLL_CALLS_PER_CLOCK_LOOK;
 static std::chrono::steady_clock::time_point lastPoll;
 static bool polling = false;
 
@@ -52,7 +52,7 @@ static std::string title;
 
 // What the signal handler may touch: the recorded signal, and the terminal restore of a second
 // signal, which is filled in while emergencyReady is 0 so that the handler never sees half of it.
-static volatile std::sig_atomic_t pendingSignal = 0;
+volatile std::sig_atomic_t pcRecordedSignal = 0;
 static volatile std::sig_atomic_t emergencyReady = 0;
 static constexpr size_t EMERGENCY_BYTES = 256;
 static char emergencyBytes[EMERGENCY_BYTES];
@@ -80,9 +80,9 @@ static void runExitHook() {
     std::fflush(stderr);
     // A signal that came while the hook ran (the user gave up waiting for a printer command)
     // ends the run as a signal does.
-    if (pendingSignal != 0) {
+    if (pcRecordedSignal != 0) {
         std::fflush(nullptr);
-        std::_Exit(128 + pendingSignal);
+        std::_Exit(128 + pcRecordedSignal);
     }
 }
 
@@ -93,8 +93,8 @@ static void onExit() {
 // Only records the signal; the program ends at its next safe point. A second signal ends it at
 // once, with the terminal put back by async-signal-safe calls alone.
 static void onSignal(int signalNumber) {
-    if (pendingSignal == 0) {
-        pendingSignal = signalNumber;
+    if (pcRecordedSignal == 0) {
+        pcRecordedSignal = signalNumber;
         return;
     }
     if (emergencyReady) {
@@ -116,10 +116,10 @@ void pcReset(const PcStartState& start) {
     frontend = &NULL_FRONTEND;
     exitMessages.clear();
     exitActions.clear();
-    pollCalls = 0;
+    pcPollCallsLeft = POLL_CALLS_PER_CLOCK_LOOK;
     lastPoll = {};
     polling = false;
-    pendingSignal = 0;
+    pcRecordedSignal = 0;
     scriptedKeys = nullptr;
     title.clear();
     pcSetEmergencyRestore(-1, nullptr, 0, nullptr);
@@ -134,10 +134,12 @@ const PcFrontend* pcFrontend() {
     return frontend;
 }
 
-void pcPoll() {
+// The poll past its inline count (see pcPoll in machine.h): a recorded signal, or the count run
+// out.
+void pcPollSlowly() {
     pcCheckSignal();
-    if (++pollCalls < POLL_CALLS_PER_CLOCK_LOOK) return;
-    pollCalls = 0;
+    if (pcPollCallsLeft != 0) return;
+    pcPollCallsLeft = POLL_CALLS_PER_CLOCK_LOOK;
     if (frontend->poll == nullptr || polling) return;
     auto now = std::chrono::steady_clock::now();
     if (now - lastPoll < POLL_INTERVAL) return;
@@ -181,11 +183,11 @@ void pcInstallExitHook() {
 }
 
 int pcPendingSignal() {
-    return pendingSignal;
+    return pcRecordedSignal;
 }
 
 void pcCheckSignal() {
-    if (pendingSignal != 0 && !hookRunning) pcExit(128 + pendingSignal);
+    if (pcRecordedSignal != 0 && !hookRunning) pcExit(128 + pcRecordedSignal);
 }
 
 void pcLookForKeys() {

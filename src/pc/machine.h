@@ -2,6 +2,7 @@
 // out. The front-end is the one indirection of the program: a small table chosen at start.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,8 +44,16 @@ void pcReset(const PcStartState& start = PcStartState{});
 void pcSetFrontend(const PcFrontend* frontend);
 const PcFrontend* pcFrontend();
 // Lets the front-end's poll run; cheap to call often. The machine's own services call it (the
-// video writes, the printer service), so the program never needs to.
-void pcPoll();
+// video writes, the printer service), so the program never needs to. Every call acts on a
+// recorded signal (see pcCheckSignal); the clock is looked at only every few thousand calls.
+// Inline, since it runs for every pixel: most calls only count down (the two variables are the
+// machine's own, and pcPollSlowly does the rest).
+extern unsigned pcPollCallsLeft;
+extern volatile std::sig_atomic_t pcRecordedSignal;
+void pcPollSlowly();
+inline void pcPoll() {
+    if (--pcPollCallsLeft == 0 || pcRecordedSignal != 0) pcPollSlowly();
+}
 // The title the program gives its run (the name of the data file in it): kept, and handed to the
 // front-end's setTitle when it has one. pcReset empties it.
 void pcSetTitle(const std::string& title);

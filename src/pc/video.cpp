@@ -36,7 +36,6 @@ uint8_t cursorEnd = 7;
 // A character-only write in graphics takes its colour from the attribute the last
 // character-and-attribute write was given, as the BIOS finds it still in its register.
 uint8_t lastAttr = 0x07;
-uint64_t changes = 0;
 
 bool validMode(uint8_t m) {
     return m == 2 || m == 3 || m == 7 || m == 15 || m == 16;
@@ -82,6 +81,7 @@ void clearAllPages() {
     std::memset(cellChars, graphics() ? 0 : ' ', sizeof cellChars);
     std::memset(cellAttrs, graphics() ? 0 : 0x07, sizeof cellAttrs);
     for (int page = 0; page < PC_GRAPHICS_PAGES; ++page) {
+        pcPixelsOfWrittenPage[page] = nullptr;
         if (!pixelsWritten[page]) continue;
         std::memset(pixels[page], 0, PIXELS);
         pixelsWritten[page] = false;
@@ -120,7 +120,7 @@ void writeRun(uint8_t page, uint8_t ch, int attr, uint16_t count) {
         }
         pcPoll();
     }
-    ++changes;
+    ++pcVideoChangeCount;
 }
 
 // Scrolls a window of a page up. lines 0 (or at least the window's height) blanks it.
@@ -159,7 +159,7 @@ void scrollUp(uint8_t page, int lines, uint8_t attr, int top, int left, int bott
             std::memmove(&cellAttrs[page][to], &cellAttrs[page][source], width);
         }
     }
-    ++changes;
+    ++pcVideoChangeCount;
 }
 
 } // namespace
@@ -171,19 +171,19 @@ void biosSetVideoMode(uint8_t newMode) {
     displayedPage = 0;
     std::memset(cursors, 0, sizeof cursors);
     setDefaultCursorShape();
-    ++changes;
+    ++pcVideoChangeCount;
 }
 
 void biosSetCursorShape(uint8_t startLine, uint8_t endLine) {
     cursorStart = startLine;
     cursorEnd = endLine;
-    ++changes;
+    ++pcVideoChangeCount;
 }
 
 void biosSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) {
     if (!validPage(page)) return;
     cursors[page] = Cursor{row, column};
-    ++changes;
+    ++pcVideoChangeCount;
 }
 
 void biosGetCursorPosition(uint8_t page, uint8_t* row, uint8_t* column) {
@@ -195,7 +195,7 @@ void biosGetCursorPosition(uint8_t page, uint8_t* row, uint8_t* column) {
 void biosSelectPage(uint8_t page) {
     if (!validPage(page)) return;
     displayedPage = page;
-    ++changes;
+    ++pcVideoChangeCount;
 }
 
 void biosScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
@@ -212,17 +212,15 @@ void biosWriteChar(uint8_t page, uint8_t ch, uint16_t count) {
     writeRun(page, ch, -1, count);
 }
 
-void biosWritePixel(uint8_t page, uint16_t x, uint16_t y, uint8_t colour) {
+uint8_t* pcPixelsOfWrittenPage[PC_GRAPHICS_PAGES] = {};
+uint64_t pcVideoChangeCount = 0;
+
+void biosWritePixelFirst(uint8_t page, uint16_t x, uint16_t y, uint8_t colour) {
     if (!graphics() || !validPage(page)) return;
-    pcPoll();
-    if (x >= PC_PIXEL_WIDTH || y >= PC_PIXEL_HEIGHT) return;
+    // From now on the inline service writes into the page itself, until the next mode set.
     pixelsWritten[page] = true;
-    uint8_t& pixel = pixels[page][y * PC_PIXEL_WIDTH + x];
-    if (colour & 0x80)
-        pixel ^= colour & 0x0F;
-    else
-        pixel = colour & 0x0F;
-    ++changes;
+    pcPixelsOfWrittenPage[page] = pixels[page];
+    biosWritePixel(page, x, y, colour);
 }
 
 uint8_t biosReadPixel(uint8_t page, uint16_t x, uint16_t y) {
@@ -268,7 +266,7 @@ void biosTeletype(uint8_t ch) {
             ++cursor.row;
         }
     }
-    ++changes;
+    ++pcVideoChangeCount;
 }
 
 void biosGetVideoMode(uint8_t* currentMode, uint8_t* columns, uint8_t* page) {
@@ -371,8 +369,12 @@ void pcRenderPage(uint8_t page, uint8_t* out) {
     }
 }
 
+const uint8_t* pcGraphicsPagePixels(uint8_t page) {
+    return graphics() && validPage(page) ? pixels[page] : nullptr;
+}
+
 uint64_t pcVideoChanges() {
-    return changes;
+    return pcVideoChangeCount;
 }
 
 void pcVideoReset(uint8_t startMode, uint8_t startPage) {

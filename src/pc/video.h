@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "pc/machine.h"
+
 constexpr int PC_TEXT_ROWS = 25;
 constexpr int PC_TEXT_COLUMNS = 80;
 constexpr int PC_TEXT_PAGES = 8;
@@ -40,8 +42,9 @@ void biosWriteCharAttr(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count);
 // attribute of the last biosWriteCharAttr.
 void biosWriteChar(uint8_t page, uint8_t ch, uint16_t count);
 // Graphics modes only: pixel (x, y) of page in colour (bit 7 set: exclusive-or with the pixel).
-// Pixels outside 640x350 are dropped; in text modes nothing happens.
-void biosWritePixel(uint8_t page, uint16_t x, uint16_t y, uint8_t colour);
+// Pixels outside 640x350 are dropped; in text modes nothing happens. Lets the front-end poll.
+// Inline (below): the program calls it for every pixel it draws.
+inline void biosWritePixel(uint8_t page, uint16_t x, uint16_t y, uint8_t colour);
 uint8_t biosReadPixel(uint8_t page, uint16_t x, uint16_t y);
 // Teletype output on the displayed page at its cursor: CR, LF, backspace and bell are controls
 // (bell is ignored); other characters are written and the cursor advances, wrapping at column 80;
@@ -70,9 +73,35 @@ bool pcCursorHidden();
 // 4-6 (bit 7 is the blink bit and is not drawn); mode 7 shows 0x07-style attributes as grey on
 // black, bright ones in 15, 0x70 as reverse, and no colour. No cursor is drawn.
 void pcRenderPage(uint8_t page, uint8_t* pixels);
+// In graphics modes, the same colour numbers as the adapter holds them, without a copy (valid until
+// the next video call); nullptr in text modes and for a page the mode does not have.
+const uint8_t* pcGraphicsPagePixels(uint8_t page);
 // Counts every change to any page, the displayed page or the cursor, so that a front-end can tell
 // whether it must draw again.
 uint64_t pcVideoChanges();
 
 // Start state: the mode the machine was left in before the program ran, and the displayed page.
 void pcVideoReset(uint8_t startMode, uint8_t startPage);
+
+// The write-pixel service's fast way, inline. The adapter's own state: the pixels of each graphics
+// page that the service has written to since the last mode set, else nullptr (a text mode, or a
+// page not yet written: that write goes the whole way, biosWritePixelFirst, which marks the page
+// written, so that a page never written is never cleared); the change count of pcVideoChanges.
+extern uint8_t* pcPixelsOfWrittenPage[PC_GRAPHICS_PAGES];
+extern uint64_t pcVideoChangeCount;
+void biosWritePixelFirst(uint8_t page, uint16_t x, uint16_t y, uint8_t colour);
+
+inline void biosWritePixel(uint8_t page, uint16_t x, uint16_t y, uint8_t colour) {
+    uint8_t* pixels = page < PC_GRAPHICS_PAGES ? pcPixelsOfWrittenPage[page] : nullptr;
+    if (pixels == nullptr) {
+        biosWritePixelFirst(page, x, y, colour);
+        return;
+    }
+    if (x < PC_PIXEL_WIDTH && y < PC_PIXEL_HEIGHT) {
+        uint8_t* pixel = pixels + y * PC_PIXEL_WIDTH + x;
+        uint8_t value = colour & 0x0F;
+        *pixel = (colour & 0x80) ? static_cast<uint8_t>(*pixel ^ value) : value;
+        ++pcVideoChangeCount;
+    }
+    pcPoll();
+}

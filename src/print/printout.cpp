@@ -53,8 +53,9 @@ static void showStatusLine(const char* text) {
     if (text != nullptr) writeTextAttr(24, 0, text, 4);
 }
 
-// A failure line: the message and the key prompt on row 24, a flush and a wait for one key.
-static void showFailure(const char* message) {
+// A failure line: the message and the key prompt on row 24, a flush and a wait for one key. Kept
+// out of the byte's way (as is the wait below), so that a byte the printer takes costs little.
+[[gnu::noinline]] static void showFailure(const char* message) {
     printOutcome = {PrintOutcome::FAILED, message};
     std::snprintf(textBuffer, TEXT_BUFFER_SIZE, "%s%s", message, PRINT_PRESS_KEY_TEXT);
     showStatusLine(textBuffer);
@@ -87,7 +88,7 @@ static constexpr int WAIT_TIMED_OUT = -2;
 // Polls the status of a busy printer until it reports not busy or an error (that status is
 // returned), the user presses Escape, or the time-out passes. A printer busy for longer than a
 // moment gets the "not ready" line; the line of the print is put back when it recovers.
-static int waitWhileBusy(uint16_t port) {
+[[gnu::noinline]] static int waitWhileBusy(uint16_t port) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
     bool notReadyShown = false;
@@ -148,14 +149,28 @@ void printerPutByte(int16_t value) {
     }
 }
 
+// The pins that each byte of a band's three gives, by pass and the byte's place: pin p takes the
+// band's bit 3p + pass (bit 0 the high bit of the first byte) into bit 7 - p.
+struct PinTable {
+    uint8_t pins[3][3][256] = {};
+};
+static constexpr PinTable makePinTable() {
+    PinTable table;
+    for (int pass = 0; pass < 3; ++pass)
+        for (int pin = 0; pin < 8; ++pin) {
+            int bandBit = 3 * pin + pass;
+            for (int value = 0; value < 256; ++value)
+                if (value & (0x80 >> (bandBit % 8)))
+                    table.pins[pass][bandBit / 8][value] |= static_cast<uint8_t>(0x80 >> pin);
+        }
+    return table;
+}
+static constexpr PinTable PIN_TABLE = makePinTable();
+
 uint8_t pinByte(int16_t byteColumn, int16_t row, int16_t pass) {
     const uint8_t* band = printBitmap + row * PRINT_ROW_BYTES + byteColumn;
-    uint8_t pins = 0;
-    for (int pin = 0; pin < 8; ++pin) {
-        int bandBit = 3 * pin + pass;
-        if (band[bandBit / 8] & (0x80 >> (bandBit % 8))) pins |= static_cast<uint8_t>(0x80 >> pin);
-    }
-    return pins;
+    const auto& pins = PIN_TABLE.pins[pass];
+    return static_cast<uint8_t>(pins[0][band[0]] | pins[1][band[1]] | pins[2][band[2]]);
 }
 
 static void putBytes(std::initializer_list<int16_t> bytes) {

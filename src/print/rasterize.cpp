@@ -3,6 +3,7 @@
 // colour-4 faces filled with a sparse stipple that prints as a light tone.
 #include "print/rasterize.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -74,15 +75,58 @@ static void stippleSpan(int x1, int y1, int x2, int y2) {
     });
 }
 
+// The bits from to to (inclusive) of a bitmap row, first and last byte held to the range: pattern
+// is or-ed into every byte of the range (ink where it has bits), or, with clear, the range is
+// made paper.
+static void paintRowBits(uint8_t* row, int from, int to, uint8_t pattern, bool clear) {
+    auto paint = [pattern, clear](uint8_t& byte, uint8_t range) {
+        byte = clear ? static_cast<uint8_t>(byte & ~range)
+                     : static_cast<uint8_t>(byte | (pattern & range));
+    };
+    int first = from / 8, last = to / 8;
+    auto head = static_cast<uint8_t>(0xFF >> (from % 8));
+    auto tail = static_cast<uint8_t>(0xFF << (7 - to % 8));
+    if (first == last) {
+        paint(row[first], head & tail);
+        return;
+    }
+    paint(row[first], head);
+    for (int i = first + 1; i < last; ++i) paint(row[i], 0xFF);
+    paint(row[last], tail);
+}
+
 // The page image as a pixel sink; the inside of a colour-4 face is the stipple.
 namespace {
 struct PaperSink {
     void plot(int x, int y, int16_t colour) { plotPrintPixel(x, y, colour); }
+    // A face's row, as the line from xFrom to xTo (or, in colour 4, the stipple's row) would paint
+    // it pixel by pixel: a row of the bitmap is one run of bits, painted a byte at a time.
     void fillSpan(int xFrom, int xTo, int y, int16_t colour) {
-        if (colour == 4)
+        // The stipple of a span drawn right to left takes its columns from the passes.
+        if (colour == 4 && xTo < xFrom) {
             stippleSpan(xFrom, y, xTo, y);
-        else
-            sinkLine(*this, xFrom, y, xTo, y, colour);
+            return;
+        }
+        if (y < 0 || y > PRINT_MAX_Y || printBitmap == nullptr) return;
+        int low = std::max(std::min(xFrom, xTo), 0);
+        int high = std::min(std::max(xFrom, xTo), PRINT_MAX_X);
+        if (low > high) return;
+        uint8_t* row = printBitmap + (PRINT_MAX_Y - y) * PRINT_ROW_BYTES;
+        // Bits run the other way from x.
+        bool paper = colour == 0 || colour == 1 || colour == 4 || colour == 12;
+        if (colour != 4) {
+            paintRowBits(row, PRINT_MAX_X - high, PRINT_MAX_X - low, 0xFF, paper);
+            return;
+        }
+        // The stipple: paper, then ink at x mod 8 = 7 on rows y mod 6 = 0 and at x mod 8 = 3 on
+        // rows y mod 6 = 3 (bits 0 and 4 of a byte, counted from the high end), the span's first
+        // pixel left paper.
+        paintRowBits(row, PRINT_MAX_X - high, PRINT_MAX_X - low, 0, true);
+        int row6 = ((y % 6) + 6) % 6;
+        int inkFrom = std::max(xFrom + 1, 0);
+        if ((row6 == 0 || row6 == 3) && inkFrom <= high)
+            paintRowBits(row, PRINT_MAX_X - high, PRINT_MAX_X - inkFrom, row6 == 0 ? 0x80 : 0x08,
+                         false);
     }
     void stepDone() {}
 };

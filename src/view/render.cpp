@@ -3,6 +3,8 @@
 // service.
 #include "view/render.h"
 
+#include <algorithm>
+
 #include "pc/video.h"
 #include "textscreen/screen.h"
 #include "view/projection.h"
@@ -49,8 +51,16 @@ struct ScreenSink {
         biosWritePixel(static_cast<uint8_t>(currentPage), static_cast<uint16_t>(x),
                        static_cast<uint16_t>(334 - y), static_cast<uint8_t>(colour & 0xFF));
     }
+    // The span's pixels are those of the line from xFrom to xTo, each painted once: they are
+    // written left to right, the part off the drawing area left out.
     void fillSpan(int xFrom, int xTo, int y, int16_t colour) {
-        sinkLine(*this, xFrom, y, xTo, y, colour);
+        if (y < 0 || y > 334) return;
+        int from = std::max(std::min(xFrom, xTo), 0);
+        int to = std::min(std::max(xFrom, xTo), 639);
+        auto page = static_cast<uint8_t>(currentPage);
+        auto row = static_cast<uint16_t>(334 - y);
+        auto value = static_cast<uint8_t>(colour & 0xFF);
+        for (int x = from; x <= to; ++x) biosWritePixel(page, static_cast<uint16_t>(x), row, value);
     }
     // The adapter's pixel write already lets the front-end poll.
     void stepDone() {}

@@ -24,29 +24,6 @@ PixelMapping mappingFromBounds(const ProjectionBounds& bounds, double stretch, b
                         static_cast<float>(0.0 - bounds.minY), 0.0f, stretch, stretchFirst};
 }
 
-int16_t toPixel(double value) {
-    if (!(value == value)) return 0;
-    if (value >= 32767.0) return 32767;
-    if (value <= -32768.0) return -32768;
-    return static_cast<int16_t>(value);
-}
-
-// The mapping's values of a projected point, before any rounding.
-static void mappedValues(const PixelMapping& mapping, float projectedX, float projectedY, double* x,
-                         double* y) {
-    double fromLeft = static_cast<double>(projectedX) + mapping.offsetX;
-    double scale = mapping.scale;
-    *x = mapping.stretchFirst ? fromLeft * mapping.stretch * scale
-                              : fromLeft * scale * mapping.stretch;
-    *y = (static_cast<double>(projectedY) + mapping.offsetY) * scale;
-}
-
-PixelPoint mapPoint(const PixelMapping& mapping, float projectedX, float projectedY) {
-    double x, y;
-    mappedValues(mapping, projectedX, projectedY, &x, &y);
-    return PixelPoint{toPixel(x), toPixel(y)};
-}
-
 // A value held to the range toPixel keeps, unrounded.
 static double heldExact(double value) {
     if (!(value == value)) return 0.0;
@@ -57,7 +34,7 @@ static double heldExact(double value) {
 
 ExactPoint mapPointExact(const PixelMapping& mapping, float projectedX, float projectedY) {
     double x, y;
-    mappedValues(mapping, projectedX, projectedY, &x, &y);
+    mappedPoint(mapping, projectedX, projectedY, &x, &y);
     return ExactPoint{heldExact(x), heldExact(y)};
 }
 

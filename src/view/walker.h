@@ -50,9 +50,27 @@ PixelMapping mappingFromBounds(const ProjectionBounds& bounds, double stretch, b
 // A coordinate to its pixel, truncated toward zero; a value that is not a number gives 0 (a
 // projection with no extent maps 0 times an infinite scale) and one beyond 16 bits is held at the
 // end of the range, so that no conversion is undefined and every line stays finite.
-int16_t toPixel(double value);
-// The pixel point of a projected point under the mapping.
-PixelPoint mapPoint(const PixelMapping& mapping, float projectedX, float projectedY);
+inline int16_t toPixel(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 32767.0) return 32767;
+    if (value <= -32768.0) return -32768;
+    return static_cast<int16_t>(value);
+}
+// The mapping's values of a projected point, before any rounding.
+inline void mappedPoint(const PixelMapping& mapping, float projectedX, float projectedY, double* x,
+                        double* y) {
+    double fromLeft = static_cast<double>(projectedX) + mapping.offsetX;
+    double scale = mapping.scale;
+    *x = mapping.stretchFirst ? fromLeft * mapping.stretch * scale
+                              : fromLeft * scale * mapping.stretch;
+    *y = (static_cast<double>(projectedY) + mapping.offsetY) * scale;
+}
+// The pixel point of a projected point under the mapping (inline: every corner of the walk).
+inline PixelPoint mapPoint(const PixelMapping& mapping, float projectedX, float projectedY) {
+    double x, y;
+    mappedPoint(mapping, projectedX, projectedY, &x, &y);
+    return PixelPoint{toPixel(x), toPixel(y)};
+}
 // Steps from p1 to p2 exactly as a line does and widens spanLeft and spanRight at y - yBase for the
 // start point and every point stepped to; points whose index lies outside the tables are passed
 // over.

@@ -180,8 +180,13 @@ bool decodes(const std::string& path) {
 TEST(Signals, ASignalMidPrintEndsTheRunWithNoBrokenPage) {
     for (int number : {SIGTERM, SIGINT}) {
         std::unique_ptr<TempDir> dir = chartDir();
-        Child run(*dir, "", {"--headless", "--keys", TO_CHART + "1111111111"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // Far more prints than are done before the signal: it comes once the first page is out.
+        Child run(*dir, "", {"--headless", "--keys", TO_CHART + std::string(400, '1')});
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fileExists(dir->file("kalvo-print-001.png")) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(fileExists(dir->file("kalvo-print-001.png"))) << run.stderrText;
         run.signal(number);
         int status = run.finish(10000);
         ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << run.stderrText;

@@ -58,6 +58,12 @@ std::string TempDir::file(const std::string& name) const {
 
 RunResult runKalvo(const TempDir& dir, const std::vector<std::string>& args,
                    const std::vector<std::pair<std::string, std::string>>& environment) {
+    return runKalvoBinary(KALVO_BINARY, dir, args, environment);
+}
+
+RunResult runKalvoBinary(const std::string& binary, const TempDir& dir,
+                         const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& environment) {
     RunResult result;
     int outPipe[2];
     int errPipe[2];
@@ -90,7 +96,7 @@ RunResult runKalvo(const TempDir& dir, const std::vector<std::string>& args,
                 setenv(name.c_str(), value.c_str(), 1);
         }
         if (chdir(dir.path().c_str()) != 0) _exit(126);
-        execv(KALVO_BINARY, argv.data());
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     close(outPipe[1]);
@@ -156,7 +162,7 @@ RunResult runKalvo(const TempDir& dir, const std::vector<std::string>& args,
                       << strsignal(result.signal) << "); its standard error:\n"
                       << result.stderrText;
     else if (result.status == 127 || result.status == 126)
-        ADD_FAILURE() << "could not run " << KALVO_BINARY << " in " << dir.path();
+        ADD_FAILURE() << "could not run " << binary << " in " << dir.path();
     return result;
 }
 

@@ -47,6 +47,10 @@ struct RunResult {
 // arguments and standard error in the message).
 RunResult runKalvo(const TempDir& dir, const std::vector<std::string>& args,
                    const std::vector<std::pair<std::string, std::string>>& environment = {});
+// The same with another copy of the binary (one placed beside modules of a test's choosing).
+RunResult runKalvoBinary(const std::string& binary, const TempDir& dir,
+                         const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& environment = {});
 
 // Writes dir/kalvo.sys: 82 bytes, a 79-byte notice, then videoConfig, printerPort and a spare 0.
 void writeSetupFile(const TempDir& dir, uint8_t videoConfig, uint8_t printerPort);

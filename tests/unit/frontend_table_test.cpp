@@ -59,7 +59,13 @@ TEST(SwitchTableTest, CommandLinesChooseTheirFrontend) {
             ASSERT_NE(switches.frontend, nullptr);
             EXPECT_STREQ(switches.frontend->name, c.frontend);
             EXPECT_EQ(switches.frontend, findFrontend(c.frontend));
-            EXPECT_STREQ(switches.frontend->frontend->name, c.frontend);
+            // The window and the terminal are modules, loaded only when opened.
+            const PcFrontend* builtIn = switches.frontend->frontend;
+            if (builtIn != nullptr)
+                EXPECT_STREQ(builtIn->name, c.frontend);
+            else
+                EXPECT_EQ(std::string(switches.frontend->moduleFile),
+                          std::string("kalvo-") + c.frontend + ".so");
         }
         EXPECT_EQ(switches.batchRun, c.batchRun);
     }

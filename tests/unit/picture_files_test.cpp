@@ -106,18 +106,18 @@ std::vector<uint32_t> decodeRgb(const std::string& path, int& width, int& height
 // only half used at 1836 dots a row).
 FxPage scatteredPage() {
     FxPage page;
-    page.ink.assign(static_cast<size_t>(page.width) * page.height, 0);
+    page.clear();
     uint32_t seed = 12345;
-    for (uint8_t& dot : page.ink) {
-        seed = seed * 1103515245 + 12345;
-        dot = (seed >> 16) % 3 == 0;
-    }
-    auto ink = [&](int x, int y) { page.ink[static_cast<size_t>(y) * page.width + x] = 1; };
-    ink(0, 0);
-    ink(page.width - 1, 0);
-    ink(0, page.height - 1);
-    ink(page.width - 1, page.height - 1);
-    for (int y = 0; y < page.height; y += 5) ink(page.width - 1, y);
+    for (int y = 0; y < page.height; y++)
+        for (int x = 0; x < page.width; x++) {
+            seed = seed * 1103515245 + 12345;
+            if ((seed >> 16) % 3 == 0) page.setInk(x, y);
+        }
+    page.setInk(0, 0);
+    page.setInk(page.width - 1, 0);
+    page.setInk(0, page.height - 1);
+    page.setInk(page.width - 1, page.height - 1);
+    for (int y = 0; y < page.height; y += 5) page.setInk(page.width - 1, y);
     return page;
 }
 
@@ -272,8 +272,8 @@ TEST(PrintedPageTest, PngIsOneBitAt216DotsPerInchWithTheSameDots) {
     std::vector<uint32_t> rgb = decodeRgb(dir.file("page.png"), width, height);
     ASSERT_EQ(width, page.width);
     ASSERT_EQ(height, page.height);
-    for (size_t i = 0; i < page.ink.size(); i++)
-        ASSERT_EQ(rgb[i], page.ink[i] ? 0x000000u : 0xFFFFFFu)
+    for (size_t i = 0; i < rgb.size(); i++)
+        ASSERT_EQ(rgb[i], page.inkAt(i % width, i / width) ? 0x000000u : 0xFFFFFFu)
             << "dot " << i % width << ", " << i / width;
 }
 

@@ -3,9 +3,11 @@
 // the projection to the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "model/vertexlist.h"
 #include "pc/machine.h"
@@ -163,6 +165,48 @@ TEST_F(RasterizeTest, StippleColumnCountsFromTheSpanStart) {
     // From 6 to 5 the moving pass is column 7: x 5 is inked.
     printStippleSpan({6, 6}, {5, 6});
     EXPECT_EQ(allInk(), (Pixels{{5, 6}}));
+}
+
+// A face's rows are painted as whole runs of bits: the page is the same as when every row is the
+// line (or, in colour 4, the stipple's row) from one pixel inside the outline's left to one inside
+// its right, pixel by pixel. Faces of every shape and colour, over ink and off the page's edges.
+TEST_F(RasterizeTest, FaceRowsPaintTheSamePixelsAsTheirLines) {
+    std::srand(11);
+    auto coordinate = [](int limit) {
+        return static_cast<int16_t>(std::rand() % (limit + 80) - 40);
+    };
+    std::vector<uint8_t> byRows(PRINT_BITMAP_BYTES);
+    for (int face = 0; face < 400; ++face) {
+        // Wide, narrow (a span one pixel or none wide, drawn right to left) and off-page faces.
+        int16_t x = coordinate(1727), y = coordinate(959);
+        int16_t w = static_cast<int16_t>(face % 4 == 0 ? std::rand() % 3 : std::rand() % 300);
+        int16_t h = static_cast<int16_t>(std::rand() % 120);
+        setQuad({x, y}, {static_cast<int16_t>(x + w), static_cast<int16_t>(y + h / 3)},
+                {static_cast<int16_t>(x + w + h / 4), static_cast<int16_t>(y + h)},
+                {static_cast<int16_t>(x - h / 5), static_cast<int16_t>(y + h / 2)});
+        const int16_t colours[] = {7, 12, 4, 0, 15, 1};
+        int16_t colour = colours[face % 6];
+        // Ink under the face, so that paper shows.
+        for (int k = 0; k < 2000; ++k)
+            printPlot(coordinate(1727), static_cast<int16_t>(y + std::rand() % 130), 7);
+        std::copy(printBitmap, printBitmap + PRINT_BITMAP_BYTES, byRows.begin());
+        printFillQuad(colour);
+        std::vector<uint8_t> filled(printBitmap, printBitmap + PRINT_BITMAP_BYTES);
+
+        std::copy(byRows.begin(), byRows.end(), printBitmap);
+        int16_t yMin;
+        int rows = traceQuadOutline(&yMin);
+        for (int k = 1; k <= rows - 2; ++k) {
+            PixelPoint from{static_cast<int16_t>(spanLeft[k] + 1), static_cast<int16_t>(yMin + k)};
+            PixelPoint to{static_cast<int16_t>(spanRight[k] - 1), static_cast<int16_t>(yMin + k)};
+            if (colour == 4)
+                printStippleSpan(from, to);
+            else
+                printLine(from, to, colour);
+        }
+        ASSERT_TRUE(std::equal(filled.begin(), filled.end(), printBitmap))
+            << "face " << face << " at " << x << "," << y << ", colour " << colour;
+    }
 }
 
 TEST_F(RasterizeTest, MappingPutsTheCentreWhereTheFigureSays) {

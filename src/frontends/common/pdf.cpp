@@ -1,5 +1,5 @@
-// The one-page PDF: catalog, page tree, the page, the picture as a one-bit image mask
-// (FlateDecode, through the PNG writer's compression of rows), and the page's drawing: white
+// The one-page PDF: catalog, page tree, the page, the picture as a one-bit image mask (FlateDecode
+// with the PNG predictor: the bytes of the page's PNG image data), and the page's drawing: white
 // paper, then the mask in black over the whole page. The vector pictures' PDF is built on the
 // same page skeleton.
 #include "frontends/common/pdf.h"
@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontends/common/png.h"
 #include "pc/savedfiles.h"
 
 namespace {
@@ -21,20 +20,6 @@ std::string points(double value) {
     while (number.back() == '0') number.pop_back();
     if (number.back() == '.') number.pop_back();
     return number;
-}
-
-// The picture's rows compressed, as the image's stream holds them (no filter bytes).
-bool compressRows(int width, int height, PdfPackRow packRow, const void* context,
-                  std::vector<uint8_t>& compressed, std::string& error) {
-    compressed.clear();
-    auto append = [](void* to, const uint8_t* data, size_t size, std::string&) {
-        auto& out = *static_cast<std::vector<uint8_t>*>(to);
-        out.insert(out.end(), data, data + size);
-        return true;
-    };
-    const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
-    return deflateRows(height, rowBytes, false, 1, packRow, context, 1 << 16, append, &compressed,
-                       error);
 }
 
 } // namespace
@@ -64,9 +49,8 @@ std::string onePagePdf(const std::string& pageEntries, const std::vector<std::st
 }
 
 bool writeOneBitPdfPage(int fd, int width, int height, double widthPt, double heightPt,
-                        PdfPackRow packRow, const void* context, std::string& error) {
-    std::vector<uint8_t> image;
-    if (!compressRows(width, height, packRow, context, image, error)) return false;
+                        const std::vector<uint8_t>& pngRows, std::string& error) {
+    const std::vector<uint8_t>& image = pngRows;
 
     const std::string w = points(widthPt), h = points(heightPt);
     // Paper white over the whole page, then black through the picture's 0 bits as a stencil (an
@@ -78,10 +62,10 @@ bool writeOneBitPdfPage(int fd, int width, int height, double widthPt, double he
             " ] /Resources << /XObject << /Page 4 0 R >> >> /Contents 5 0 R",
         {"<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
              std::to_string(height) +
-             " /ImageMask true /BitsPerComponent 1 /Interpolate false /Filter /FlateDecode "
-             "/Length " +
-             std::to_string(image.size()) + " >>\nstream\n" +
-             std::string(image.begin(), image.end()) + "\nendstream",
+             " /ImageMask true /BitsPerComponent 1 /Interpolate false /Filter /FlateDecode"
+             " /DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent 1 /Columns " +
+             std::to_string(width) + " >> /Length " + std::to_string(image.size()) +
+             " >>\nstream\n" + std::string(image.begin(), image.end()) + "\nendstream",
          "<< /Length " + std::to_string(drawing.size()) + " >>\nstream\n" + drawing + "endstream"});
     if (!writeAllBytes(fd, file.data(), file.size())) {
         error = std::strerror(errno);

@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-// Fills row y of a one-bit picture: (width + 7) / 8 bytes, the first pixel in the high bit,
-// 1 for paper white and 0 for black ink.
-using PdfPackRow = void (*)(const void* context, int y, uint8_t* out);
-
 // A one-page PDF file: the catalog (object 1), the page tree (2), the page (3: "<< /Type /Page
 // /Parent 2 0 R " and pageEntries, such as its /MediaBox, /Resources and /Contents), then objects
 // numbered from 4 on, each a body as it stands between "N 0 obj" and "endobj", and the
@@ -18,7 +14,9 @@ using PdfPackRow = void (*)(const void* context, int y, uint8_t* out);
 std::string onePagePdf(const std::string& pageEntries, const std::vector<std::string>& objects);
 
 // Writes into the open file fd a one-page PDF of widthPt x heightPt points (1/72 inch) showing
-// the width x height one-bit picture over the whole page (compressed with zlib). Returns false
-// with the system's reason when the file cannot be written.
+// the width x height one-bit picture over the whole page, its 0 bits black ink and its 1 bits
+// white paper. pngRows is the picture's data as a one-bit greyscale PNG's IDAT holds it
+// (compressPngRows in png.h): the image reads those very bytes, through the PNG predictor. Returns
+// false with the system's reason when the file cannot be written.
 bool writeOneBitPdfPage(int fd, int width, int height, double widthPt, double heightPt,
-                        PdfPackRow packRow, const void* context, std::string& error);
+                        const std::vector<uint8_t>& pngRows, std::string& error);

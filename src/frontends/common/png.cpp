@@ -1,15 +1,18 @@
 // The PNG writer: signature, IHDR, PLTE for palette pictures, pHYs, then the rows (each with
-// filter byte 0, "none") through zlib's deflate into IDAT chunks as the output fills, and IEND.
-// The chunks' CRC-32 comes from zlib. The one compression of packed rows lives here too, for the
-// PNGs and for the PDF page's picture.
+// filter byte 0, "none") compressed into IDAT chunks as the output fills (at level 1 by the
+// program's own row compressor, at higher levels by zlib's deflate), and IEND. The chunks' CRC-32
+// comes from zlib. The one compression of packed rows lives here too, for the PNGs and for the PDF
+// page's picture.
 #include "frontends/common/png.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
+#include "frontends/common/rowdeflate.h"
 #include "pc/savedfiles.h"
 
 namespace {
@@ -30,9 +33,42 @@ uint32_t pngPixelsPerMetre(int dotsPerInch) {
     return static_cast<uint32_t>(std::lround(dotsPerInch / 0.0254));
 }
 
+// Level 1: the rows through the program's own compressor, the stream handed on in pieces as it
+// fills.
+static bool fastDeflateRows(int height, size_t rowBytes, bool filterBytes, PngPackRow packRow,
+                            const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
+                            void* pieceContext, std::string& error) {
+    const size_t filter = filterBytes ? 1 : 0;
+    std::vector<uint8_t> row(rowBytes + filter, 0);
+    RowDeflater deflater(row.size());
+    std::vector<uint8_t> compressed;
+    compressed.reserve(pieceBytes + row.size() + 64);
+    for (int y = 0; y <= height; y++) {
+        if (y < height) {
+            packRow(rowContext, y, row.data() + filter);
+            deflater.addRow(row.data(), compressed);
+        } else {
+            deflater.finish(compressed);
+        }
+        // Whole pieces go out as they fill, the rest at the end.
+        size_t done = 0;
+        while (compressed.size() - done >= pieceBytes ||
+               (y == height && done < compressed.size())) {
+            size_t size = std::min(pieceBytes, compressed.size() - done);
+            if (!putPiece(pieceContext, compressed.data() + done, size, error)) return false;
+            done += size;
+        }
+        compressed.erase(compressed.begin(), compressed.begin() + static_cast<ptrdiff_t>(done));
+    }
+    return true;
+}
+
 bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPackRow packRow,
                  const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
                  void* pieceContext, std::string& error) {
+    if (level <= 1)
+        return fastDeflateRows(height, rowBytes, filterBytes, packRow, rowContext, pieceBytes,
+                               putPiece, pieceContext, error);
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
     if (deflateInit(&stream, level) != Z_OK) {
@@ -152,6 +188,28 @@ bool PngChunks::imageData(int width, int height, const PngFormat& format, PngPac
     const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
     return deflateRows(height, rowBytes, true, format.deflateLevel, packRow, context, IDAT_BYTES,
                        putPiece, &target, error);
+}
+
+bool PngChunks::compressedImageData(const std::vector<uint8_t>& compressed, std::string& error) {
+    for (size_t at = 0; at < compressed.size(); at += IDAT_BYTES) {
+        put("IDAT", nullptr, 0, compressed.data() + at,
+            std::min(IDAT_BYTES, compressed.size() - at));
+        if (!flush(error)) return false;
+    }
+    return true;
+}
+
+bool compressPngRows(int width, int height, const PngFormat& format, PngPackRow packRow,
+                     const void* context, std::vector<uint8_t>& compressed, std::string& error) {
+    compressed.clear();
+    auto append = [](void* to, const uint8_t* data, size_t size, std::string&) {
+        auto& out = *static_cast<std::vector<uint8_t>*>(to);
+        out.insert(out.end(), data, data + size);
+        return true;
+    };
+    const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
+    return deflateRows(height, rowBytes, true, format.deflateLevel, packRow, context, IDAT_BYTES,
+                       append, &compressed, error);
 }
 
 bool PngChunks::end(std::string& error) {

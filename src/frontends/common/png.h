@@ -1,6 +1,6 @@
 // The program's own PNG writer: pictures kept as colour numbers or dots written straight as
-// palette or one-bit PNGs (no colour conversion, no filter search, a fast compression level), so
-// that a shot or a printed page costs little more than compressing its packed rows. The animated
+// palette or one-bit PNGs (no colour conversion, no filter search, a fast compressor of its own),
+// so that a shot or a printed page costs little more than compressing its packed rows. The animated
 // PNG and the PDF page use its chunks and its compression of rows too.
 #pragma once
 
@@ -20,7 +20,8 @@ struct PngFormat {
     uint32_t physX = 0;
     uint32_t physY = 0;
     uint8_t physUnit = 0;
-    // zlib's compression level for the rows, 1 (fastest) to 9 (smallest).
+    // How the rows are compressed: 1, the fastest, by the program's own row compressor
+    // (rowdeflate.h); 2 to 9 by zlib's deflate at that level (9 the smallest).
     int deflateLevel = 1;
 };
 
@@ -57,6 +58,8 @@ class PngChunks {
     // The chunks are sent to the file as the compressed data fills them.
     bool imageData(int width, int height, const PngFormat& format, PngPackRow packRow,
                    const void* context, uint32_t* sequence, std::string& error);
+    // IDAT chunks of image data that compressPngRows made for this picture.
+    bool compressedImageData(const std::vector<uint8_t>& compressed, std::string& error);
     // IEND, and everything still gathered sent. False with the system's reason.
     bool end(std::string& error);
 
@@ -78,6 +81,12 @@ using DeflatedPiece = bool (*)(void* context, const uint8_t* data, size_t size, 
 bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPackRow packRow,
                  const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
                  void* pieceContext, std::string& error);
+
+// The picture's image data as its IDAT chunks hold it (each row after its filter byte 0, then
+// the whole compressed), in memory, for a picture that goes into more than one file: a one-bit
+// PDF image with the PNG predictor holds the same bytes (pdf.h).
+bool compressPngRows(int width, int height, const PngFormat& format, PngPackRow packRow,
+                     const void* context, std::vector<uint8_t>& compressed, std::string& error);
 
 template <typename PackRow>
 bool writePng(int fd, int width, int height, const PngFormat& format, PackRow packRow,

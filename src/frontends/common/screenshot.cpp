@@ -19,12 +19,13 @@
 const uint32_t SCREEN_PIXELS_ACROSS = 48;
 const uint32_t SCREEN_PIXELS_DOWN = 35;
 
-void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* out) {
-    const uint8_t* in = pixels + static_cast<size_t>(y) * width;
-    int x = 0;
-    for (; x + 1 < width; x += 2)
-        *out++ = static_cast<uint8_t>((in[x] & 0x0F) << 4 | (in[x + 1] & 0x0F));
-    if (x < width) *out = static_cast<uint8_t>((in[x] & 0x0F) << 4);
+void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* __restrict out) {
+    const uint8_t* __restrict in = pixels + static_cast<size_t>(y) * width;
+    // One pass over the pairs, which the compiler does many at a time.
+    int pairs = width / 2;
+    for (int i = 0; i < pairs; i++)
+        out[i] = static_cast<uint8_t>((in[2 * i] & 0x0F) << 4 | (in[2 * i + 1] & 0x0F));
+    if (width % 2 != 0) out[pairs] = static_cast<uint8_t>((in[width - 1] & 0x0F) << 4);
 }
 
 bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd,
@@ -51,6 +52,16 @@ bool writeColourPng(const uint8_t* pixels, int width, int height, const std::str
         error);
 }
 
+bool writePagePng(const std::string& path, std::string& error) {
+    uint8_t page = pcDisplayedPage();
+    // A graphics page is written from the adapter's memory itself.
+    if (const uint8_t* pixels = pcGraphicsPagePixels(page))
+        return writeColourPng(pixels, PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, path, error);
+    std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
+    pcRenderPage(page, pixels.data());
+    return writeColourPng(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, path, error);
+}
+
 std::string pageText(uint8_t page) {
     std::string text;
     text.reserve(PC_TEXT_ROWS * (PC_TEXT_COLUMNS * 3 + 1));
@@ -64,11 +75,8 @@ std::string pageText(uint8_t page) {
 
 bool writeShot(const char* name) {
     uint8_t page = pcDisplayedPage();
-    std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
-    pcRenderPage(page, pixels.data());
     std::string error;
-    bool pictureWritten = writeColourPng(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT,
-                                         std::string(name) + ".png", error);
+    bool pictureWritten = writePagePng(std::string(name) + ".png", error);
     if (!pictureWritten) std::fprintf(stderr, "kalvo: shot: %s\n", error.c_str());
     bool textWritten = writeFileReplacing(std::string(name) + ".txt", pageText(page), error);
     if (!textWritten) std::fprintf(stderr, "kalvo: shot: %s\n", error.c_str());

@@ -19,6 +19,8 @@ bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd, 
 // symlink, is replaced). Returns false with a one-line reason when the file cannot be written.
 bool writeColourPng(const uint8_t* pixels, int width, int height, const std::string& path,
                     std::string& error);
+// The displayed page's picture as writeColourPng writes it (pcRenderPage's colour numbers).
+bool writePagePng(const std::string& path, std::string& error);
 // The text of a page: 25 lines of 80 characters, each ended by a line feed. Text modes give the
 // cells' characters; graphics modes the character last written into each cell (0 as a blank).
 std::string pageText(uint8_t page);

@@ -62,7 +62,6 @@ static std::chrono::steady_clock::time_point lastPresent;
 namespace {
 enum class Pictures { BLOCKS, SIXEL, KITTY };
 } // namespace
-static TerminalGraphics graphicsChosen = TerminalGraphics::AUTO;
 static Pictures pictures = Pictures::BLOCKS;
 static TerminalAnswers answers;
 // The cell size the terminal gave at the start, for when its size in pixels is not kept.
@@ -465,6 +464,7 @@ static bool terminalOpen(std::string& error) {
     // Asked before the screen is taken, so that no reply reaches ncurses as keys.
     pictures = Pictures::BLOCKS;
     answers = TerminalAnswers{};
+    const TerminalGraphics graphicsChosen = terminalGraphicsChosen();
     if (graphicsChosen != TerminalGraphics::BLOCKS) {
         answers =
             terminalAsk(STDIN_FILENO, STDOUT_FILENO, ASK_TIMEOUT_MS,
@@ -601,27 +601,6 @@ const PcFrontend terminalFrontend = {.name = "terminal",
                                      .waitInput = terminalWaitInput,
                                      .close = terminalClose,
                                      .poll = terminalPoll};
-
-bool terminalParseGraphics(const std::string& name, TerminalGraphics& graphics,
-                           std::string& error) {
-    static const std::pair<const char*, TerminalGraphics> NAMES[] = {
-        {"auto", TerminalGraphics::AUTO},
-        {"sixel", TerminalGraphics::SIXEL},
-        {"kitty", TerminalGraphics::KITTY},
-        {"blocks", TerminalGraphics::BLOCKS}};
-    for (const auto& [known, kind] : NAMES) {
-        if (name == known) {
-            graphics = kind;
-            return true;
-        }
-    }
-    error = "invalid graphics '" + name + "' (auto, sixel, kitty or blocks)";
-    return false;
-}
-
-void terminalSetGraphics(TerminalGraphics graphics) {
-    graphicsChosen = graphics;
-}
 
 TerminalPicturePlace terminalPicturePlace(int columns, int lines, int cellWidthPx, int cellHeightPx,
                                           int maxWidthPx, int maxHeightPx) {

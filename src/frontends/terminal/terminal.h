@@ -8,18 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "frontends/terminal/choice.h"
 #include "pc/machine.h"
 #include "pc/video.h"
 
 extern const PcFrontend terminalFrontend;
 
-// How the chart screen is shown: as the terminal answers when asked at the start (auto), as a
-// sixel picture, in the RGB picture protocol (kitty), or in half blocks.
-enum class TerminalGraphics { AUTO, SIXEL, KITTY, BLOCKS };
-// Reads --graphics's value: auto, sixel, kitty or blocks. False with the reason for another.
-bool terminalParseGraphics(const std::string& name, TerminalGraphics& graphics, std::string& error);
-// How the next open shows the chart screen; auto until set.
-void terminalSetGraphics(TerminalGraphics graphics);
+// How the chart screen is shown (--graphics) is chosen in frontends/terminal/choice.h.
 
 // Where the chart screen's drawing area goes as a picture in a terminal of columns x lines with
 // cells of the given size: the largest picture of the monitor's shape (a whole number of six-row

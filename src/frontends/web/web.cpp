@@ -95,16 +95,10 @@ void webClose() {
     webPresent();
 }
 
-// Packs a page's ink into one-bit rows: 1 for paper, 0 for ink.
+// A page's ink as one-bit rows: 1 for paper, 0 for ink (the page's own bits turned over).
 std::vector<uint8_t> packedPage(const FxPage& page) {
-    size_t rowBytes = (static_cast<size_t>(page.width) + 7) / 8;
-    std::vector<uint8_t> rows(rowBytes * page.height, 0);
-    for (int y = 0; y < page.height; y++) {
-        const uint8_t* in = &page.ink[static_cast<size_t>(y) * page.width];
-        uint8_t* out = &rows[rowBytes * y];
-        for (int x = 0; x < page.width; x++)
-            if (!in[x]) out[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    }
+    std::vector<uint8_t> rows(page.ink.size());
+    for (size_t i = 0; i < rows.size(); i++) rows[i] = static_cast<uint8_t>(~page.ink[i]);
     return rows;
 }
 

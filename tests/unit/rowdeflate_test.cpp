@@ -1,0 +1,96 @@
+// The pictures' compressor: whatever rows it gets, zlib inflates its stream back to exactly those
+// bytes (the check sum included), and the flat rows of a picture come out small.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "frontends/common/rowdeflate.h"
+#include "support/png_reader.h"
+
+namespace {
+
+// The rows compressed, then inflated again by zlib.
+std::string roundTrip(const std::vector<std::string>& rows, size_t rowBytes, size_t* size) {
+    RowDeflater deflater(rowBytes);
+    std::vector<uint8_t> stream;
+    for (const std::string& row : rows) {
+        EXPECT_EQ(row.size(), rowBytes);
+        deflater.addRow(reinterpret_cast<const uint8_t*>(row.data()), stream);
+    }
+    deflater.finish(stream);
+    if (size != nullptr) *size = stream.size();
+    std::string out;
+    EXPECT_TRUE(inflateAll(std::string(stream.begin(), stream.end()), out));
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& rows) {
+    std::string all;
+    for (const std::string& row : rows) all += row;
+    return all;
+}
+
+TEST(RowDeflater, ZlibInflatesExactlyTheRowsGiven) {
+    std::mt19937 random(7);
+    auto noise = [&](size_t n, int values) {
+        std::string s(n, '\0');
+        for (char& c : s) c = static_cast<char>(random() % values);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        size_t rowBytes;
+        std::vector<std::string> rows;
+    };
+    std::vector<Case> cases = {
+        {"no rows", 5, {}},
+        {"one byte a row", 1, {"a", "a", "a", "b", "b", "a"}},
+        {"two bytes a row, runs across the rows", 2, {"aa", "aa", "ab", "bb", "bb", "ba"}},
+        {"noise: literals of every value", 300, {noise(300, 256), noise(300, 256)}},
+        // Runs of the longest match and one more, of the shortest and one less.
+        {"runs at the match limits",
+         600,
+         {std::string(258, 'x') + std::string(259, 'y') + "zzz" + "ww" + std::string(78, 'v')}},
+        {"a run that starts in the row above",
+         10,
+         {std::string(10, 'q'), std::string(10, 'q'), "qqqrrrrrrr"}},
+        {"the row above again, then changed in the middle", 321, {noise(321, 4), "", "", ""}},
+        {"few values: short repeats everywhere", 97, {noise(97, 3), noise(97, 3), noise(97, 2)}},
+        // A row longer than deflate's window: no repeat of the row above can be coded.
+        {"rows beyond the window", 40000, {noise(40000, 2), "", noise(40000, 200)}},
+    };
+    // The rows left empty above: the row before, once again and then with a middle byte changed.
+    for (Case& c : cases) {
+        for (size_t i = 1; i < c.rows.size(); i++) {
+            if (!c.rows[i].empty()) continue;
+            c.rows[i] = c.rows[i - 1];
+            if (i % 2 == 0) c.rows[i][c.rowBytes / 2] ^= 1;
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(roundTrip(c.rows, c.rowBytes, nullptr), joined(c.rows));
+    }
+}
+
+TEST(RowDeflater, AFlatPictureComesOutSmall) {
+    // A printed page's rows: blank paper, one dark band of bars across the middle, each bar's
+    // rows alike.
+    const size_t rowBytes = 231;
+    std::vector<std::string> rows;
+    for (int y = 0; y < 2376; y++) {
+        std::string row(rowBytes, '\xFF');
+        row[0] = 0;
+        if (y > 700 && y < 1600)
+            for (size_t x = 20; x < 200; x++)
+                if (x % 30 < 20) row[x] = y % 6 == 0 ? '\x7F' : '\0';
+        rows.push_back(row);
+    }
+    size_t size = 0;
+    EXPECT_EQ(roundTrip(rows, rowBytes, &size), joined(rows));
+    // 548,856 bytes in: every row a few codes, not a code a byte.
+    EXPECT_LT(size, 20000u);
+}
+
+} // namespace
