@@ -6,6 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "e2e/e2e.h"
@@ -89,9 +92,16 @@ class PictureTerminalEndToEnd : public ::testing::Test {
                 {{"DISPLAY", displayName}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, "terminal.log");
         }
         const char* windowClass = kind == Kind::XTERM ? "xterm" : "kitty";
-        std::string found =
-            x("timeout 15 xdotool search --sync --class " + std::string(windowClass));
-        window = found.substr(0, found.find('\n'));
+        // The terminal's window once it is shown: kitty makes and drops a window of its class
+        // while it sets up its drawing, so a window found may be gone the moment after.
+        for (int waited = 0; waited < 15000 && window.empty(); waited += 100) {
+            std::istringstream found(
+                x("xdotool search --onlyvisible --class " + std::string(windowClass)));
+            for (std::string id; window.empty() && std::getline(found, id);)
+                if (x("xdotool getwindowgeometry " + id).find("Geometry: ") != std::string::npos)
+                    window = id;
+            if (window.empty()) sleepMs(100);
+        }
         if (window.empty() && kind == Kind::KITTY)
             GTEST_SKIP() << "kitty cannot start on this X server: "
                          << readFile(dir.file("terminal.log"));
