@@ -212,7 +212,7 @@ void biosWriteChar(uint8_t page, uint8_t ch, uint16_t count) {
     writeRun(page, ch, -1, count);
 }
 
-uint8_t* pcPixelsOfWrittenPage[PC_GRAPHICS_PAGES] = {};
+uint8_t* pcPixelsOfWrittenPage[PC_PAGE_NUMBERS] = {};
 uint64_t pcVideoChangeCount = 0;
 
 void biosWritePixelFirst(uint8_t page, uint16_t x, uint16_t y, uint8_t colour) {

@@ -86,19 +86,23 @@ void pcVideoReset(uint8_t startMode, uint8_t startPage);
 // The write-pixel service's fast way, inline. The adapter's own state: the pixels of each graphics
 // page that the service has written to since the last mode set, else nullptr (a text mode, or a
 // page not yet written: that write goes the whole way, biosWritePixelFirst, which marks the page
-// written, so that a page never written is never cleared); the change count of pcVideoChanges.
-extern uint8_t* pcPixelsOfWrittenPage[PC_GRAPHICS_PAGES];
+// written, so that a page never written is never cleared), with an entry for every page number
+// a caller can pass (nullptr past the graphics pages), so that the fast way needs no bounds
+// test; the change count of pcVideoChanges.
+constexpr int PC_PAGE_NUMBERS = 256;
+extern uint8_t* pcPixelsOfWrittenPage[PC_PAGE_NUMBERS];
 extern uint64_t pcVideoChangeCount;
 void biosWritePixelFirst(uint8_t page, uint16_t x, uint16_t y, uint8_t colour);
 
 inline void biosWritePixel(uint8_t page, uint16_t x, uint16_t y, uint8_t colour) {
-    uint8_t* pixels = page < PC_GRAPHICS_PAGES ? pcPixelsOfWrittenPage[page] : nullptr;
+    uint8_t* pixels = pcPixelsOfWrittenPage[page];
     if (pixels == nullptr) {
         biosWritePixelFirst(page, x, y, colour);
         return;
     }
     if (x < PC_PIXEL_WIDTH && y < PC_PIXEL_HEIGHT) {
-        uint8_t* pixel = pixels + y * PC_PIXEL_WIDTH + x;
+        // Unsigned, so that the offset needs no widening of a sign.
+        uint8_t* pixel = pixels + (static_cast<uint32_t>(y) * PC_PIXEL_WIDTH + x);
         uint8_t value = colour & 0x0F;
         *pixel = (colour & 0x80) ? static_cast<uint8_t>(*pixel ^ value) : value;
         ++pcVideoChangeCount;

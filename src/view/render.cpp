@@ -41,15 +41,20 @@ PixelPoint screenPoint(float projectedX, float projectedY) {
     return mapPoint(currentScreenMapping(), projectedX, projectedY);
 }
 
-// The EGA page as a pixel sink.
+// The EGA page as a pixel sink. The page is currentPage when the sink is made (nothing changes it
+// while a drawing runs), so that it is not read again from the program's state at every pixel.
 namespace {
+struct ScreenSink;
+void screenLine(ScreenSink sink, int x1, int y1, int x2, int y2, int16_t colour);
+
 struct ScreenSink {
+    uint8_t page = static_cast<uint8_t>(currentPage);
     void plot(int x, int y, int16_t colour) {
         // y counts up from the bottom of the drawing area; 335 to 349 would lie above the
         // screen's top row, where the adapter drops them.
         if (x < 0 || y < 0 || x > 639 || y > 334) return;
-        biosWritePixel(static_cast<uint8_t>(currentPage), static_cast<uint16_t>(x),
-                       static_cast<uint16_t>(334 - y), static_cast<uint8_t>(colour & 0xFF));
+        biosWritePixel(page, static_cast<uint16_t>(x), static_cast<uint16_t>(334 - y),
+                       static_cast<uint8_t>(colour & 0xFF));
     }
     // The span's pixels are those of the line from xFrom to xTo, each painted once: they are
     // written left to right, the part off the drawing area left out.
@@ -57,14 +62,29 @@ struct ScreenSink {
         if (y < 0 || y > 334) return;
         int from = std::max(std::min(xFrom, xTo), 0);
         int to = std::min(std::max(xFrom, xTo), 639);
-        auto page = static_cast<uint8_t>(currentPage);
         auto row = static_cast<uint16_t>(334 - y);
         auto value = static_cast<uint8_t>(colour & 0xFF);
         for (int x = from; x <= to; ++x) biosWritePixel(page, static_cast<uint16_t>(x), row, value);
     }
+    // A line in a procedure of its own: inlined into the walk, its stepping shares too few
+    // registers with the walk's and goes through the stack at every pixel.
+    void line(int x1, int y1, int x2, int y2, int16_t colour) {
+        screenLine(*this, x1, y1, x2, y2, colour);
+    }
     // The adapter's pixel write already lets the front-end poll.
     void stepDone() {}
 };
+
+[[gnu::noinline]] void screenLine(ScreenSink sink, int x1, int y1, int x2, int y2, int16_t colour) {
+    // Plain values, not the sink's fields: a byte store may change any memory whose address was
+    // taken, so a field would be read again after every pixel.
+    const uint8_t page = sink.page;
+    const auto value = static_cast<uint8_t>(colour & 0xFF);
+    stepLine(x1, y1, x2, y2, [page, value](int x, int y, bool moved, int) {
+        if (!moved || x < 0 || y < 0 || x > 639 || y > 334) return;
+        biosWritePixel(page, static_cast<uint16_t>(x), static_cast<uint16_t>(334 - y), value);
+    });
+}
 } // namespace
 
 void plotPixel(int16_t x, int16_t y, int16_t colour) {

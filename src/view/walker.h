@@ -120,15 +120,20 @@ template <typename Visit> inline void stepLine(int x1, int y1, int x2, int y2, V
 //   void plot(int x, int y, int16_t colour)             one pixel; off the medium it is dropped
 //   void fillSpan(int xFrom, int xTo, int y, int16_t colour)  one inside row of a face
 //   void stepDone()                                     after every step of the walk
-// The sink's procedures are inlined into the walk, which keeps the hot loops as fast as
-// hand-written ones.
+// and may give its own line(x1, y1, x2, y2, colour), which must paint what sinkLine paints, in
+// its order. The sink's procedures are inlined into the walk, which keeps the hot loops as fast
+// as hand-written ones.
 
 // The line from (x1, y1) to (x2, y2) inclusive, max(|dx|, |dy|) + 1 pixels.
 template <typename Sink>
 inline void sinkLine(Sink& sink, int x1, int y1, int x2, int y2, int16_t colour) {
-    stepLine(x1, y1, x2, y2, [&sink, colour](int x, int y, bool moved, int) {
-        if (moved) sink.plot(x, y, colour);
-    });
+    if constexpr (requires { sink.line(x1, y1, x2, y2, colour); }) {
+        sink.line(x1, y1, x2, y2, colour);
+    } else {
+        stepLine(x1, y1, x2, y2, [&sink, colour](int x, int y, bool moved, int) {
+            if (moved) sink.plot(x, y, colour);
+        });
+    }
 }
 
 // Fills the inside of the face in quadCorners: on every row but the first and the last, from one
