@@ -69,6 +69,17 @@ void traceEdge(PixelPoint p1, PixelPoint p2, int16_t yBase) {
     });
 }
 
+// traceEdge for an edge of the face being traced: its points lie between the face's lowest and
+// highest rows, which the tables hold, so none needs the test for lying outside them.
+static inline void traceFaceEdge(PixelPoint p1, PixelPoint p2, int yBase) {
+    stepLine(p1.x, p1.y, p2.x, p2.y, [yBase](int x, int y, bool moved, int) {
+        if (!moved) return;
+        int k = y - yBase;
+        if (x < spanLeft[k]) spanLeft[k] = static_cast<int16_t>(x);
+        if (x > spanRight[k]) spanRight[k] = static_cast<int16_t>(x);
+    });
+}
+
 int16_t traceQuadOutline(int16_t* yMin) {
     int low = quadCorners[0].y;
     int high = quadCorners[0].y;
@@ -84,9 +95,9 @@ int16_t traceQuadOutline(int16_t* yMin) {
         spanLeft[k] = SPAN_LEFT_START;
         spanRight[k] = SPAN_RIGHT_START;
     }
-    traceEdge(quadCorners[0], quadCorners[1], *yMin);
-    traceEdge(quadCorners[1], quadCorners[2], *yMin);
-    traceEdge(quadCorners[2], quadCorners[3], *yMin);
-    traceEdge(quadCorners[3], quadCorners[0], *yMin);
+    traceFaceEdge(quadCorners[0], quadCorners[1], low);
+    traceFaceEdge(quadCorners[1], quadCorners[2], low);
+    traceFaceEdge(quadCorners[2], quadCorners[3], low);
+    traceFaceEdge(quadCorners[3], quadCorners[0], low);
     return static_cast<int16_t>(rows);
 }
