@@ -214,6 +214,23 @@ void biosWriteChar(uint8_t page, uint8_t ch, uint16_t count) {
 
 uint8_t* pcPixelsOfWrittenPage[PC_PAGE_NUMBERS] = {};
 uint64_t pcVideoChangeCount = 0;
+unsigned pcPixelWritesLeft = PC_PIXEL_WRITES_PER_POLL;
+
+// The pixel writes counted down so far, now in the change count, and the count started again.
+static void countPixelWrites() {
+    pcVideoChangeCount += PC_PIXEL_WRITES_PER_POLL - pcPixelWritesLeft;
+    pcPixelWritesLeft = PC_PIXEL_WRITES_PER_POLL;
+}
+
+void biosWritePixelPoll() {
+    if (pcPixelWritesLeft == 0) {
+        countPixelWrites();
+        // As many writes as the poll's own count between two looks at the clock: as when every
+        // write polled, this poll looks.
+        pcPollCallsLeft = 1;
+    }
+    pcPoll();
+}
 
 void biosWritePixelFirst(uint8_t page, uint16_t x, uint16_t y, uint8_t colour) {
     if (!graphics() || !validPage(page)) return;
@@ -374,10 +391,11 @@ const uint8_t* pcGraphicsPagePixels(uint8_t page) {
 }
 
 uint64_t pcVideoChanges() {
-    return pcVideoChangeCount;
+    return pcVideoChangeCount + (PC_PIXEL_WRITES_PER_POLL - pcPixelWritesLeft);
 }
 
 void pcVideoReset(uint8_t startMode, uint8_t startPage) {
+    countPixelWrites();
     biosSetVideoMode(validMode(startMode) ? startMode : 3);
     biosSelectPage(startPage);
     lastAttr = 0x07;

@@ -88,11 +88,17 @@ void pcVideoReset(uint8_t startMode, uint8_t startPage);
 // page not yet written: that write goes the whole way, biosWritePixelFirst, which marks the page
 // written, so that a page never written is never cleared), with an entry for every page number
 // a caller can pass (nullptr past the graphics pages), so that the fast way needs no bounds
-// test; the change count of pcVideoChanges.
+// test; the change count of pcVideoChanges, less the writes the fast way has made since it last
+// polled. Those are counted down in pcPixelWritesLeft, one count for a pixel's change and for its
+// poll: every PC_PIXEL_WRITES_PER_POLL writes, and at every write while a signal is recorded, the
+// fast way takes the whole poll, biosWritePixelPoll, which also adds the writes to the count.
 constexpr int PC_PAGE_NUMBERS = 256;
+constexpr unsigned PC_PIXEL_WRITES_PER_POLL = 4096;
 extern uint8_t* pcPixelsOfWrittenPage[PC_PAGE_NUMBERS];
 extern uint64_t pcVideoChangeCount;
+extern unsigned pcPixelWritesLeft;
 void biosWritePixelFirst(uint8_t page, uint16_t x, uint16_t y, uint8_t colour);
+void biosWritePixelPoll();
 
 inline void biosWritePixel(uint8_t page, uint16_t x, uint16_t y, uint8_t colour) {
     uint8_t* pixels = pcPixelsOfWrittenPage[page];
@@ -105,7 +111,9 @@ inline void biosWritePixel(uint8_t page, uint16_t x, uint16_t y, uint8_t colour)
         uint8_t* pixel = pixels + (static_cast<uint32_t>(y) * PC_PIXEL_WIDTH + x);
         uint8_t value = colour & 0x0F;
         *pixel = (colour & 0x80) ? static_cast<uint8_t>(*pixel ^ value) : value;
-        ++pcVideoChangeCount;
+    } else {
+        // A write off the page changes nothing, though the count below takes it as a change.
+        --pcVideoChangeCount;
     }
-    pcPoll();
+    if (--pcPixelWritesLeft == 0 || pcRecordedSignal != 0) biosWritePixelPoll();
 }

@@ -331,4 +331,28 @@ TEST_F(VideoTest, ChangesAreCounted) {
     EXPECT_GT(pcVideoChanges(), before);
 }
 
+// Pixel writes are counted one by one, past the writes between two polls and across a reset; one
+// off the page changes nothing and is not counted.
+TEST_F(VideoTest, EveryPixelWrittenIsOneChange) {
+    biosSetVideoMode(16);
+    uint64_t before = pcVideoChanges();
+    int written = 0;
+    for (unsigned i = 0; i < 3 * PC_PIXEL_WRITES_PER_POLL + 7; ++i) {
+        auto x = static_cast<uint16_t>(i % 700);
+        biosWritePixel(0, x, static_cast<uint16_t>(i / 700 % 350), 5);
+        if (x < PC_PIXEL_WIDTH) ++written;
+        if (i % 1000 == 0) {
+            EXPECT_EQ(pcVideoChanges() - before, static_cast<uint64_t>(written));
+        }
+    }
+    EXPECT_EQ(pcVideoChanges() - before, static_cast<uint64_t>(written));
+    before = pcVideoChanges();
+    pcVideoReset(16, 0);
+    EXPECT_GE(pcVideoChanges(), before);
+    before = pcVideoChanges();
+    biosWritePixel(0, 1, 1, 5);
+    biosWritePixel(0, 1, 400, 5);
+    EXPECT_EQ(pcVideoChanges() - before, 1u);
+}
+
 } // namespace
