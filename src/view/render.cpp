@@ -47,14 +47,17 @@ namespace {
 struct ScreenSink;
 void screenLine(ScreenSink sink, int x1, int y1, int x2, int y2, int16_t colour);
 
+// One pixel of the drawing area; y counts up from the bottom of the area, and 335 to 349 would lie
+// above the screen's top row, where the adapter drops them.
+[[gnu::always_inline]] inline void plotOnPage(uint8_t page, int x, int y, uint8_t value) {
+    if (x < 0 || y < 0 || x > 639 || y > 334) return;
+    biosWritePixel(page, static_cast<uint16_t>(x), static_cast<uint16_t>(334 - y), value);
+}
+
 struct ScreenSink {
     uint8_t page = static_cast<uint8_t>(currentPage);
     void plot(int x, int y, int16_t colour) {
-        // y counts up from the bottom of the drawing area; 335 to 349 would lie above the
-        // screen's top row, where the adapter drops them.
-        if (x < 0 || y < 0 || x > 639 || y > 334) return;
-        biosWritePixel(page, static_cast<uint16_t>(x), static_cast<uint16_t>(334 - y),
-                       static_cast<uint8_t>(colour & 0xFF));
+        plotOnPage(page, x, y, static_cast<uint8_t>(colour & 0xFF));
     }
     // The span's pixels are those of the line from xFrom to xTo, each painted once: they are
     // written left to right, the part off the drawing area left out.
@@ -81,8 +84,7 @@ struct ScreenSink {
     const uint8_t page = sink.page;
     const auto value = static_cast<uint8_t>(colour & 0xFF);
     stepLine(x1, y1, x2, y2, [page, value](int x, int y, bool moved, int) {
-        if (!moved || x < 0 || y < 0 || x > 639 || y > 334) return;
-        biosWritePixel(page, static_cast<uint16_t>(x), static_cast<uint16_t>(334 - y), value);
+        if (moved) plotOnPage(page, x, y, value);
     });
 }
 } // namespace

@@ -59,25 +59,23 @@ void walkVertexListExact(const PixelMapping& mapping, const ExactPainter& painte
     visitVertexList(visitor);
 }
 
-void traceEdge(PixelPoint p1, PixelPoint p2, int16_t yBase) {
+// An edge's points into the span tables, rows counted from yBase. CLIPPED leaves out the points
+// on rows the tables do not hold; an edge of the face being traced needs no such test, since its
+// points lie between the face's lowest and highest rows, which the tables hold.
+template <bool CLIPPED> static inline void traceEdgeRows(PixelPoint p1, PixelPoint p2, int yBase) {
     stepLine(p1.x, p1.y, p2.x, p2.y, [yBase](int x, int y, bool moved, int) {
         if (!moved) return;
         int k = y - yBase;
-        if (k < 0 || k >= SPAN_TABLE_SIZE) return;
+        if constexpr (CLIPPED) {
+            if (k < 0 || k >= SPAN_TABLE_SIZE) return;
+        }
         if (x < spanLeft[k]) spanLeft[k] = static_cast<int16_t>(x);
         if (x > spanRight[k]) spanRight[k] = static_cast<int16_t>(x);
     });
 }
 
-// traceEdge for an edge of the face being traced: its points lie between the face's lowest and
-// highest rows, which the tables hold, so none needs the test for lying outside them.
-static inline void traceFaceEdge(PixelPoint p1, PixelPoint p2, int yBase) {
-    stepLine(p1.x, p1.y, p2.x, p2.y, [yBase](int x, int y, bool moved, int) {
-        if (!moved) return;
-        int k = y - yBase;
-        if (x < spanLeft[k]) spanLeft[k] = static_cast<int16_t>(x);
-        if (x > spanRight[k]) spanRight[k] = static_cast<int16_t>(x);
-    });
+void traceEdge(PixelPoint p1, PixelPoint p2, int16_t yBase) {
+    traceEdgeRows<true>(p1, p2, yBase);
 }
 
 int16_t traceQuadOutline(int16_t* yMin) {
@@ -95,9 +93,9 @@ int16_t traceQuadOutline(int16_t* yMin) {
         spanLeft[k] = SPAN_LEFT_START;
         spanRight[k] = SPAN_RIGHT_START;
     }
-    traceFaceEdge(quadCorners[0], quadCorners[1], low);
-    traceFaceEdge(quadCorners[1], quadCorners[2], low);
-    traceFaceEdge(quadCorners[2], quadCorners[3], low);
-    traceFaceEdge(quadCorners[3], quadCorners[0], low);
+    traceEdgeRows<false>(quadCorners[0], quadCorners[1], low);
+    traceEdgeRows<false>(quadCorners[1], quadCorners[2], low);
+    traceEdgeRows<false>(quadCorners[2], quadCorners[3], low);
+    traceEdgeRows<false>(quadCorners[3], quadCorners[0], low);
     return static_cast<int16_t>(rows);
 }
