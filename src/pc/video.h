@@ -100,20 +100,55 @@ extern unsigned pcPixelWritesLeft;
 void biosWritePixelFirst(uint8_t page, uint16_t x, uint16_t y, uint8_t colour);
 void biosWritePixelPoll();
 
+// The write-pixel service for a run of writes from one caller, such as a drawing's loop: the same
+// service, write for write, with the fast way's state (the page's pixels, the writes left before
+// the next poll) held by the caller, where it can stay in registers. In the adapter's variables
+// it would be read and written again at every pixel, since a byte store may change any memory.
+// The run takes the state when made and gives it back when it ends; in between only its writes
+// may use the service, and a write that leaves the fast way (a page's first write, a poll) gives
+// the state back before and takes it again after.
+class PcPixelRun {
+  public:
+    explicit PcPixelRun(uint8_t page) : page_(page) { take(); }
+    ~PcPixelRun() { give(); }
+    PcPixelRun(const PcPixelRun&) = delete;
+    PcPixelRun& operator=(const PcPixelRun&) = delete;
+
+    void write(uint16_t x, uint16_t y, uint8_t colour) {
+        if (pixels_ == nullptr) {
+            give();
+            biosWritePixelFirst(page_, x, y, colour);
+            take();
+            return;
+        }
+        if (x < PC_PIXEL_WIDTH && y < PC_PIXEL_HEIGHT) {
+            // Unsigned, so that the offset needs no widening of a sign.
+            uint8_t* pixel = pixels_ + (static_cast<uint32_t>(y) * PC_PIXEL_WIDTH + x);
+            uint8_t value = colour & 0x0F;
+            *pixel = (colour & 0x80) ? static_cast<uint8_t>(*pixel ^ value) : value;
+        } else {
+            // A write off the page changes nothing, though the count below takes it as a change.
+            --pcVideoChangeCount;
+        }
+        if (--left_ == 0 || pcRecordedSignal != 0) {
+            give();
+            biosWritePixelPoll();
+            take();
+        }
+    }
+
+  private:
+    void take() {
+        pixels_ = pcPixelsOfWrittenPage[page_];
+        left_ = pcPixelWritesLeft;
+    }
+    void give() const { pcPixelWritesLeft = left_; }
+
+    uint8_t page_;
+    uint8_t* pixels_;
+    unsigned left_;
+};
+
 inline void biosWritePixel(uint8_t page, uint16_t x, uint16_t y, uint8_t colour) {
-    uint8_t* pixels = pcPixelsOfWrittenPage[page];
-    if (pixels == nullptr) {
-        biosWritePixelFirst(page, x, y, colour);
-        return;
-    }
-    if (x < PC_PIXEL_WIDTH && y < PC_PIXEL_HEIGHT) {
-        // Unsigned, so that the offset needs no widening of a sign.
-        uint8_t* pixel = pixels + (static_cast<uint32_t>(y) * PC_PIXEL_WIDTH + x);
-        uint8_t value = colour & 0x0F;
-        *pixel = (colour & 0x80) ? static_cast<uint8_t>(*pixel ^ value) : value;
-    } else {
-        // A write off the page changes nothing, though the count below takes it as a change.
-        --pcVideoChangeCount;
-    }
-    if (--pcPixelWritesLeft == 0 || pcRecordedSignal != 0) biosWritePixelPoll();
+    PcPixelRun(page).write(x, y, colour);
 }

@@ -43,21 +43,23 @@ PixelPoint screenPoint(float projectedX, float projectedY) {
 
 // The EGA page as a pixel sink. The page is currentPage when the sink is made (nothing changes it
 // while a drawing runs), so that it is not read again from the program's state at every pixel.
+// Each span and each line is one run of the pixel service, whose state then stays in registers.
 namespace {
 struct ScreenSink;
 void screenLine(ScreenSink sink, int x1, int y1, int x2, int y2, int16_t colour);
 
 // One pixel of the drawing area; y counts up from the bottom of the area, and 335 to 349 would lie
 // above the screen's top row, where the adapter drops them.
-[[gnu::always_inline]] inline void plotOnPage(uint8_t page, int x, int y, uint8_t value) {
+[[gnu::always_inline]] inline void plotOnPage(PcPixelRun& run, int x, int y, uint8_t value) {
     if (x < 0 || y < 0 || x > 639 || y > 334) return;
-    biosWritePixel(page, static_cast<uint16_t>(x), static_cast<uint16_t>(334 - y), value);
+    run.write(static_cast<uint16_t>(x), static_cast<uint16_t>(334 - y), value);
 }
 
 struct ScreenSink {
     uint8_t page = static_cast<uint8_t>(currentPage);
     void plot(int x, int y, int16_t colour) {
-        plotOnPage(page, x, y, static_cast<uint8_t>(colour & 0xFF));
+        PcPixelRun run(page);
+        plotOnPage(run, x, y, static_cast<uint8_t>(colour & 0xFF));
     }
     // The span's pixels are those of the line from xFrom to xTo, each painted once: they are
     // written left to right, the part off the drawing area left out.
@@ -67,7 +69,8 @@ struct ScreenSink {
         int to = std::min(std::max(xFrom, xTo), 639);
         auto row = static_cast<uint16_t>(334 - y);
         auto value = static_cast<uint8_t>(colour & 0xFF);
-        for (int x = from; x <= to; ++x) biosWritePixel(page, static_cast<uint16_t>(x), row, value);
+        PcPixelRun run(page);
+        for (int x = from; x <= to; ++x) run.write(static_cast<uint16_t>(x), row, value);
     }
     // A line in a procedure of its own: inlined into the walk, its stepping shares too few
     // registers with the walk's and goes through the stack at every pixel.
@@ -79,13 +82,9 @@ struct ScreenSink {
 };
 
 [[gnu::noinline]] void screenLine(ScreenSink sink, int x1, int y1, int x2, int y2, int16_t colour) {
-    // Plain values, not the sink's fields: a byte store may change any memory whose address was
-    // taken, so a field would be read again after every pixel.
-    const uint8_t page = sink.page;
     const auto value = static_cast<uint8_t>(colour & 0xFF);
-    stepLine(x1, y1, x2, y2, [page, value](int x, int y, bool moved, int) {
-        if (moved) plotOnPage(page, x, y, value);
-    });
+    PcPixelRun run(sink.page);
+    stepLinePoints(x1, y1, x2, y2, [&run, value](int x, int y) { plotOnPage(run, x, y, value); });
 }
 } // namespace
 

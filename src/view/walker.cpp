@@ -4,6 +4,8 @@
 // in unrounded points.
 #include "view/walker.h"
 
+#include <algorithm>
+
 PixelPoint quadCorners[4];
 int16_t spanLeft[SPAN_TABLE_SIZE];
 int16_t spanRight[SPAN_TABLE_SIZE];
@@ -61,17 +63,34 @@ void walkVertexListExact(const PixelMapping& mapping, const ExactPainter& painte
 
 // An edge's points into the span tables, rows counted from yBase. CLIPPED leaves out the points
 // on rows the tables do not hold; an edge of the face being traced needs no such test, since its
-// points lie between the face's lowest and highest rows, which the tables hold.
+// points lie between the face's lowest and highest rows, which the tables hold. The points of one
+// row follow each other along the edge, so a row's extremes are gathered first and go into the
+// tables once, when the edge leaves the row.
 template <bool CLIPPED> static inline void traceEdgeRows(PixelPoint p1, PixelPoint p2, int yBase) {
-    stepLine(p1.x, p1.y, p2.x, p2.y, [yBase](int x, int y, bool moved, int) {
-        if (!moved) return;
-        int k = y - yBase;
+    auto widen = [](int k, int low, int high) {
         if constexpr (CLIPPED) {
             if (k < 0 || k >= SPAN_TABLE_SIZE) return;
         }
-        if (x < spanLeft[k]) spanLeft[k] = static_cast<int16_t>(x);
-        if (x > spanRight[k]) spanRight[k] = static_cast<int16_t>(x);
+        if (low < spanLeft[k]) spanLeft[k] = static_cast<int16_t>(low);
+        if (high > spanRight[k]) spanRight[k] = static_cast<int16_t>(high);
+    };
+    // The start point is visited first.
+    int row = p1.y - yBase;
+    int low = p1.x;
+    int high = p1.x;
+    stepLinePoints(p1.x, p1.y, p2.x, p2.y, [&](int x, int y) {
+        int k = y - yBase;
+        if (k != row) {
+            widen(row, low, high);
+            row = k;
+            low = x;
+            high = x;
+        } else {
+            low = std::min(low, x);
+            high = std::max(high, x);
+        }
     });
+    widen(row, low, high);
 }
 
 void traceEdge(PixelPoint p1, PixelPoint p2, int16_t yBase) {

@@ -116,6 +116,48 @@ template <typename Visit> inline void stepLine(int x1, int y1, int x2, int y2, V
     }
 }
 
+// The points of stepLine that are moved to, in its order, for visitors that look at no others:
+// visit(x, y) for the start point and for each of the n points after it. Since the first pass
+// never moves and the major axis moves in every later one, the major axis is a plain count and
+// only the minor one keeps its accumulator (strictly greater, so it moves late, as in stepLine).
+template <typename Visit>
+inline void stepLinePoints(int x1, int y1, int x2, int y2, Visit&& visit) {
+    int dx = x2 - x1;
+    int dy = y2 - y1;
+    int adx = std::abs(dx);
+    int ady = std::abs(dy);
+    int stepX = dx > 0 ? 1 : -1;
+    int stepY = dy > 0 ? 1 : -1;
+    int x = x1;
+    int y = y1;
+    visit(x, y);
+    if (adx >= ady) {
+        int n = adx;
+        int acc = ady;
+        for (int pass = 1; pass <= n; ++pass) {
+            x += stepX;
+            acc += ady;
+            if (acc > n) {
+                acc -= n;
+                y += stepY;
+            }
+            visit(x, y);
+        }
+    } else {
+        int n = ady;
+        int acc = adx;
+        for (int pass = 1; pass <= n; ++pass) {
+            y += stepY;
+            acc += adx;
+            if (acc > n) {
+                acc -= n;
+                x += stepX;
+            }
+            visit(x, y);
+        }
+    }
+}
+
 // A pixel sink is what a medium gives the walk:
 //   void plot(int x, int y, int16_t colour)             one pixel; off the medium it is dropped
 //   void fillSpan(int xFrom, int xTo, int y, int16_t colour)  one inside row of a face
@@ -130,9 +172,7 @@ inline void sinkLine(Sink& sink, int x1, int y1, int x2, int y2, int16_t colour)
     if constexpr (requires { sink.line(x1, y1, x2, y2, colour); }) {
         sink.line(x1, y1, x2, y2, colour);
     } else {
-        stepLine(x1, y1, x2, y2, [&sink, colour](int x, int y, bool moved, int) {
-            if (moved) sink.plot(x, y, colour);
-        });
+        stepLinePoints(x1, y1, x2, y2, [&sink, colour](int x, int y) { sink.plot(x, y, colour); });
     }
 }
 

@@ -355,4 +355,45 @@ TEST_F(VideoTest, EveryPixelWrittenIsOneChange) {
     EXPECT_EQ(pcVideoChanges() - before, 1u);
 }
 
+// A run of writes is the service write for write: the same pixels (exclusive-or included), the
+// page marked written by its first write, every pixel on the page one change, counted across the
+// polls inside the run and given back when the run ends.
+TEST_F(VideoTest, ARunOfWritesIsTheServiceWriteForWrite) {
+    biosSetVideoMode(16);
+    auto pixelOf = [](unsigned i, uint16_t* x, uint16_t* y, uint8_t* colour) {
+        *x = static_cast<uint16_t>(i * 7 % 700);
+        *y = static_cast<uint16_t>(i / 3 % 360);
+        *colour = static_cast<uint8_t>(i % 5 == 0 ? 0x80 | (i % 16) : i % 16);
+    };
+    const unsigned writes = 3 * PC_PIXEL_WRITES_PER_POLL + 7;
+    uint64_t before = pcVideoChanges();
+    uint64_t onPage = 0;
+    for (unsigned i = 0; i < writes; ++i) {
+        uint16_t x, y;
+        uint8_t colour;
+        pixelOf(i, &x, &y, &colour);
+        biosWritePixel(0, x, y, colour);
+        onPage += x < PC_PIXEL_WIDTH && y < PC_PIXEL_HEIGHT;
+    }
+    EXPECT_EQ(pcVideoChanges() - before, onPage);
+    before = pcVideoChanges();
+    {
+        PcPixelRun run(1);
+        for (unsigned i = 0; i < writes; ++i) {
+            uint16_t x, y;
+            uint8_t colour;
+            pixelOf(i, &x, &y, &colour);
+            run.write(x, y, colour);
+        }
+    }
+    EXPECT_EQ(pcVideoChanges() - before, onPage);
+    for (int y = 0; y < PC_PIXEL_HEIGHT; ++y)
+        for (int x = 0; x < PC_PIXEL_WIDTH; ++x)
+            ASSERT_EQ(pcPixel(1, x, y), pcPixel(0, x, y)) << x << "," << y;
+    // Page 1 was written, so a mode set clears it.
+    ASSERT_EQ(pcPixel(1, 7, 0), 1);
+    biosSetVideoMode(16);
+    EXPECT_EQ(pcPixel(1, 7, 0), 0);
+}
+
 } // namespace

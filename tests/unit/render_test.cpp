@@ -99,6 +99,26 @@ TEST_F(RenderTest, LinesStepTheMinorAxisLate) {
     }
 }
 
+// The lines, edges and spans step with the points-only form of the stepping: it must visit the
+// points moved to, and only those, in the same order, for every direction and slope.
+TEST(LineStepping, PointsAreThoseMovedToInTheSameOrder) {
+    using Points = std::vector<std::pair<int, int>>;
+    auto check = [](int x1, int y1, int x2, int y2) {
+        Points moved, points;
+        stepLine(x1, y1, x2, y2, [&moved](int x, int y, bool didMove, int) {
+            if (didMove) moved.emplace_back(x, y);
+        });
+        stepLinePoints(x1, y1, x2, y2, [&points](int x, int y) { points.emplace_back(x, y); });
+        EXPECT_EQ(points, moved) << x1 << "," << y1 << " to " << x2 << "," << y2;
+    };
+    for (int dx = -17; dx <= 17; ++dx)
+        for (int dy = -17; dy <= 17; ++dy) check(100, 50, 100 + dx, 50 + dy);
+    check(0, 0, 1000, 3);
+    check(5, 1000, 2, -7);
+    check(-32768, -32768, 32767, 32767);
+    check(32767, -32768, -32768, 30000);
+}
+
 TEST_F(RenderTest, PixelsGoToCurrentPageAndOffScreenOnesAreDropped) {
     currentPage = 1;
     plotPixel(639, 334, 14);
