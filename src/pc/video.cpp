@@ -4,6 +4,7 @@
 #include "pc/video.h"
 
 #include <cstring>
+#include <sys/mman.h>
 
 #include "pc/font8x14.h"
 #include "pc/machine.h"
@@ -28,8 +29,23 @@ uint8_t cellAttrs[PC_TEXT_PAGES][CELLS];
 // and that nothing has written yet costs nothing, so a page is cleared only once written to: a
 // run that never leaves text modes (or --version) never touches these 448,000 bytes, and one
 // that draws on page 0 alone never touches page 1.
-uint8_t pixels[PC_GRAPHICS_PAGES][PIXELS];
+alignas(4096) uint8_t pixels[PC_GRAPHICS_PAGES][PIXELS];
 bool pixelsWritten[PC_GRAPHICS_PAGES];
+
+// A page about to be written: the first write after a mode set asks the system for all of its
+// memory at once (a drawing reaches most of it), rather than a page fault at a time.
+void markWritten(uint8_t page) {
+    if (pixelsWritten[page]) return;
+    pixelsWritten[page] = true;
+    auto from = reinterpret_cast<uintptr_t>(pixels[page]) & ~uintptr_t{4095};
+    auto to = (reinterpret_cast<uintptr_t>(pixels[page]) + PIXELS + 4095) & ~uintptr_t{4095};
+#if defined(MADV_POPULATE_WRITE) && !defined(__EMSCRIPTEN__)
+    // Only a hint: a system without it faults the pages in as they are written.
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)from, (void)to;
+#endif
+}
 Cursor cursors[PC_TEXT_PAGES];
 uint8_t cursorStart = 6;
 uint8_t cursorEnd = 7;
@@ -58,7 +74,7 @@ bool validPage(uint8_t page) {
 void drawGraphicsCell(uint8_t page, int row, int column, uint8_t ch, uint8_t attr) {
     uint8_t colour = attr & 0x0F;
     bool exclusive = (attr & 0x80) != 0;
-    pixelsWritten[page] = true;
+    markWritten(page);
     const uint8_t* glyph = font8x14[ch];
     for (int line = 0; line < PC_CELL_HEIGHT; ++line) {
         uint8_t* out =
@@ -137,7 +153,7 @@ void scrollUp(uint8_t page, int lines, uint8_t attr, int top, int left, int bott
         int to = row * PC_TEXT_COLUMNS + left;
         int source = from * PC_TEXT_COLUMNS + left;
         if (graphics()) {
-            pixelsWritten[page] = true;
+            markWritten(page);
             for (int line = 0; line < PC_CELL_HEIGHT; ++line) {
                 uint8_t* out = &pixels[page][(row * PC_CELL_HEIGHT + line) * PC_PIXEL_WIDTH +
                                              left * PC_CELL_WIDTH];
@@ -235,7 +251,7 @@ void biosWritePixelPoll() {
 void biosWritePixelFirst(uint8_t page, uint16_t x, uint16_t y, uint8_t colour) {
     if (!graphics() || !validPage(page)) return;
     // From now on the inline service writes into the page itself, until the next mode set.
-    pixelsWritten[page] = true;
+    markWritten(page);
     pcPixelsOfWrittenPage[page] = pixels[page];
     biosWritePixel(page, x, y, colour);
 }

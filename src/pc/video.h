@@ -90,8 +90,9 @@ void pcVideoReset(uint8_t startMode, uint8_t startPage);
 // a caller can pass (nullptr past the graphics pages), so that the fast way needs no bounds
 // test; the change count of pcVideoChanges, less the writes the fast way has made since it last
 // polled. Those are counted down in pcPixelWritesLeft, one count for a pixel's change and for its
-// poll: every PC_PIXEL_WRITES_PER_POLL writes, and at every write while a signal is recorded, the
-// fast way takes the whole poll, biosWritePixelPoll, which also adds the writes to the count.
+// poll: every PC_PIXEL_WRITES_PER_POLL writes the fast way takes the whole poll,
+// biosWritePixelPoll, which also adds the writes to the count and acts on a recorded signal (so a
+// drawing stops within a few microseconds of one, without a look at the signal at every pixel).
 constexpr int PC_PAGE_NUMBERS = 256;
 constexpr unsigned PC_PIXEL_WRITES_PER_POLL = 4096;
 extern uint8_t* pcPixelsOfWrittenPage[PC_PAGE_NUMBERS];
@@ -130,7 +131,7 @@ class PcPixelRun {
             // A write off the page changes nothing, though the count below takes it as a change.
             --pcVideoChangeCount;
         }
-        if (--left_ == 0 || pcRecordedSignal != 0) {
+        if (--left_ == 0) {
             give();
             biosWritePixelPoll();
             take();
