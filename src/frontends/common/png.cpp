@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "frontends/common/rowdeflate.h"
 #include "pc/savedfiles.h"
@@ -39,26 +40,31 @@ static bool fastDeflateRows(int height, size_t rowBytes, bool filterBytes, PngPa
                             const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
                             void* pieceContext, std::string& error) {
     const size_t filter = filterBytes ? 1 : 0;
-    std::vector<uint8_t> row(rowBytes + filter, 0);
-    RowDeflater deflater(row.size());
-    std::vector<uint8_t> compressed;
-    compressed.reserve(pieceBytes + row.size() + 64);
+    RowDeflater deflater(rowBytes + filter);
+    // Room for a whole piece and one row's output more; only what is written is ever touched.
+    std::unique_ptr<uint8_t[]> compressed(new uint8_t[pieceBytes + deflater.maxBytesOut()]);
+    uint8_t* end = compressed.get();
     for (int y = 0; y <= height; y++) {
         if (y < height) {
-            packRow(rowContext, y, row.data() + filter);
-            deflater.addRow(row.data(), compressed);
+            uint8_t* row = deflater.nextRow();
+            // Filter type "none".
+            if (filterBytes) row[0] = 0;
+            packRow(rowContext, y, row + filter);
+            end = deflater.addRow(end);
         } else {
-            deflater.finish(compressed);
+            end = deflater.finish(end);
         }
         // Whole pieces go out as they fill, the rest at the end.
-        size_t done = 0;
-        while (compressed.size() - done >= pieceBytes ||
-               (y == height && done < compressed.size())) {
-            size_t size = std::min(pieceBytes, compressed.size() - done);
-            if (!putPiece(pieceContext, compressed.data() + done, size, error)) return false;
+        uint8_t* done = compressed.get();
+        while (static_cast<size_t>(end - done) >= pieceBytes || (y == height && done < end)) {
+            size_t size = std::min(pieceBytes, static_cast<size_t>(end - done));
+            if (!putPiece(pieceContext, done, size, error)) return false;
             done += size;
         }
-        compressed.erase(compressed.begin(), compressed.begin() + static_cast<ptrdiff_t>(done));
+        if (done != compressed.get()) {
+            std::memmove(compressed.get(), done, static_cast<size_t>(end - done));
+            end -= done - compressed.get();
+        }
     }
     return true;
 }
