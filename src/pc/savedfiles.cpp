@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +57,36 @@ bool writeAllBytes(int fd, const void* bytes, size_t size) {
         }
         next += written;
         size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool writeAllBytes(int fd, const void* bytes, size_t size, const void* more, size_t moreSize) {
+    iovec pieces[2] = {{const_cast<void*>(bytes), size}, {const_cast<void*>(more), moreSize}};
+    iovec* next = pieces;
+    int left = 2;
+    while (left > 0) {
+        if (next->iov_len == 0) {
+            next++;
+            left--;
+            continue;
+        }
+        ssize_t written = ::writev(fd, next, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        // Past the pieces written whole, into the one written in part.
+        auto done = static_cast<size_t>(written);
+        for (; left > 0 && done >= next->iov_len; next++, left--) done -= next->iov_len;
+        if (left > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
     }
     return true;
 }

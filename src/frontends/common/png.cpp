@@ -120,26 +120,32 @@ bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPa
     return ok;
 }
 
-void PngChunks::put(const char type[4], const uint8_t* prefix, size_t prefixSize,
-                    const uint8_t* data, size_t size) {
+void PngChunks::put(const char type[4], const uint8_t* data, size_t size) {
+    putBigEndian(buffer_, static_cast<uint32_t>(size));
+    size_t typeAt = buffer_.size();
+    buffer_.insert(buffer_.end(), type, type + 4);
+    if (size > 0) buffer_.insert(buffer_.end(), data, data + size);
+    uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(size + 4));
+    putBigEndian(buffer_, static_cast<uint32_t>(crc));
+}
+
+bool PngChunks::send(const char type[4], const uint8_t* prefix, size_t prefixSize,
+                     const uint8_t* data, size_t size, std::string& error) {
     putBigEndian(buffer_, static_cast<uint32_t>(prefixSize + size));
     size_t typeAt = buffer_.size();
     buffer_.insert(buffer_.end(), type, type + 4);
     if (prefixSize > 0) buffer_.insert(buffer_.end(), prefix, prefix + prefixSize);
-    if (size > 0) buffer_.insert(buffer_.end(), data, data + size);
-    uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(prefixSize + size + 4));
+    uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(prefixSize + 4));
+    crc = crc32(crc, data, static_cast<uInt>(size));
+    bool ok = writeAllBytes(fd_, buffer_.data(), buffer_.size(), data, size);
+    buffer_.clear();
     putBigEndian(buffer_, static_cast<uint32_t>(crc));
+    if (!ok) error = std::strerror(errno);
+    return ok;
 }
 
 void PngChunks::chunk(const char type[4], const std::vector<uint8_t>& data) {
-    put(type, nullptr, 0, data.data(), data.size());
-}
-
-void PngChunks::numberedChunk(const char type[4], uint32_t sequence, const uint8_t* data,
-                              size_t size) {
-    std::vector<uint8_t> number;
-    putBigEndian(number, sequence);
-    put(type, number.data(), number.size(), data, size);
+    put(type, data.data(), data.size());
 }
 
 bool PngChunks::flush(std::string& error) {
@@ -185,11 +191,10 @@ bool PngChunks::imageData(int width, int height, const PngFormat& format, PngPac
     } target{this, sequence};
     auto putPiece = [](void* pieceContext, const uint8_t* data, size_t size, std::string& error) {
         Target& to = *static_cast<Target*>(pieceContext);
-        if (to.sequence == nullptr)
-            to.chunks->put("IDAT", nullptr, 0, data, size);
-        else
-            to.chunks->numberedChunk("fdAT", (*to.sequence)++, data, size);
-        return to.chunks->flush(error);
+        if (to.sequence == nullptr) return to.chunks->send("IDAT", nullptr, 0, data, size, error);
+        std::vector<uint8_t> number;
+        putBigEndian(number, (*to.sequence)++);
+        return to.chunks->send("fdAT", number.data(), number.size(), data, size, error);
     };
     const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
     return deflateRows(height, rowBytes, true, format.deflateLevel, packRow, context, IDAT_BYTES,
@@ -197,11 +202,10 @@ bool PngChunks::imageData(int width, int height, const PngFormat& format, PngPac
 }
 
 bool PngChunks::compressedImageData(const std::vector<uint8_t>& compressed, std::string& error) {
-    for (size_t at = 0; at < compressed.size(); at += IDAT_BYTES) {
-        put("IDAT", nullptr, 0, compressed.data() + at,
-            std::min(IDAT_BYTES, compressed.size() - at));
-        if (!flush(error)) return false;
-    }
+    for (size_t at = 0; at < compressed.size(); at += IDAT_BYTES)
+        if (!send("IDAT", nullptr, 0, compressed.data() + at,
+                  std::min(IDAT_BYTES, compressed.size() - at), error))
+            return false;
     return true;
 }
 
@@ -219,7 +223,7 @@ bool compressPngRows(int width, int height, const PngFormat& format, PngPackRow 
 }
 
 bool PngChunks::end(std::string& error) {
-    put("IEND", nullptr, 0, nullptr, 0);
+    put("IEND", nullptr, 0);
     return flush(error);
 }
 
