@@ -18,8 +18,10 @@
 
 namespace {
 
-// The size of the compressed output gathered before it goes out as one IDAT (or fdAT) chunk.
-const size_t IDAT_BYTES = 1 << 16;
+// The size of the compressed output gathered before it goes out as one IDAT (or fdAT) chunk: a
+// screen's picture in one, and a buffer small enough to come from memory the program already has
+// rather than from new pages.
+const size_t IDAT_BYTES = 1 << 15;
 
 void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value >> 24));
