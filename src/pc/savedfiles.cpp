@@ -5,11 +5,14 @@
 #include "pc/savedfiles.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,11 +37,31 @@ std::string reason(const std::string& path, int error) {
     return path + ": " + std::strerror(error);
 }
 
-mode_t currentUmask() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
+// Six letters and digits for a temporary name, mixed from the clock's nanoseconds, where this
+// copy of the program lies in memory and the attempt: different from try to try and from copy to
+// copy, and where two names still meet, the exclusive creation tries again.
+std::string temporarySuffix(unsigned attempt) {
+    static const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t x = static_cast<uint64_t>(now.tv_sec) << 30 ^ static_cast<uint64_t>(now.tv_nsec) ^
+                 static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&now)) << 12 ^
+                 static_cast<uint64_t>(reinterpret_cast<uintptr_t>(LETTERS)) ^
+                 (attempt + 1) * uint64_t{0x9E3779B97F4A7C15};
+    // The bits mixed through (the last steps of splitmix64).
+    x = (x ^ x >> 30) * uint64_t{0xBF58476D1CE4E5B9};
+    x = (x ^ x >> 27) * uint64_t{0x94D049BB133111EB};
+    x ^= x >> 31;
+    std::string suffix(6, ' ');
+    for (char& c : suffix) {
+        c = LETTERS[x % 62];
+        x /= 62;
+    }
+    return suffix;
 }
+
+// How many names a temporary file tries before it gives up.
+const unsigned TEMPORARY_ATTEMPTS = 100;
 
 } // namespace
 
@@ -60,6 +83,36 @@ bool writeAllBytes(int fd, const void* bytes, size_t size) {
     return true;
 }
 
+bool writeAllBytes(int fd, const void* bytes, size_t size, const void* more, size_t moreSize) {
+    iovec pieces[2] = {{const_cast<void*>(bytes), size}, {const_cast<void*>(more), moreSize}};
+    iovec* next = pieces;
+    int left = 2;
+    while (left > 0) {
+        if (next->iov_len == 0) {
+            next++;
+            left--;
+            continue;
+        }
+        ssize_t written = ::writev(fd, next, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        // Past the pieces written whole, into the one written in part.
+        auto done = static_cast<size_t>(written);
+        for (; left > 0 && done >= next->iov_len; next++, left--) done -= next->iov_len;
+        if (left > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
+    return true;
+}
+
 PendingFile::~PendingFile() {
     discard();
 }
@@ -75,23 +128,21 @@ void PendingFile::discard() {
 bool PendingFile::create(const std::string& directory, const std::string& name, std::string& error,
                          mode_t mode) {
     discard();
-    std::string pattern = inDirectory(directory, "." + name + ".XXXXXX");
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    int fd = mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot write " + reason(inDirectory(directory, name), errno);
-        return false;
+    // Made only if the name is free (never through a symlink), with the permissions any new file
+    // would have: mode less the umask, which the system applies.
+    int failure = EEXIST;
+    for (unsigned attempt = 0; attempt < TEMPORARY_ATTEMPTS && failure == EEXIST; attempt++) {
+        std::string path = inDirectory(directory, "." + name + "." + temporarySuffix(attempt));
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            fd_ = fd;
+            path_ = path;
+            return true;
+        }
+        failure = errno;
     }
-    fd_ = fd;
-    path_ = buffer.data();
-    // mkstemp makes the file private; the final file has the permissions any new file would.
-    if (fchmod(fd_, mode & ~currentUmask()) != 0) {
-        error = "cannot write " + reason(inDirectory(directory, name), errno);
-        discard();
-        return false;
-    }
-    return true;
+    error = "cannot write " + reason(inDirectory(directory, name), failure);
+    return false;
 }
 
 bool PendingFile::close(const std::string& shownName, bool sync, std::string& error) {

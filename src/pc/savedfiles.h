@@ -10,6 +10,9 @@
 
 // Writes `size` bytes to fd, again after short writes and EINTR. False with errno set on failure.
 bool writeAllBytes(int fd, const void* bytes, size_t size);
+// The same for `size` bytes and then `moreSize` bytes from elsewhere, in one write when the system
+// takes them so.
+bool writeAllBytes(int fd, const void* bytes, size_t size, const void* more, size_t moreSize);
 
 // A file being written under a hidden temporary name (".NAME.XXXXXX") beside its final name. The
 // temporary file is removed when the object goes unless it was renamed into place.

@@ -2,6 +2,7 @@
 // bytes (the check sum included), and the flat rows of a picture come out small.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -13,15 +14,22 @@ namespace {
 // The rows compressed, then inflated again by zlib.
 std::string roundTrip(const std::vector<std::string>& rows, size_t rowBytes, size_t* size) {
     RowDeflater deflater(rowBytes);
-    std::vector<uint8_t> stream;
+    std::string stream;
+    auto put = [&](auto compress) {
+        size_t at = stream.size();
+        stream.resize(at + deflater.maxBytesOut());
+        uint8_t* start = reinterpret_cast<uint8_t*>(stream.data() + at);
+        stream.resize(at + static_cast<size_t>(compress(start) - start));
+    };
     for (const std::string& row : rows) {
         EXPECT_EQ(row.size(), rowBytes);
-        deflater.addRow(reinterpret_cast<const uint8_t*>(row.data()), stream);
+        std::memcpy(deflater.nextRow(), row.data(), rowBytes);
+        put([&](uint8_t* out) { return deflater.addRow(out); });
     }
-    deflater.finish(stream);
+    put([&](uint8_t* out) { return deflater.finish(out); });
     if (size != nullptr) *size = stream.size();
     std::string out;
-    EXPECT_TRUE(inflateAll(std::string(stream.begin(), stream.end()), out));
+    EXPECT_TRUE(inflateAll(stream, out));
     return out;
 }
 
@@ -57,6 +65,14 @@ TEST(RowDeflater, ZlibInflatesExactlyTheRowsGiven) {
          {std::string(10, 'q'), std::string(10, 'q'), "qqqrrrrrrr"}},
         {"the row above again, then changed in the middle", 321, {noise(321, 4), "", "", ""}},
         {"few values: short repeats everywhere", 97, {noise(97, 3), noise(97, 3), noise(97, 2)}},
+        // Repeats are measured a word at a time: one running into the row's end stops there,
+        // whatever lies past it (the row's own first bytes, past the end of the row above).
+        {"repeats up to the row's end",
+         11,
+         {std::string("\0abcdefghij", 11), std::string("\0Xbcdefghij", 11),
+          std::string("\0Xbcdefgh", 9) + std::string(2, '\0'), std::string(11, '\0')}},
+        // The check sum's sums are reduced as they run: the largest byte over long rows.
+        {"long rows of the largest byte", 12000, {std::string(12000, '\xFF'), "", ""}},
         // A row longer than deflate's window: no repeat of the row above can be coded.
         {"rows beyond the window", 40000, {noise(40000, 2), "", noise(40000, 200)}},
     };

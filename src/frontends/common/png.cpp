@@ -11,14 +11,17 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "frontends/common/rowdeflate.h"
 #include "pc/savedfiles.h"
 
 namespace {
 
-// The size of the compressed output gathered before it goes out as one IDAT (or fdAT) chunk.
-const size_t IDAT_BYTES = 1 << 16;
+// The size of the compressed output gathered before it goes out as one IDAT (or fdAT) chunk: a
+// screen's picture in one, and a buffer small enough to come from memory the program already has
+// rather than from new pages.
+const size_t IDAT_BYTES = 1 << 15;
 
 void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value >> 24));
@@ -39,26 +42,31 @@ static bool fastDeflateRows(int height, size_t rowBytes, bool filterBytes, PngPa
                             const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
                             void* pieceContext, std::string& error) {
     const size_t filter = filterBytes ? 1 : 0;
-    std::vector<uint8_t> row(rowBytes + filter, 0);
-    RowDeflater deflater(row.size());
-    std::vector<uint8_t> compressed;
-    compressed.reserve(pieceBytes + row.size() + 64);
+    RowDeflater deflater(rowBytes + filter);
+    // Room for a whole piece and one row's output more; only what is written is ever touched.
+    std::unique_ptr<uint8_t[]> compressed(new uint8_t[pieceBytes + deflater.maxBytesOut()]);
+    uint8_t* end = compressed.get();
     for (int y = 0; y <= height; y++) {
         if (y < height) {
-            packRow(rowContext, y, row.data() + filter);
-            deflater.addRow(row.data(), compressed);
+            uint8_t* row = deflater.nextRow();
+            // Filter type "none".
+            if (filterBytes) row[0] = 0;
+            packRow(rowContext, y, row + filter);
+            end = deflater.addRow(end);
         } else {
-            deflater.finish(compressed);
+            end = deflater.finish(end);
         }
         // Whole pieces go out as they fill, the rest at the end.
-        size_t done = 0;
-        while (compressed.size() - done >= pieceBytes ||
-               (y == height && done < compressed.size())) {
-            size_t size = std::min(pieceBytes, compressed.size() - done);
-            if (!putPiece(pieceContext, compressed.data() + done, size, error)) return false;
+        uint8_t* done = compressed.get();
+        while (static_cast<size_t>(end - done) >= pieceBytes || (y == height && done < end)) {
+            size_t size = std::min(pieceBytes, static_cast<size_t>(end - done));
+            if (!putPiece(pieceContext, done, size, error)) return false;
             done += size;
         }
-        compressed.erase(compressed.begin(), compressed.begin() + static_cast<ptrdiff_t>(done));
+        if (done != compressed.get()) {
+            std::memmove(compressed.get(), done, static_cast<size_t>(end - done));
+            end -= done - compressed.get();
+        }
     }
     return true;
 }
@@ -114,26 +122,32 @@ bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPa
     return ok;
 }
 
-void PngChunks::put(const char type[4], const uint8_t* prefix, size_t prefixSize,
-                    const uint8_t* data, size_t size) {
+void PngChunks::put(const char type[4], const uint8_t* data, size_t size) {
+    putBigEndian(buffer_, static_cast<uint32_t>(size));
+    size_t typeAt = buffer_.size();
+    buffer_.insert(buffer_.end(), type, type + 4);
+    if (size > 0) buffer_.insert(buffer_.end(), data, data + size);
+    uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(size + 4));
+    putBigEndian(buffer_, static_cast<uint32_t>(crc));
+}
+
+bool PngChunks::send(const char type[4], const uint8_t* prefix, size_t prefixSize,
+                     const uint8_t* data, size_t size, std::string& error) {
     putBigEndian(buffer_, static_cast<uint32_t>(prefixSize + size));
     size_t typeAt = buffer_.size();
     buffer_.insert(buffer_.end(), type, type + 4);
     if (prefixSize > 0) buffer_.insert(buffer_.end(), prefix, prefix + prefixSize);
-    if (size > 0) buffer_.insert(buffer_.end(), data, data + size);
-    uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(prefixSize + size + 4));
+    uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(prefixSize + 4));
+    crc = crc32(crc, data, static_cast<uInt>(size));
+    bool ok = writeAllBytes(fd_, buffer_.data(), buffer_.size(), data, size);
+    buffer_.clear();
     putBigEndian(buffer_, static_cast<uint32_t>(crc));
+    if (!ok) error = std::strerror(errno);
+    return ok;
 }
 
 void PngChunks::chunk(const char type[4], const std::vector<uint8_t>& data) {
-    put(type, nullptr, 0, data.data(), data.size());
-}
-
-void PngChunks::numberedChunk(const char type[4], uint32_t sequence, const uint8_t* data,
-                              size_t size) {
-    std::vector<uint8_t> number;
-    putBigEndian(number, sequence);
-    put(type, number.data(), number.size(), data, size);
+    put(type, data.data(), data.size());
 }
 
 bool PngChunks::flush(std::string& error) {
@@ -179,11 +193,10 @@ bool PngChunks::imageData(int width, int height, const PngFormat& format, PngPac
     } target{this, sequence};
     auto putPiece = [](void* pieceContext, const uint8_t* data, size_t size, std::string& error) {
         Target& to = *static_cast<Target*>(pieceContext);
-        if (to.sequence == nullptr)
-            to.chunks->put("IDAT", nullptr, 0, data, size);
-        else
-            to.chunks->numberedChunk("fdAT", (*to.sequence)++, data, size);
-        return to.chunks->flush(error);
+        if (to.sequence == nullptr) return to.chunks->send("IDAT", nullptr, 0, data, size, error);
+        std::vector<uint8_t> number;
+        putBigEndian(number, (*to.sequence)++);
+        return to.chunks->send("fdAT", number.data(), number.size(), data, size, error);
     };
     const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
     return deflateRows(height, rowBytes, true, format.deflateLevel, packRow, context, IDAT_BYTES,
@@ -191,11 +204,10 @@ bool PngChunks::imageData(int width, int height, const PngFormat& format, PngPac
 }
 
 bool PngChunks::compressedImageData(const std::vector<uint8_t>& compressed, std::string& error) {
-    for (size_t at = 0; at < compressed.size(); at += IDAT_BYTES) {
-        put("IDAT", nullptr, 0, compressed.data() + at,
-            std::min(IDAT_BYTES, compressed.size() - at));
-        if (!flush(error)) return false;
-    }
+    for (size_t at = 0; at < compressed.size(); at += IDAT_BYTES)
+        if (!send("IDAT", nullptr, 0, compressed.data() + at,
+                  std::min(IDAT_BYTES, compressed.size() - at), error))
+            return false;
     return true;
 }
 
@@ -213,7 +225,7 @@ bool compressPngRows(int width, int height, const PngFormat& format, PngPackRow 
 }
 
 bool PngChunks::end(std::string& error) {
-    put("IEND", nullptr, 0, nullptr, 0);
+    put("IEND", nullptr, 0);
     return flush(error);
 }
 

@@ -43,16 +43,15 @@ bool writePng(int fd, int width, int height, const PngFormat& format, PackRow pa
 bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPackRow packRow,
                   const void* context, std::string& error);
 
-// The chunks of a PNG file, each with its length and CRC-32, gathered in memory and written into
-// the open file fd in large pieces.
+// The chunks of a PNG file, each with its length and CRC-32, written into the open file fd in
+// large pieces: the small chunks are gathered in memory, and the image data is sent from where it
+// lies, after what is gathered before it.
 class PngChunks {
   public:
     explicit PngChunks(int fd) : fd_(fd) {}
     // The signature and the picture's header: IHDR, PLTE for a palette, pHYs when it has one.
     void start(int width, int height, const PngFormat& format);
     void chunk(const char type[4], const std::vector<uint8_t>& data);
-    // A chunk whose data is the 4-byte sequence number then size bytes (an animation's fdAT).
-    void numberedChunk(const char type[4], uint32_t sequence, const uint8_t* data, size_t size);
     // The rows of a width x height picture of format, compressed into IDAT chunks or, when
     // sequence is given, fdAT chunks numbered from *sequence on (which is advanced past them).
     // The chunks are sent to the file as the compressed data fills them.
@@ -64,8 +63,13 @@ class PngChunks {
     bool end(std::string& error);
 
   private:
-    void put(const char type[4], const uint8_t* prefix, size_t prefixSize, const uint8_t* data,
-             size_t size);
+    // A chunk gathered whole.
+    void put(const char type[4], const uint8_t* data, size_t size);
+    // A chunk whose data is prefixSize bytes then size bytes (an fdAT's sequence number, then its
+    // share of the image data), written at once after what is gathered: the chunk up to its data
+    // gathered, then its data from where it lies. Its CRC-32 is gathered for the next write.
+    bool send(const char type[4], const uint8_t* prefix, size_t prefixSize, const uint8_t* data,
+              size_t size, std::string& error);
     bool flush(std::string& error);
     int fd_;
     std::vector<uint8_t> buffer_;

@@ -14,33 +14,39 @@ class RowDeflater {
   public:
     // Every row given is rowBytes long (at least 1).
     explicit RowDeflater(size_t rowBytes);
-    // Compresses the next row, appending what is complete of the stream to out.
-    void addRow(const uint8_t* row, std::vector<uint8_t>& out);
-    // Ends the stream (the block's end, the Adler-32 of every row given) and appends the rest.
-    void finish(std::vector<uint8_t>& out);
+    // The most bytes one addRow, or finish, writes.
+    size_t maxBytesOut() const { return rowBytes_ + rowBytes_ / 8 + 16; }
+    // Where the next row is to be put, rowBytes long, before addRow compresses it. What is there
+    // is undefined until it is filled.
+    uint8_t* nextRow() { return rows_.data() + rowBytes_; }
+    // Compresses the row at nextRow(), writing what is complete of the stream at out, which has
+    // room for maxBytesOut() bytes. Returns the end of what it wrote.
+    uint8_t* addRow(uint8_t* out);
+    // Ends the stream (the block's end, the Adler-32 of every row given) and writes the rest at
+    // out, which has room for maxBytesOut() bytes. Returns the end of what it wrote.
+    uint8_t* finish(uint8_t* out);
 
   private:
-    // Appends a code's bits; whole 32-bit words go out as they fill.
-    void put(uint32_t bits, int count, std::vector<uint8_t>& out) {
-        bitBuffer_ |= static_cast<uint64_t>(bits) << bitCount_;
-        bitCount_ += count;
-        if (bitCount_ >= 32) flushWord(out);
-    }
-    void flushWord(std::vector<uint8_t>& out);
-    void putMatch(size_t length, uint32_t distanceBits, int distanceCount,
-                  std::vector<uint8_t>& out);
-
     size_t rowBytes_;
-    // The row before (first half) and the row being compressed (second half), so that both
-    // repeats are plain offsets back from a position.
+    // The row before (first rowBytes_), the row being compressed (next rowBytes_), then a few
+    // spare bytes, so that both repeats are plain offsets back from a position and a word read
+    // at the row's last bytes stays in the buffer.
     std::vector<uint8_t> rows_;
     size_t rowsDone_ = 0;
-    // The distance code of the row above, 0 bits when it is too far back for deflate's window.
+    // The code of a match of the row above at its longest, 258 bytes, with the distance (0 bits
+    // when the row above is too far back for deflate's window).
+    uint32_t longestAboveBits_ = 0;
+    unsigned longestAboveCount_ = 0;
     uint32_t rowAboveBits_ = 0;
-    int rowAboveCount_ = 0;
+    unsigned rowAboveCount_ = 0;
+    // The bits not yet written, the first lowest; it starts with the stream's headers.
     uint64_t bitBuffer_ = 0;
-    int bitCount_ = 0;
-    // The Adler-32 of the rows so far, and of the last row that was not the one above again.
-    unsigned long adler_ = 1;
-    unsigned long rowAdler_ = 1;
+    unsigned bitCount_ = 0;
+    // The Adler-32 of the rows so far, as its two sums, and what the last row that was not the
+    // row above again adds to them: the sum of its bytes and the sum of each byte times its
+    // distance from the row's end (modulo 65521, as the check sum is).
+    uint32_t adlerA_ = 1;
+    uint32_t adlerB_ = 0;
+    uint32_t rowSum_ = 0;
+    uint32_t rowWeightedSum_ = 0;
 };
