@@ -4,8 +4,10 @@
 #include "model/vertexlist.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 VertexList vertexList;
 
@@ -34,15 +36,43 @@ void vertexListStartValues() {
     listFull = false;
 }
 
-template <typename T> static bool obtainArray(T** array) {
-    if (*array == nullptr) *array = static_cast<T*>(std::calloc(VERTEX_CAPACITY, sizeof(T)));
-    return *array != nullptr;
+// The seven arrays lie back to back in one block, obtained whole: a chart fills most of the list,
+// and on a system that can hand out the block with its pages already in place (and zero) one
+// request costs less than the fault of every page as the build and the projection first touch it.
+constexpr size_t FLOAT_ARRAY_BYTES = sizeof(float) * VERTEX_CAPACITY;
+constexpr size_t SHORT_ARRAY_BYTES = sizeof(int16_t) * VERTEX_CAPACITY;
+constexpr size_t BLOCK_BYTES = 5 * FLOAT_ARRAY_BYTES + 2 * SHORT_ARRAY_BYTES;
+
+static void* obtainBlock() {
+#if defined(MAP_POPULATE)
+    void* block = mmap(nullptr, BLOCK_BYTES, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+#else
+    return std::calloc(1, BLOCK_BYTES);
+#endif
+}
+
+template <typename T> static void placeArray(T** array, char*& next, size_t bytes) {
+    if (*array == nullptr) *array = reinterpret_cast<T*>(next);
+    next += bytes;
 }
 
 bool allocateVertexList() {
-    return obtainArray(&vertexList.x) && obtainArray(&vertexList.y) && obtainArray(&vertexList.z) &&
-           obtainArray(&vertexList.screenX) && obtainArray(&vertexList.screenY) &&
-           obtainArray(&vertexList.code) && obtainArray(&vertexList.pen);
+    if (vertexList.x != nullptr && vertexList.y != nullptr && vertexList.z != nullptr &&
+        vertexList.screenX != nullptr && vertexList.screenY != nullptr &&
+        vertexList.code != nullptr && vertexList.pen != nullptr)
+        return true;
+    char* next = static_cast<char*>(obtainBlock());
+    if (next == nullptr) return false;
+    placeArray(&vertexList.x, next, FLOAT_ARRAY_BYTES);
+    placeArray(&vertexList.y, next, FLOAT_ARRAY_BYTES);
+    placeArray(&vertexList.z, next, FLOAT_ARRAY_BYTES);
+    placeArray(&vertexList.screenX, next, FLOAT_ARRAY_BYTES);
+    placeArray(&vertexList.screenY, next, FLOAT_ARRAY_BYTES);
+    placeArray(&vertexList.code, next, SHORT_ARRAY_BYTES);
+    placeArray(&vertexList.pen, next, SHORT_ARRAY_BYTES);
+    return true;
 }
 
 void startVertexList() {

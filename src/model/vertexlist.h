@@ -35,9 +35,9 @@ extern VertexList vertexList;
 // Start values: count 0, current point, pivot and colour 0, not full. Arrays already obtained are
 // kept, zero-filled again; at program start there are none.
 void vertexListStartValues();
-// Obtains the seven zero-filled arrays of VERTEX_CAPACITY slots; arrays obtained by an earlier
-// call are kept as they are. Returns false when one cannot be obtained (the caller tells the user
-// and ends the program); the list is then not usable.
+// Obtains the seven zero-filled arrays of VERTEX_CAPACITY slots, all in one block; arrays obtained
+// by an earlier call are kept as they are. Returns false when the block cannot be obtained (the
+// caller tells the user and ends the program); the list is then not usable.
 bool allocateVertexList();
 // Vertex 0 (the pivot) and vertex 1 at (0, 0, 1000), count 2, the end marker at 2; the list is no
 // longer full.
