@@ -8,6 +8,7 @@
 
 #include "model/chart.h"
 #include "model/vertexlist.h"
+#include "view/viewangles.h"
 
 ViewSettings viewSettings;
 ProjectionBounds projectionBounds;
@@ -48,19 +49,30 @@ void initViewSettings() {
 }
 
 void setHorizontalAngle(int16_t degrees) {
-    // The turn is by minus the angle, so a positive angle brings the right-hand side nearer.
-    double r = -static_cast<double>(degrees) * PI_VALUE / 180.0;
-    viewSettings.horizontalSin = static_cast<float>(std::sin(r));
-    viewSettings.horizontalCos = static_cast<float>(std::cos(r));
+    // The turn is by minus the angle, so a positive angle brings the right-hand side nearer. The
+    // angles of the commands come from the table, which holds what this computation gives.
+    if (degrees >= 0 && degrees <= VIEW_ANGLE_MAX) {
+        viewSettings.horizontalSin = VIEW_ANGLE_RATIOS[degrees].horizontalSin;
+        viewSettings.horizontalCos = VIEW_ANGLE_RATIOS[degrees].horizontalCos;
+    } else {
+        double r = -static_cast<double>(degrees) * PI_VALUE / 180.0;
+        viewSettings.horizontalSin = static_cast<float>(std::sin(r));
+        viewSettings.horizontalCos = static_cast<float>(std::cos(r));
+    }
     copyAngleText(viewSettings.savedHorizontalText, viewSettings.previousHorizontalText);
     copyAngleText(viewSettings.previousHorizontalText, viewSettings.horizontalText);
     setAngleText(viewSettings.horizontalText, degrees);
 }
 
 void setVerticalAngle(int16_t degrees) {
-    double r = static_cast<double>(degrees) * PI_VALUE / 180.0;
-    viewSettings.verticalSin = static_cast<float>(std::sin(r));
-    viewSettings.verticalCos = static_cast<float>(std::cos(r));
+    if (degrees >= 0 && degrees <= VIEW_ANGLE_MAX) {
+        viewSettings.verticalSin = VIEW_ANGLE_RATIOS[degrees].verticalSin;
+        viewSettings.verticalCos = VIEW_ANGLE_RATIOS[degrees].verticalCos;
+    } else {
+        double r = static_cast<double>(degrees) * PI_VALUE / 180.0;
+        viewSettings.verticalSin = static_cast<float>(std::sin(r));
+        viewSettings.verticalCos = static_cast<float>(std::cos(r));
+    }
     copyAngleText(viewSettings.previousVerticalText, viewSettings.verticalText);
     setAngleText(viewSettings.verticalText, degrees);
 }

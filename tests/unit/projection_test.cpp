@@ -3,7 +3,9 @@
 // user's range on a real chart.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "datafile/datafile.h"
@@ -73,6 +75,25 @@ TEST_F(ProjectionTest, HorizontalAngleValuesAndTexts) {
     EXPECT_STREQ(viewSettings.previousHorizontalText, "30");
     EXPECT_STREQ(viewSettings.savedHorizontalText, "30");
     EXPECT_EQ(viewSettings.horizontalSin, static_cast<float>(std::sin(-45 * 3.1415926535 / 180)));
+}
+
+// Every angle, those of the commands from the table and any other computed: bit for bit what the
+// library gives in double for minus the angle and for the angle, rounded to single precision.
+TEST_F(ProjectionTest, AngleSinesAndCosinesAreTheLibrarys) {
+    auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    for (int degrees = -120; degrees <= 450; ++degrees) {
+        setView(static_cast<int16_t>(degrees), static_cast<int16_t>(degrees));
+        double turn = -static_cast<double>(degrees) * 3.1415926535 / 180.0;
+        double tilt = static_cast<double>(degrees) * 3.1415926535 / 180.0;
+        ASSERT_EQ(bits(viewSettings.horizontalSin), bits(static_cast<float>(std::sin(turn))))
+            << degrees;
+        ASSERT_EQ(bits(viewSettings.horizontalCos), bits(static_cast<float>(std::cos(turn))))
+            << degrees;
+        ASSERT_EQ(bits(viewSettings.verticalSin), bits(static_cast<float>(std::sin(tilt))))
+            << degrees;
+        ASSERT_EQ(bits(viewSettings.verticalCos), bits(static_cast<float>(std::cos(tilt))))
+            << degrees;
+    }
 }
 
 TEST_F(ProjectionTest, VerticalAngleKeepsOnePreviousText) {
