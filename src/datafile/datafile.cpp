@@ -317,6 +317,22 @@ static int readByte() {
 // The next character as DOS text mode delivers it: CR LF becomes LF, a Ctrl-Z ends the file. A CR
 // at the very end of the file is taken as its line end; any other CR is an ordinary character.
 static int nextChar() {
+    // Most characters are a plain byte of the file, with nothing handed back or read ahead: they
+    // are taken here at once, with their place (and a line end's new line).
+    if (pushedCharacter == NO_CHARACTER && peekedByte == NO_CHARACTER && !fileEnded && !refused &&
+        inputPosition < inputSize) {
+        int c = inputBytes[inputPosition];
+        if (c != 0 && c != '\r' && c != CTRL_Z) {
+            byteOffset = inputPosition++;
+            charPlace = placeOfByte(byteOffset);
+            if (c == '\n') {
+                lastLineEnd = charPlace;
+                ++readLine;
+                lineStartOffset = inputPosition;
+            }
+            return c;
+        }
+    }
     if (pushedCharacter != NO_CHARACTER) {
         int c = pushedCharacter;
         pushedCharacter = NO_CHARACTER;
