@@ -4,7 +4,6 @@
 #include "view/projection.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "model/chart.h"
 #include "model/vertexlist.h"
@@ -24,9 +23,17 @@ static void copyAngleText(char* target, const char* source) {
 
 // The angles are 0 to 90, so the text has one or two digits; anything longer is cut to fit.
 static void setAngleText(char* text, int16_t degrees) {
+    // The decimal text of the angle, written from its end.
     char digits[8];
-    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(degrees));
-    copyAngleText(text, digits);
+    char* start = digits + sizeof digits - 1;
+    *start = '\0';
+    int rest = degrees < 0 ? -static_cast<int>(degrees) : degrees;
+    do {
+        *--start = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (degrees < 0) *--start = '-';
+    copyAngleText(text, start);
 }
 
 void initViewSettings() {

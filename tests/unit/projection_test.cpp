@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "datafile/datafile.h"
 #include "lettering/labels.h"
@@ -102,6 +103,18 @@ TEST_F(ProjectionTest, VerticalAngleKeepsOnePreviousText) {
     EXPECT_STREQ(viewSettings.previousVerticalText, "18");
     EXPECT_EQ(viewSettings.verticalSin, static_cast<float>(std::sin(5 * 3.1415926535 / 180)));
     EXPECT_STREQ(viewSettings.horizontalText, "30");
+}
+
+TEST_F(ProjectionTest, AngleTextsAreDecimalAndCutToThreeCharacters) {
+    const std::pair<int16_t, const char*> cases[] = {
+        {0, "0"}, {7, "7"}, {90, "90"}, {100, "100"}, {1234, "123"}, {-5, "-5"}, {-32768, "-32"},
+    };
+    for (auto [degrees, text] : cases) {
+        setVerticalAngle(degrees);
+        EXPECT_STREQ(viewSettings.verticalText, text) << degrees;
+        setHorizontalAngle(degrees);
+        EXPECT_STREQ(viewSettings.horizontalText, text) << degrees;
+    }
 }
 
 TEST_F(ProjectionTest, PerspectiveNumberMovesTheEyePlane) {
