@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,6 +217,34 @@ static bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// A number of at most this many digits is a whole number below 2^53 once its point is left out,
+// exact in double, as is the power of ten that its decimals divide it by.
+static constexpr int MAX_EXACT_DIGITS = 15;
+static constexpr double POWERS_OF_TEN[MAX_EXACT_DIGITS + 1] = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The value of a number text without an exponent and of at most MAX_EXACT_DIGITS digits: its
+// digits as a whole number, divided by the power of ten of its decimals. Both are exact, so the
+// one rounding of the division gives the double nearest to the text, as the library's conversion
+// does.
+static double shortNumberValue(const char* text, const char* end) {
+    bool negative = *text == '-';
+    if (*text == '+' || *text == '-') ++text;
+    uint64_t whole = 0;
+    int decimals = 0;
+    bool inFraction = false;
+    for (; text < end; ++text) {
+        if (*text == '.') {
+            inFraction = true;
+            continue;
+        }
+        whole = whole * 10 + static_cast<uint64_t>(*text - '0');
+        if (inFraction) ++decimals;
+    }
+    double value = static_cast<double>(whole) / POWERS_OF_TEN[decimals];
+    return negative ? -value : value;
+}
+
 // The conversion of the standard library's atof, limited to what it read in those days: white
 // space, an optional sign, digits with an optional fraction, an optional exponent; reading stops
 // at the first character that does not fit, and a text that does not begin like a number gives 0.
@@ -234,6 +263,7 @@ static double convertNumber(const char* text, const char** numberEnd = nullptr) 
         while (isDigit(*end)) ++end, ++digits;
     }
     if (digits == 0) return 0.0;
+    const char* digitsEnd = end;
     if (*end == 'e' || *end == 'E') {
         const char* exponent = end + 1;
         if (*exponent == '+' || *exponent == '-') ++exponent;
@@ -243,6 +273,7 @@ static double convertNumber(const char* text, const char** numberEnd = nullptr) 
         }
     }
     if (numberEnd != nullptr) *numberEnd = end;
+    if (end == digitsEnd && digits <= MAX_EXACT_DIGITS) return shortNumberValue(start, end);
     char number[LONG_LINE_SIZE + 1];
     size_t length = static_cast<size_t>(end - start);
     if (length > sizeof number - 1) length = sizeof number - 1;
@@ -286,6 +317,22 @@ static int readByte() {
 // The next character as DOS text mode delivers it: CR LF becomes LF, a Ctrl-Z ends the file. A CR
 // at the very end of the file is taken as its line end; any other CR is an ordinary character.
 static int nextChar() {
+    // Most characters are a plain byte of the file, with nothing handed back or read ahead: they
+    // are taken here at once, with their place (and a line end's new line).
+    if (pushedCharacter == NO_CHARACTER && peekedByte == NO_CHARACTER && !fileEnded && !refused &&
+        inputPosition < inputSize) {
+        int c = inputBytes[inputPosition];
+        if (c != 0 && c != '\r' && c != CTRL_Z) {
+            byteOffset = inputPosition++;
+            charPlace = placeOfByte(byteOffset);
+            if (c == '\n') {
+                lastLineEnd = charPlace;
+                ++readLine;
+                lineStartOffset = inputPosition;
+            }
+            return c;
+        }
+    }
     if (pushedCharacter != NO_CHARACTER) {
         int c = pushedCharacter;
         pushedCharacter = NO_CHARACTER;

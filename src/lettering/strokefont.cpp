@@ -135,18 +135,3 @@ int16_t glyphWidth(int16_t glyph) {
     if (glyph < 0 || glyph >= GLYPH_COUNT) return 0;
     return glyphWidths[glyph];
 }
-
-// A y code of 0 to 13 is that value; 14 and 15 stand for -2 and -1 (descenders and the
-// underscore). An x never goes below 0.
-static int16_t yFromCode(int code) {
-    if (code == 14) return -2;
-    if (code == 15) return -1;
-    return static_cast<int16_t>(code);
-}
-
-void decodeStroke(uint16_t word, StrokePoint* start, StrokePoint* end) {
-    start->x = static_cast<int16_t>(word >> 12);
-    start->y = yFromCode((word >> 8) & 15);
-    end->x = static_cast<int16_t>((word >> 4) & 15);
-    end->y = yFromCode(word & 15);
-}

@@ -22,5 +22,18 @@ int16_t glyphIndex(char character);
 const uint16_t* glyphStrokes(int16_t glyph, int16_t* strokeCount);
 // The advance width in grid units; 0 for an index outside 0-67.
 int16_t glyphWidth(int16_t glyph);
-// Decodes a stroke word into its start and end points.
-void decodeStroke(uint16_t word, StrokePoint* start, StrokePoint* end);
+// A y code of 0 to 13 is that value; 14 and 15 stand for -2 and -1 (descenders and the
+// underscore). An x never goes below 0.
+inline int16_t strokeYFromCode(int code) {
+    if (code == 14) return -2;
+    if (code == 15) return -1;
+    return static_cast<int16_t>(code);
+}
+// Decodes a stroke word into its start and end points. Inline, as the lettering decodes every
+// stroke of every label.
+inline void decodeStroke(uint16_t word, StrokePoint* start, StrokePoint* end) {
+    start->x = static_cast<int16_t>(word >> 12);
+    start->y = strokeYFromCode((word >> 8) & 15);
+    end->x = static_cast<int16_t>((word >> 4) & 15);
+    end->y = strokeYFromCode(word & 15);
+}

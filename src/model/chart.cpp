@@ -5,6 +5,7 @@
 #include "model/chart.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -99,15 +100,37 @@ static int16_t countWithinTable(int16_t count, int16_t capacity) {
     return count > capacity ? capacity : count;
 }
 
+// The powers of ten that the scale's decimals give, each exact in double.
+static constexpr double DECIMAL_FACTORS[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// The decimal digits of a whole number that is not negative, as "%.0f" writes them: below 2^53
+// from the integer it is exactly, beyond that by the library. Returns their count.
+static int wholeNumberDigits(double whole, char* digits) {
+    constexpr double EXACT_INTEGERS_END = 9007199254740992.0;
+    if (whole < EXACT_INTEGERS_END) {
+        uint64_t rest = static_cast<uint64_t>(whole);
+        char reversed[20];
+        int count = 0;
+        do {
+            reversed[count++] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        for (int k = 0; k < count; ++k) digits[k] = reversed[count - 1 - k];
+        digits[count] = '\0';
+        return count;
+    }
+    int length = std::snprintf(digits, NUMBER_TEXT_SIZE, "%.0f", whole);
+    return length < 0 || length >= NUMBER_TEXT_SIZE ? NUMBER_TEXT_SIZE - 1 : length;
+}
+
 // The number of a scale value: rounded half away from zero to the scale's decimals, fixed point
 // without sign; the whole part is left out when it is 0 (0.5 with 1 decimal is ".5").
 static void scaleNumberText(double value, int16_t decimals, char* text) {
     if (decimals < 0) decimals = 0;
     if (decimals > 9) decimals = 9;
-    double rounded = std::round(std::fabs(value) * std::pow(10.0, decimals));
+    double rounded = std::round(std::fabs(value) * DECIMAL_FACTORS[decimals]);
     char digits[NUMBER_TEXT_SIZE];
-    int length = std::snprintf(digits, sizeof digits, "%.0f", rounded);
-    if (length < 0 || length >= NUMBER_TEXT_SIZE) length = NUMBER_TEXT_SIZE - 1;
+    int length = wholeNumberDigits(rounded, digits);
     // Leading zeros so that the decimals have their digits (5 with 2 decimals is "05").
     char padded[NUMBER_TEXT_SIZE + 10];
     int zeros = decimals > length ? decimals - length : 0;

@@ -4,8 +4,10 @@
 #include "model/vertexlist.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 VertexList vertexList;
 
@@ -34,15 +36,43 @@ void vertexListStartValues() {
     listFull = false;
 }
 
-template <typename T> static bool obtainArray(T** array) {
-    if (*array == nullptr) *array = static_cast<T*>(std::calloc(VERTEX_CAPACITY, sizeof(T)));
-    return *array != nullptr;
+// The seven arrays lie back to back in one block, obtained whole: a chart fills most of the list,
+// and on a system that can hand out the block with its pages already in place (and zero) one
+// request costs less than the fault of every page as the build and the projection first touch it.
+constexpr size_t FLOAT_ARRAY_BYTES = sizeof(float) * VERTEX_CAPACITY;
+constexpr size_t SHORT_ARRAY_BYTES = sizeof(int16_t) * VERTEX_CAPACITY;
+constexpr size_t BLOCK_BYTES = 5 * FLOAT_ARRAY_BYTES + 2 * SHORT_ARRAY_BYTES;
+
+static void* obtainBlock() {
+#if defined(MAP_POPULATE)
+    void* block = mmap(nullptr, BLOCK_BYTES, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+#else
+    return std::calloc(1, BLOCK_BYTES);
+#endif
+}
+
+template <typename T> static void placeArray(T** array, char*& next, size_t bytes) {
+    if (*array == nullptr) *array = reinterpret_cast<T*>(next);
+    next += bytes;
 }
 
 bool allocateVertexList() {
-    return obtainArray(&vertexList.x) && obtainArray(&vertexList.y) && obtainArray(&vertexList.z) &&
-           obtainArray(&vertexList.screenX) && obtainArray(&vertexList.screenY) &&
-           obtainArray(&vertexList.code) && obtainArray(&vertexList.pen);
+    if (vertexList.x != nullptr && vertexList.y != nullptr && vertexList.z != nullptr &&
+        vertexList.screenX != nullptr && vertexList.screenY != nullptr &&
+        vertexList.code != nullptr && vertexList.pen != nullptr)
+        return true;
+    char* next = static_cast<char*>(obtainBlock());
+    if (next == nullptr) return false;
+    placeArray(&vertexList.x, next, FLOAT_ARRAY_BYTES);
+    placeArray(&vertexList.y, next, FLOAT_ARRAY_BYTES);
+    placeArray(&vertexList.z, next, FLOAT_ARRAY_BYTES);
+    placeArray(&vertexList.screenX, next, FLOAT_ARRAY_BYTES);
+    placeArray(&vertexList.screenY, next, FLOAT_ARRAY_BYTES);
+    placeArray(&vertexList.code, next, SHORT_ARRAY_BYTES);
+    placeArray(&vertexList.pen, next, SHORT_ARRAY_BYTES);
+    return true;
 }
 
 void startVertexList() {
@@ -61,49 +91,53 @@ void startVertexList() {
     listFull = false;
 }
 
-void setColor(int16_t color) {
-    vertexList.currentColor = color;
-}
-
-void moveTo(double x, double y, double z) {
-    vertexList.currentPoint[0] = static_cast<float>(x);
-    vertexList.currentPoint[1] = static_cast<float>(y);
-    vertexList.currentPoint[2] = static_cast<float>(z);
-}
-
 int16_t addVertex(int16_t code, double x, double y, double z) {
-    if (vertexList.count > VERTEX_ADD_LIMIT) {
+    int i = vertexList.count;
+    if (i > VERTEX_ADD_LIMIT) {
         listFull = true;
         return ADD_VERTEX_REFUSED;
     }
-    assert(vertexList.count >= 1 && vertexList.x != nullptr);
+    assert(i >= 1 && vertexList.x != nullptr);
 
-    int i = vertexList.count;
-    const float* point = vertexList.currentPoint;
+    // The arrays and the current point are held here: the compiler need not read them again
+    // after each store into the list.
+    float* xs = vertexList.x;
+    float* ys = vertexList.y;
+    float* zs = vertexList.z;
+    int16_t* codes = vertexList.code;
+    int16_t* pens = vertexList.pen;
+    const float fromX = vertexList.currentPoint[0];
+    const float fromY = vertexList.currentPoint[1];
+    const float fromZ = vertexList.currentPoint[2];
+    const int16_t pen = vertexList.currentColor;
     // Exact single-precision comparison (0.0 equals -0.0): a stroke that starts on the last stored
     // vertex continues the polyline without a pen-up vertex.
-    if (vertexList.x[i - 1] != point[0] || vertexList.y[i - 1] != point[1] ||
-        vertexList.z[i - 1] != point[2]) {
-        vertexList.x[i] = point[0];
-        vertexList.y[i] = point[1];
-        vertexList.z[i] = point[2];
-        vertexList.pen[i] = PEN_UP;
+    if (xs[i - 1] != fromX || ys[i - 1] != fromY || zs[i - 1] != fromZ) {
+        xs[i] = fromX;
+        ys[i] = fromY;
+        zs[i] = fromZ;
+        pens[i] = PEN_UP;
         ++i;
     }
-    vertexList.x[i] = static_cast<float>(x);
-    vertexList.y[i] = static_cast<float>(y);
-    vertexList.z[i] = static_cast<float>(z);
-    vertexList.pen[i] = vertexList.currentColor;
+    const float toX = static_cast<float>(x);
+    const float toY = static_cast<float>(y);
+    const float toZ = static_cast<float>(z);
+    xs[i] = toX;
+    ys[i] = toY;
+    zs[i] = toZ;
+    pens[i] = pen;
     // The code goes into the slot before as well, so the code at an index always names the
     // primitive that begins there (a pen-up vertex takes the code of the stroke it starts).
-    vertexList.code[i - 1] = code;
-    vertexList.code[i] = code;
+    codes[i - 1] = code;
+    codes[i] = code;
+    codes[i + 1] = CODE_END;
+    pens[i + 1] = PEN_UP;
 
     vertexList.count = static_cast<int16_t>(i + 1);
-    vertexList.code[vertexList.count] = CODE_END;
-    vertexList.pen[vertexList.count] = PEN_UP;
-    moveTo(x, y, z);
-    return vertexList.count;
+    vertexList.currentPoint[0] = toX;
+    vertexList.currentPoint[1] = toY;
+    vertexList.currentPoint[2] = toZ;
+    return static_cast<int16_t>(i + 1);
 }
 
 bool vertexListFull() {

@@ -35,15 +35,23 @@ extern VertexList vertexList;
 // Start values: count 0, current point, pivot and colour 0, not full. Arrays already obtained are
 // kept, zero-filled again; at program start there are none.
 void vertexListStartValues();
-// Obtains the seven zero-filled arrays of VERTEX_CAPACITY slots; arrays obtained by an earlier
-// call are kept as they are. Returns false when one cannot be obtained (the caller tells the user
-// and ends the program); the list is then not usable.
+// Obtains the seven zero-filled arrays of VERTEX_CAPACITY slots, all in one block; arrays obtained
+// by an earlier call are kept as they are. Returns false when the block cannot be obtained (the
+// caller tells the user and ends the program); the list is then not usable.
 bool allocateVertexList();
 // Vertex 0 (the pivot) and vertex 1 at (0, 0, 1000), count 2, the end marker at 2; the list is no
 // longer full.
 void startVertexList();
-void setColor(int16_t color);
-void moveTo(double x, double y, double z);
+// The pen of the vertices stored from now on. Inline, as the writers call it for every stroke.
+inline void setColor(int16_t color) {
+    vertexList.currentColor = color;
+}
+// The current point, rounded to single precision; nothing is stored. Inline, as setColor.
+inline void moveTo(double x, double y, double z) {
+    vertexList.currentPoint[0] = static_cast<float>(x);
+    vertexList.currentPoint[1] = static_cast<float>(y);
+    vertexList.currentPoint[2] = static_cast<float>(z);
+}
 // Stores a vertex (a pen-up vertex first when the current point is not the last stored vertex).
 // Returns the new count, or ADD_VERTEX_REFUSED when the list is full (count above
 // VERTEX_ADD_LIMIT): nothing is stored, nothing changes, and the list counts as full until the

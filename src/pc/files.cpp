@@ -76,12 +76,17 @@ void refuseWithErrno(DosReadFile& file) {
 
 DosReadFile dosOpenForReading(const char* name) {
     DosReadFile file;
-    std::string host = dosHostName(name);
-    // Looked at before it is opened: opening a device may wait or act (a terminal, a tape).
+    if (name == nullptr) name = "";
+    // Looked at before it is opened: opening a device may wait or act (a terminal, a tape). The
+    // name as typed is looked at first; only a name that is not there is looked up by its letters.
+    std::string host = name;
     struct stat status;
     if (stat(host.c_str(), &status) != 0) {
-        refuseWithErrno(file);
-        return file;
+        host = dosHostName(name);
+        if (stat(host.c_str(), &status) != 0) {
+            refuseWithErrno(file);
+            return file;
+        }
     }
     file.found = true;
     if (!S_ISREG(status.st_mode)) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datafile/datafile.h"
@@ -185,6 +186,19 @@ TEST_F(ChartTest, NumberTextRoundsHalfAwayAndEmptyAffixesLeaveNoBlanks) {
     list = buildUncentred();
     EXPECT_GE(find(list, labelAlone(".50 %", 28, 16, 1000, LABEL_UPRIGHT_X)), 0);
     EXPECT_GE(find(list, labelAlone("2.00 %", 28, 76, 1000, LABEL_UPRIGHT_X)), 0);
+
+    // Whole numbers of 16 and 17 digits, within and beyond the integers that a double holds
+    // exactly: all the digits of the single-precision value of the one grid line.
+    const std::pair<const char*, const char*> large[] = {
+        {">0-8e15/4e15", "3999999947964416"},
+        {">0-2e16/1e16", "10000000272564224"},
+    };
+    for (auto [scale, text] : large) {
+        SetUp();
+        table(1, 1, scale, "", "");
+        list = buildUncentred();
+        EXPECT_GE(find(list, labelAlone(text, 28, 46, 1000, LABEL_UPRIGHT_X)), 0) << scale;
+    }
 }
 
 TEST_F(ChartTest, LongAffixesAreLetteredWhole) {

@@ -7,9 +7,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -251,6 +253,28 @@ TEST_F(DataFileTest, ValuesAreConvertedLikeAtof) {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 3; ++c) EXPECT_EQ(chartData.values[r][c], expected[r][c]) << r << c;
     }
+}
+
+TEST_F(DataFileTest, ShortAndLongNumbersAreRoundedAsTheLibraryRoundsThem) {
+    // Up to 15 digits without an exponent, the most digits of that kind, and texts beyond it;
+    // halves and near halves of the single-precision steps among them.
+    const char* texts[] = {"0.1",
+                           "2.675",
+                           "16777217",
+                           "16777217.000001",
+                           "123456789012345",
+                           "0.000000000000001",
+                           "+99999999.9999999",
+                           "1234567890123456",
+                           "0.30000001192092896",
+                           "4.5e-7",
+                           "007.50"};
+    Lines rows;
+    for (const char* text : texts) rows.push_back(std::string("R  ") + text);
+    readLines(sampleWithRows(rows));
+    for (int r = 0; r < static_cast<int>(std::size(texts)); ++r)
+        EXPECT_EQ(chartData.values[r][0], static_cast<float>(std::strtod(texts[r], nullptr)))
+            << texts[r];
 }
 
 TEST_F(DataFileTest, MissingValuesAreZeroNotTakenFromAnEarlierRow) {

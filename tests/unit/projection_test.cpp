@@ -3,8 +3,11 @@
 // user's range on a real chart.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "datafile/datafile.h"
 #include "lettering/labels.h"
@@ -75,12 +78,43 @@ TEST_F(ProjectionTest, HorizontalAngleValuesAndTexts) {
     EXPECT_EQ(viewSettings.horizontalSin, static_cast<float>(std::sin(-45 * 3.1415926535 / 180)));
 }
 
+// Every angle, those of the commands from the table and any other computed: bit for bit what the
+// library gives in double for minus the angle and for the angle, rounded to single precision.
+TEST_F(ProjectionTest, AngleSinesAndCosinesAreTheLibrarys) {
+    auto bits = [](float value) { return std::bit_cast<uint32_t>(value); };
+    for (int degrees = -120; degrees <= 450; ++degrees) {
+        setView(static_cast<int16_t>(degrees), static_cast<int16_t>(degrees));
+        double turn = -static_cast<double>(degrees) * 3.1415926535 / 180.0;
+        double tilt = static_cast<double>(degrees) * 3.1415926535 / 180.0;
+        ASSERT_EQ(bits(viewSettings.horizontalSin), bits(static_cast<float>(std::sin(turn))))
+            << degrees;
+        ASSERT_EQ(bits(viewSettings.horizontalCos), bits(static_cast<float>(std::cos(turn))))
+            << degrees;
+        ASSERT_EQ(bits(viewSettings.verticalSin), bits(static_cast<float>(std::sin(tilt))))
+            << degrees;
+        ASSERT_EQ(bits(viewSettings.verticalCos), bits(static_cast<float>(std::cos(tilt))))
+            << degrees;
+    }
+}
+
 TEST_F(ProjectionTest, VerticalAngleKeepsOnePreviousText) {
     setVerticalAngle(5);
     EXPECT_STREQ(viewSettings.verticalText, "5");
     EXPECT_STREQ(viewSettings.previousVerticalText, "18");
     EXPECT_EQ(viewSettings.verticalSin, static_cast<float>(std::sin(5 * 3.1415926535 / 180)));
     EXPECT_STREQ(viewSettings.horizontalText, "30");
+}
+
+TEST_F(ProjectionTest, AngleTextsAreDecimalAndCutToThreeCharacters) {
+    const std::pair<int16_t, const char*> cases[] = {
+        {0, "0"}, {7, "7"}, {90, "90"}, {100, "100"}, {1234, "123"}, {-5, "-5"}, {-32768, "-32"},
+    };
+    for (auto [degrees, text] : cases) {
+        setVerticalAngle(degrees);
+        EXPECT_STREQ(viewSettings.verticalText, text) << degrees;
+        setHorizontalAngle(degrees);
+        EXPECT_STREQ(viewSettings.horizontalText, text) << degrees;
+    }
 }
 
 TEST_F(ProjectionTest, PerspectiveNumberMovesTheEyePlane) {
