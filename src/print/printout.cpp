@@ -112,11 +112,9 @@ static constexpr int WAIT_TIMED_OUT = -2;
     }
 }
 
-// One byte to the printer. Returns false when it was not printed: the user gave up (no message
-// beyond what the wait showed) or the printer failed (its message shown, a key read).
-static bool sendToPrinter(uint8_t byte) {
-    uint16_t port = static_cast<uint16_t>(hardwareConfig.printerPort);
-    int status = biosPrinterStatus(port);
+// A byte whose status before it was not a ready printer: the wait while it is busy, then the byte
+// or the failure, as sendToPrinter has it.
+[[gnu::noinline]] static bool sendAfterStatus(uint16_t port, int status, uint8_t byte) {
     if (!(status & PRINTER_ERROR_BITS) && !(status & PRINTER_STATUS_NOT_BUSY))
         status = waitWhileBusy(port);
     if (status == WAIT_GAVE_UP) {
@@ -131,6 +129,22 @@ static bool sendToPrinter(uint8_t byte) {
         showFailure(printerErrorText(static_cast<uint8_t>(status)));
         return false;
     }
+    uint8_t after = biosPrintChar(port, byte);
+    if (after & PRINTER_ERROR_BITS) {
+        showFailure(printerErrorText(after));
+        return false;
+    }
+    return true;
+}
+
+// One byte to the printer. Returns false when it was not printed: the user gave up (no message
+// beyond what the wait showed) or the printer failed (its message shown, a key read). Only a
+// ready printer's byte stays here: it is most of a print.
+static inline bool sendToPrinter(uint8_t byte) {
+    auto port = static_cast<uint16_t>(hardwareConfig.printerPort);
+    uint8_t status = biosPrinterStatus(port);
+    if ((status & PRINTER_ERROR_BITS) || !(status & PRINTER_STATUS_NOT_BUSY))
+        return sendAfterStatus(port, status, byte);
     uint8_t after = biosPrintChar(port, byte);
     if (after & PRINTER_ERROR_BITS) {
         showFailure(printerErrorText(after));
