@@ -205,9 +205,16 @@ void FxInterpreter::printColumn(uint8_t pins) {
     headUnits_ += columnUnits_;
 }
 
-// The last column of a line ends inside the paper: a column's dot never needs clipping.
-static_assert(FX_LEFT_MARGIN_PX + FX_LINE_UNITS * FX_PAGE_DPI / FX_UNITS_PER_INCH + 1 <=
-              FX_PAGE_WIDTH);
+// The paper moves on past the bottom edge before a pass begins: the pins of a pass reach no
+// lower than the room kept for the next sheet.
+static_assert(7 * PIN_PITCH_ROWS < OVERFLOW_ROWS);
+// The page's rows, as the interpreter keeps its page.
+static constexpr size_t PAGE_ROW_BYTES = (FX_PAGE_WIDTH + 7) / 8;
+// A graphics column is at most 4/240 inch wide, and the last of a line ends inside the paper: the
+// pixels of its dot lie within the two bytes of a row from its first pixel's, both in the row.
+static constexpr int LINE_END_PX =
+    FX_LEFT_MARGIN_PX + FX_LINE_UNITS * FX_PAGE_DPI / FX_UNITS_PER_INCH;
+static_assert((LINE_END_PX + 1 - 1) / 8 + 1 < static_cast<int>(PAGE_ROW_BYTES));
 
 void FxInterpreter::printExactColumns(const uint8_t* columns, size_t count) {
     const int units = columnUnits_;
@@ -215,15 +222,13 @@ void FxInterpreter::printExactColumns(const uint8_t* columns, size_t count) {
     headUnits_ += static_cast<int>(count) * units;
     if (units == 0) return;
     // The paper stays where it is through the columns: each pin has its row, from the top pin
-    // down, null for a row below the room kept for the next page.
-    const size_t rowBytes = page_.rowBytes();
+    // down.
     uint8_t* pinRows[8];
     for (int pin = 0; pin < 8; ++pin) {
         int y = paperRow_ + pin * PIN_PITCH_ROWS;
-        pinRows[pin] = y < FX_PAGE_HEIGHT ? &page_.ink[static_cast<size_t>(y) * rowBytes]
-                       : y < FX_PAGE_HEIGHT + OVERFLOW_ROWS
-                           ? &overflow_[static_cast<size_t>(y - FX_PAGE_HEIGHT) * rowBytes]
-                           : nullptr;
+        pinRows[pin] = y < FX_PAGE_HEIGHT
+                           ? &page_.ink[static_cast<size_t>(y) * PAGE_ROW_BYTES]
+                           : &overflow_[static_cast<size_t>(y - FX_PAGE_HEIGHT) * PAGE_ROW_BYTES];
     }
     bool inked = false;
     size_t i = 0;
@@ -234,7 +239,7 @@ void FxInterpreter::printExactColumns(const uint8_t* columns, size_t count) {
             i += 8;
             continue;
         }
-        uint8_t pins = columns[i];
+        unsigned pins = columns[i];
         int head = firstHead + static_cast<int>(i) * units;
         ++i;
         if (pins == 0) continue;
@@ -243,15 +248,23 @@ void FxInterpreter::printExactColumns(const uint8_t* columns, size_t count) {
         int x0 = fxPixelColumn(head);
         int x1 = fxPixelColumn(head + units);
         if (x1 <= x0) x1 = x0 + 1;
-        // Every dot of the column covers the same pixels of its row: the same bits.
-        auto rest = static_cast<uint8_t>(pins);
-        while (rest != 0) {
-            int pin = std::countl_zero(rest);
-            rest = static_cast<uint8_t>(rest & ~(0x80u >> pin));
-            if (pinRows[pin] == nullptr) break;
-            inkBits(pinRows[pin], x0, x1);
-            inked = true;
+        // Every dot of the column covers the same pixels of its row: the same bits, here as the
+        // two bytes from x0's, the first pixel in the high bit of the first, held as the two
+        // bytes are in memory.
+        unsigned span = ((0xFFFFu << (16 - (x1 - x0))) & 0xFFFFu) >> (x0 % 8);
+        uint8_t spanBytes[2] = {static_cast<uint8_t>(span >> 8), static_cast<uint8_t>(span)};
+        uint16_t bits;
+        std::memcpy(&bits, spanBytes, 2);
+        size_t at = static_cast<size_t>(x0 / 8);
+        for (int pin = 0; pin < 8; ++pin) {
+            // All bits where the pin fires, none where it does not: the pins are not branched on.
+            auto fires = static_cast<uint16_t>(0u - ((pins >> (7 - pin)) & 1u));
+            uint16_t row;
+            std::memcpy(&row, pinRows[pin] + at, 2);
+            row = static_cast<uint16_t>(row | (bits & fires));
+            std::memcpy(pinRows[pin] + at, &row, 2);
         }
+        inked = true;
     }
     if (inked) pageBegun_ = true;
 }
