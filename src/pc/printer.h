@@ -77,31 +77,76 @@ extern std::unique_ptr<PrinterSink> pcPrinterSinks[PC_PRINTER_PORTS];
 uint8_t pcPrinterStatusOfSink(uint16_t port);
 uint8_t pcPrintCharOnSink(uint16_t port, uint8_t byte);
 
-// The sink of port 0-2 when it has room in its input buffer, else nullptr.
-inline PrinterSink* pcPrinterWithRoom(uint16_t port) {
-    if (port >= PC_PRINTER_PORTS) return nullptr;
-    PrinterSink* sink = pcPrinterSinks[port].get();
-    return sink != nullptr && sink->inputNext != sink->inputEnd ? sink : nullptr;
-}
+// The printer service for bytes sent to one port one after another: status and printChar are
+// biosPrinterStatus and biosPrintChar, call for call, with the poll's count and the sink's input
+// buffer held by the run between them rather than looked up for every byte. While a run is open
+// nothing but the run may use the printer service or the poll (pcPoll).
+class PcPrinterRun {
+  public:
+    explicit PcPrinterRun(uint16_t port) : port_(port) { take(); }
+    ~PcPrinterRun() { give(); }
+    PcPrinterRun(const PcPrinterRun&) = delete;
+    PcPrinterRun& operator=(const PcPrinterRun&) = delete;
+
+    uint8_t status() {
+        poll();
+        if (next_ != end_) return PRINTER_STATUS_READY;
+        give();
+        uint8_t status = pcPrinterStatusOfSink(port_);
+        take();
+        return status;
+    }
+
+    uint8_t printChar(uint8_t byte) {
+        poll();
+        if (next_ != end_) {
+            *next_++ = byte;
+            return PRINTER_STATUS_READY;
+        }
+        give();
+        uint8_t status = pcPrintCharOnSink(port_, byte);
+        take();
+        return status;
+    }
+
+  private:
+    // pcPoll, on the count held here.
+    void poll() {
+        if (--pollsLeft_ == 0 || pcRecordedSignal != 0) {
+            give();
+            pcPollSlowly();
+            take();
+        }
+    }
+    void take() {
+        sink_ = port_ < PC_PRINTER_PORTS ? pcPrinterSinks[port_].get() : nullptr;
+        next_ = sink_ != nullptr ? sink_->inputNext : nullptr;
+        end_ = sink_ != nullptr ? sink_->inputEnd : nullptr;
+        pollsLeft_ = pcPollCallsLeft;
+    }
+    void give() const {
+        if (sink_ != nullptr) sink_->inputNext = next_;
+        pcPollCallsLeft = pollsLeft_;
+    }
+
+    uint16_t port_;
+    PrinterSink* sink_;
+    uint8_t* next_;
+    uint8_t* end_;
+    unsigned pollsLeft_;
+};
 
 // Printer service: status of port 0-2; any other port reports a time-out and not busy.
 // Both calls are safe points for a recorded signal, and let the front-end's poll run (pcPoll), so
-// that a window stays responsive while a print goes out. Inline, since a print is a call of each
-// for every byte: a byte for the sink's input buffer costs no call of the sink.
+// that a window stays responsive while a print goes out. A byte for the sink's input buffer costs
+// no call of the sink.
 inline uint8_t biosPrinterStatus(uint16_t port) {
-    pcPoll();
-    if (pcPrinterWithRoom(port) != nullptr) return PRINTER_STATUS_READY;
-    return pcPrinterStatusOfSink(port);
+    return PcPrinterRun(port).status();
 }
 // Printer service: prints one byte on port 0-2 and returns the status after it. Another port
 // prints nothing and reports a time-out. A sink that runs out of memory reports an I/O error.
 inline uint8_t biosPrintChar(uint16_t port, uint8_t byte) {
-    pcPoll();
-    if (PrinterSink* sink = pcPrinterWithRoom(port)) {
-        *sink->inputNext++ = byte;
-        return PRINTER_STATUS_READY;
-    }
-    return pcPrintCharOnSink(port, byte);
+    return PcPrinterRun(port).printChar(byte);
 }
 // The DOS standard printer stream: the bytes of text go, in order, to the port given (the
 // printer the set-up chose), without waiting for a busy printer. Returns false when the port does

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <thread>
 
 #include "pc/keyboard.h"
@@ -112,8 +111,9 @@ static constexpr int WAIT_TIMED_OUT = -2;
     }
 }
 
-// A byte whose status before it was not a ready printer: the wait while it is busy, then the byte
-// or the failure, as sendToPrinter has it.
+// A byte whose status before it was not a ready printer's: the wait while it is busy, then the
+// byte or the failure. Returns false when it was not printed: the user gave up (no message beyond
+// what the wait showed) or the printer failed (its message shown, a key read).
 [[gnu::noinline]] static bool sendAfterStatus(uint16_t port, int status, uint8_t byte) {
     if (!(status & PRINTER_ERROR_BITS) && !(status & PRINTER_STATUS_NOT_BUSY))
         status = waitWhileBusy(port);
@@ -137,30 +137,57 @@ static constexpr int WAIT_TIMED_OUT = -2;
     return true;
 }
 
-// One byte to the printer. Returns false when it was not printed: the user gave up (no message
-// beyond what the wait showed) or the printer failed (its message shown, a key read). Only a
-// ready printer's byte stays here: it is most of a print.
-static inline bool sendToPrinter(uint8_t byte) {
-    auto port = static_cast<uint16_t>(hardwareConfig.printerPort);
-    uint8_t status = biosPrinterStatus(port);
-    if ((status & PRINTER_ERROR_BITS) || !(status & PRINTER_STATUS_NOT_BUSY))
-        return sendAfterStatus(port, status, byte);
-    uint8_t after = biosPrintChar(port, byte);
-    if (after & PRINTER_ERROR_BITS) {
-        showFailure(printerErrorText(after));
-        return false;
+namespace {
+// Where bytes sent to a ready printer stopped: at the byte before which the printer was not ready
+// (its status), or at the byte after which it reported an error (printed, the status after it).
+struct ReadyStop {
+    size_t sent;
+    uint8_t status;
+    bool printed;
+};
+} // namespace
+
+// The bytes a printer ready for each takes without an error, through one run of the printer
+// service: the status before each byte and the byte.
+static ReadyStop sendWhileReady(uint16_t port, const uint8_t* bytes, size_t count) {
+    PcPrinterRun printer(port);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t status = printer.status();
+        if ((status & PRINTER_ERROR_BITS) || !(status & PRINTER_STATUS_NOT_BUSY))
+            return {i, status, false};
+        uint8_t after = printer.printChar(bytes[i]);
+        if (after & PRINTER_ERROR_BITS) return {i, after, true};
     }
-    return true;
+    return {count, 0, false};
+}
+
+// Bytes to the printer, each as printerPutByte hands it over.
+static void putBytes(const uint8_t* bytes, size_t count) {
+    auto port = static_cast<uint16_t>(hardwareConfig.printerPort);
+    size_t at = 0;
+    while (at < count) {
+        if (printJobActive && printJobAbandoned) return;
+        ReadyStop stop = sendWhileReady(port, bytes + at, count - at);
+        at += stop.sent;
+        if (at == count) return;
+        bool printed = false;
+        if (stop.printed)
+            showFailure(printerErrorText(stop.status));
+        else
+            printed = sendAfterStatus(port, stop.status, bytes[at]);
+        ++at;
+        if (!printed) {
+            if (printJobActive)
+                printJobAbandoned = true;
+            else
+                blankStatusLine();
+        }
+    }
 }
 
 void printerPutByte(int16_t value) {
-    if (printJobActive && printJobAbandoned) return;
-    if (!sendToPrinter(static_cast<uint8_t>(value & 0xFF))) {
-        if (printJobActive)
-            printJobAbandoned = true;
-        else
-            blankStatusLine();
-    }
+    auto byte = static_cast<uint8_t>(value & 0xFF);
+    putBytes(&byte, 1);
 }
 
 // The pins that each byte of a band's three gives, by pass and the byte's place: pin p takes the
@@ -187,8 +214,8 @@ uint8_t pinByte(int16_t byteColumn, int16_t row, int16_t pass) {
     return static_cast<uint8_t>(pins[0][band[0]] | pins[1][band[1]] | pins[2][band[2]]);
 }
 
-static void putBytes(std::initializer_list<int16_t> bytes) {
-    for (int16_t b : bytes) printerPutByte(b);
+template <size_t N> static void putBytes(const uint8_t (&bytes)[N]) {
+    putBytes(bytes, N);
 }
 
 void sendBitmap() {
@@ -196,13 +223,14 @@ void sendBitmap() {
     printJobAbandoned = false;
     // ESC A 8, then ESC 3 1: no line feed is ever sent, so neither spacing moves the paper.
     putBytes({0x1B, 0x41, 0x08, 0x1B, 0x33, 0x01});
+    uint8_t pins[PRINT_ROWS];
     for (int16_t band = 0; band < 72 && !printJobAbandoned; ++band) {
         int16_t column = static_cast<int16_t>(3 * band);
         for (int16_t pass = 0; pass < 3 && !printJobAbandoned; ++pass) {
             // ESC * mode 1 (120 dots per inch), 960 columns.
             putBytes({0x1B, 0x2A, 0x01, 0xC0, 0x03});
-            for (int16_t row = 0; row < PRINT_ROWS && !printJobAbandoned; ++row)
-                printerPutByte(pinByte(column, row, pass));
+            for (int16_t row = 0; row < PRINT_ROWS; ++row) pins[row] = pinByte(column, row, pass);
+            putBytes(pins);
             // ESC J 1 and CR after each pass, and 21 more after the last: 24/216 inch per band.
             int feeds = pass < 2 ? 1 : 22;
             for (int f = 0; f < feeds; ++f) putBytes({0x1B, 0x4A, 0x01, 0x0D});

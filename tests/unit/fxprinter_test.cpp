@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -350,6 +351,63 @@ TEST_F(FxSinkTest, BytesThroughTheServiceMakeTheFilesOfBytesPutOneByOne) {
                       std::string(stream.begin(), stream.end()));
         }
     }
+}
+
+int frontendPolls = 0;
+void countFrontendPoll() {
+    ++frontendPolls;
+}
+const PcFrontend polledFrontend = {.name = "polled", .poll = countFrontendPoll};
+
+// Sends graphics data through the printer service into the sink of LPT1, then raises a signal
+// and sends one more byte: the run ends there, before that byte, through the exit hook.
+void signalWhileSendingGraphics(const std::string& directory, const std::vector<uint8_t>& sent) {
+    pcReset();
+    pcInstallExitHook();
+    std::string error;
+    pcAttachPrinter(0, fxMakePrinterSink(directory, 0, error));
+    for (uint8_t b : sent) {
+        biosPrinterStatus(0);
+        biosPrintChar(0, b);
+    }
+    std::raise(SIGTERM);
+    biosPrintChar(0, 0xFF);
+    std::fputs("[not reached]", stderr);
+}
+
+// Bytes that go into the sink's input buffer still pass through the printer service's poll: the
+// front-end polls now and then during a long print, and a recorded signal ends the run at the
+// next byte, with every byte sent before it in the capture file.
+TEST_F(FxSinkTest, GraphicsDataLetsTheFrontendPollAndASignalEndTheRun) {
+    pcReset();
+    pcSetFrontend(&polledFrontend);
+    frontendPolls = 0;
+    std::string error;
+    pcAttachPrinter(0, fxMakePrinterSink(dir.path(), 0, error));
+    std::vector<uint8_t> columns = pictureColumns(65535, 5);
+    auto start = std::chrono::steady_clock::now();
+    long bytes = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
+        for (int b : {0x0D, 0x1B, 0x2A, 1, 0xFF, 0xFF}) biosPrintChar(0, static_cast<uint8_t>(b));
+        for (uint8_t b : columns) {
+            ASSERT_EQ(biosPrinterStatus(0), PRINTER_STATUS_READY);
+            ASSERT_EQ(biosPrintChar(0, b), PRINTER_STATUS_READY);
+        }
+        bytes += 6 + 65535;
+    }
+    // About every 30 ms, never for each byte.
+    EXPECT_GE(frontendPolls, 1);
+    EXPECT_LE(frontendPolls, 8);
+    EXPECT_GT(bytes, 4096 * frontendPolls);
+    pcReset();
+
+    TempDir ended;
+    std::vector<uint8_t> sent = {0x1B, '*', 1, 0xFF, 0xFF};
+    sent.insert(sent.end(), columns.begin(), columns.begin() + 3000);
+    EXPECT_EXIT(signalWhileSendingGraphics(ended.path(), sent),
+                testing::ExitedWithCode(128 + SIGTERM), "kalvo-lpt1.prn");
+    EXPECT_EQ(readFile(ended.file("kalvo-lpt1.prn")), std::string(sent.begin(), sent.end()));
+    EXPECT_TRUE(fileExists(ended.file("kalvo-print-001.png")));
 }
 
 // The machine's reset numbers the pages from 001 again and keeps the page writer main installed.
