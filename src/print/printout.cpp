@@ -190,10 +190,11 @@ void printerPutByte(int16_t value) {
     putBytes(&byte, 1);
 }
 
-// The pins that each byte of a band's three gives, by pass and the byte's place: pin p takes the
-// band's bit 3p + pass (bit 0 the high bit of the first byte) into bit 7 - p.
+// The pins that each byte of a band's three gives, by the byte's place, for the three passes at
+// once (pass k in bits 8k to 8k + 7): in pass k, pin p takes the band's bit 3p + k (bit 0 the
+// high bit of the first byte) into bit 7 - p.
 struct PinTable {
-    uint8_t pins[3][3][256] = {};
+    uint32_t pins[3][256] = {};
 };
 static constexpr PinTable makePinTable() {
     PinTable table;
@@ -202,16 +203,20 @@ static constexpr PinTable makePinTable() {
             int bandBit = 3 * pin + pass;
             for (int value = 0; value < 256; ++value)
                 if (value & (0x80 >> (bandBit % 8)))
-                    table.pins[pass][bandBit / 8][value] |= static_cast<uint8_t>(0x80 >> pin);
+                    table.pins[bandBit / 8][value] |= (0x80u >> pin) << (8 * pass);
         }
     return table;
 }
 static constexpr PinTable PIN_TABLE = makePinTable();
 
+// The pin bytes of a row of the band for its three passes, as PIN_TABLE holds them.
+static inline uint32_t bandPins(const uint8_t* band) {
+    return PIN_TABLE.pins[0][band[0]] | PIN_TABLE.pins[1][band[1]] | PIN_TABLE.pins[2][band[2]];
+}
+
 uint8_t pinByte(int16_t byteColumn, int16_t row, int16_t pass) {
-    const uint8_t* band = printBitmap + row * PRINT_ROW_BYTES + byteColumn;
-    const auto& pins = PIN_TABLE.pins[pass];
-    return static_cast<uint8_t>(pins[0][band[0]] | pins[1][band[1]] | pins[2][band[2]]);
+    return static_cast<uint8_t>(bandPins(printBitmap + row * PRINT_ROW_BYTES + byteColumn) >>
+                                (8 * pass));
 }
 
 template <size_t N> static void putBytes(const uint8_t (&bytes)[N]) {
@@ -223,14 +228,19 @@ void sendBitmap() {
     printJobAbandoned = false;
     // ESC A 8, then ESC 3 1: no line feed is ever sent, so neither spacing moves the paper.
     putBytes({0x1B, 0x41, 0x08, 0x1B, 0x33, 0x01});
-    uint8_t pins[PRINT_ROWS];
+    // The pin bytes of a band's passes, made in one sweep down the band.
+    uint8_t pins[3][PRINT_ROWS];
     for (int16_t band = 0; band < 72 && !printJobAbandoned; ++band) {
-        int16_t column = static_cast<int16_t>(3 * band);
+        const uint8_t* bytes = printBitmap + 3 * band;
+        for (int row = 0; row < PRINT_ROWS; ++row, bytes += PRINT_ROW_BYTES) {
+            uint32_t rowPins = bandPins(bytes);
+            for (int pass = 0; pass < 3; ++pass)
+                pins[pass][row] = static_cast<uint8_t>(rowPins >> (8 * pass));
+        }
         for (int16_t pass = 0; pass < 3 && !printJobAbandoned; ++pass) {
             // ESC * mode 1 (120 dots per inch), 960 columns.
             putBytes({0x1B, 0x2A, 0x01, 0xC0, 0x03});
-            for (int16_t row = 0; row < PRINT_ROWS; ++row) pins[row] = pinByte(column, row, pass);
-            putBytes(pins);
+            putBytes(pins[pass]);
             // ESC J 1 and CR after each pass, and 21 more after the last: 24/216 inch per band.
             int feeds = pass < 2 ? 1 : 22;
             for (int f = 0; f < feeds; ++f) putBytes({0x1B, 0x4A, 0x01, 0x0D});
