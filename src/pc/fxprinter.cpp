@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <utility>
 
 #include "pc/font8x14.h"
@@ -32,23 +30,6 @@ static constexpr int TAB_UNITS = 8 * CHARACTER_UNITS;
 static constexpr int GLYPH_ROW_PX = 2;
 static constexpr int GLYPH_COLUMN_UNITS = 3;
 static constexpr int PIN_PITCH_ROWS = 3; // 1/72 inch
-
-void* fxMapMemory(size_t bytes) {
-    if (bytes == 0) return nullptr;
-#ifdef MAP_POPULATE
-    const int populate = MAP_POPULATE;
-#else
-    const int populate = 0;
-#endif
-    void* block =
-        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
-    return block;
-}
-
-void fxUnmapMemory(void* block, size_t bytes) {
-    if (block != nullptr) munmap(block, bytes);
-}
 
 int fxPixelColumn(int units) {
     return FX_LEFT_MARGIN_PX + units * FX_PAGE_DPI / FX_UNITS_PER_INCH;
@@ -577,7 +558,7 @@ class CaptureBytes {
   private:
     void grow() {
         size_t capacity = std::max(FIRST_CAPACITY, 2 * capacity_);
-        Block bytes(static_cast<uint8_t*>(fxMapMemory(capacity)), Unmap{capacity});
+        Block bytes(static_cast<uint8_t*>(pcMapMemory(capacity)), Unmap{capacity});
         if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
         bytes_ = std::move(bytes);
         capacity_ = capacity;
@@ -585,7 +566,7 @@ class CaptureBytes {
 
     struct Unmap {
         size_t bytes;
-        void operator()(uint8_t* block) const { fxUnmapMemory(block, bytes); }
+        void operator()(uint8_t* block) const { pcUnmapMemory(block, bytes); }
     };
     using Block = std::unique_ptr<uint8_t[], Unmap>;
     Block bytes_{nullptr, Unmap{0}};

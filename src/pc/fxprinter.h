@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/memory.h"
 #include "pc/printer.h"
 
 // A page as ink on paper, square pixels of 1/216 inch (the printer's paper feed step).
@@ -24,26 +25,12 @@ constexpr int FX_LEFT_MARGIN_PX = 54;
 constexpr int FX_UNITS_PER_INCH = 240;
 constexpr int FX_LINE_UNITS = 8 * FX_UNITS_PER_INCH;
 
-// Memory for the big blocks of the virtual printer (a sheet is over half a megabyte): taken from
-// the host at the size asked for, all 0, and mapped whole at once rather than a memory page at
-// each first write. fxMapMemory throws std::bad_alloc when the host has none.
-void* fxMapMemory(size_t bytes);
-void fxUnmapMemory(void* block, size_t bytes);
-template <typename T> struct FxMappedMemory {
-    using value_type = T;
-    FxMappedMemory() = default;
-    template <typename U> FxMappedMemory(const FxMappedMemory<U>&) {}
-    T* allocate(size_t count) { return static_cast<T*>(fxMapMemory(count * sizeof(T))); }
-    void deallocate(T* block, size_t count) { fxUnmapMemory(block, count * sizeof(T)); }
-    bool operator==(const FxMappedMemory&) const { return true; }
-};
-
 struct FxPage {
     int width = FX_PAGE_WIDTH;
     int height = FX_PAGE_HEIGHT;
     // One bit a pixel, row by row, rowBytes() bytes a row: the first pixel of a row in the high
     // bit of the row's first byte; 1 ink, 0 paper. The bits past a row's last pixel are 0.
-    std::vector<uint8_t, FxMappedMemory<uint8_t>> ink;
+    std::vector<uint8_t, PcMappedMemory<uint8_t>> ink;
     size_t rowBytes() const { return (static_cast<size_t>(width) + 7) / 8; }
     // The page all paper, at its width and height.
     void clear() { ink.assign(rowBytes() * static_cast<size_t>(height), 0); }

@@ -11,6 +11,7 @@
 
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
 #include "pc/printer.h"
 #include "print/rasterize.h"
 #include "textscreen/hardware.h"
@@ -264,6 +265,8 @@ int16_t printPage() {
             getKey();
             return PRINT_NO_MEMORY;
         }
+        // Painted and read all over: its pages are mapped now, all at once.
+        pcMapAhead(printBitmap, PRINT_BITMAP_BYTES);
         // The block is kept to the end of the run; later prints clear it.
         printBitmapReady = 1;
     } else {
