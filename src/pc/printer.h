@@ -90,7 +90,8 @@ class PcPrinterRun {
 
     uint8_t status() {
         poll();
-        if (next_ != end_) return PRINTER_STATUS_READY;
+        if (next_ != end_) [[likely]]
+            return PRINTER_STATUS_READY;
         give();
         uint8_t status = pcPrinterStatusOfSink(port_);
         take();
@@ -99,7 +100,7 @@ class PcPrinterRun {
 
     uint8_t printChar(uint8_t byte) {
         poll();
-        if (next_ != end_) {
+        if (next_ != end_) [[likely]] {
             *next_++ = byte;
             return PRINTER_STATUS_READY;
         }
@@ -112,7 +113,7 @@ class PcPrinterRun {
   private:
     // pcPoll, on the count held here.
     void poll() {
-        if (--pollsLeft_ == 0 || pcRecordedSignal != 0) {
+        if (--pollsLeft_ == 0 || pcRecordedSignal != 0) [[unlikely]] {
             give();
             pcPollSlowly();
             take();
