@@ -546,9 +546,9 @@ class CaptureBytes {
         std::memmove(bytes_.get(), bytes_.get() + count, size_ - count);
         size_ -= count;
     }
-    // Where the next bytes go, with room for `room` of them: at most wanted (not 0), at least one.
+    // Where the next bytes go, with room for `room` of them: at most wanted, none while the block
+    // is full (push makes it larger: room never asks for memory, so it cannot fail).
     uint8_t* room(size_t wanted, size_t& room) {
-        if (size_ == capacity_) grow();
         room = std::min(wanted, capacity_ - size_);
         return bytes_.get() + size_;
     }
@@ -653,6 +653,7 @@ class FxPrinterSink : public PrinterSink {
                                  CAPTURE_PAGE_LIMIT_BYTES - 1 - captured_.size());
         size_t room = 0;
         inputStart_ = captured_.room(wanted, room);
+        if (room == 0) return;
         inputNext = inputStart_;
         inputEnd = inputStart_ + room;
     }
