@@ -210,11 +210,13 @@ void FxInterpreter::printColumn(uint8_t pins) {
 static_assert(7 * PIN_PITCH_ROWS < OVERFLOW_ROWS);
 // The page's rows, as the interpreter keeps its page.
 static constexpr size_t PAGE_ROW_BYTES = (FX_PAGE_WIDTH + 7) / 8;
-// A graphics column is at most 4/240 inch wide, and the last of a line ends inside the paper: the
-// pixels of its dot lie within the two bytes of a row from its first pixel's, both in the row.
+// A graphics column is at most 4/240 inch wide, and the last of a line ends well inside the
+// paper: the pixels of a column's dot lie within the two bytes of its row from its first pixel's,
+// and on the paper, never in the bits past a row's last pixel.
 static constexpr int LINE_END_PX =
     FX_LEFT_MARGIN_PX + FX_LINE_UNITS * FX_PAGE_DPI / FX_UNITS_PER_INCH;
-static_assert((LINE_END_PX + 1 - 1) / 8 + 1 < static_cast<int>(PAGE_ROW_BYTES));
+static_assert(LINE_END_PX < FX_PAGE_WIDTH);
+static_assert(LINE_END_PX / 8 + 1 < static_cast<int>(PAGE_ROW_BYTES));
 
 void FxInterpreter::printExactColumns(const uint8_t* columns, size_t count) {
     const int units = columnUnits_;
