@@ -205,6 +205,82 @@ void FxInterpreter::printColumn(uint8_t pins) {
     headUnits_ += columnUnits_;
 }
 
+// The paper moves on past the bottom edge before a pass begins: the pins of a pass reach no
+// lower than the room kept for the next sheet.
+static_assert(7 * PIN_PITCH_ROWS < OVERFLOW_ROWS);
+// The page's rows, as the interpreter keeps its page.
+static constexpr size_t PAGE_ROW_BYTES = (FX_PAGE_WIDTH + 7) / 8;
+// A graphics column is at most 4/240 inch wide, and the last of a line ends well inside the
+// paper: the pixels of a column's dot lie within the two bytes of its row from its first pixel's,
+// and on the paper, never in the bits past a row's last pixel.
+static constexpr int LINE_END_PX =
+    FX_LEFT_MARGIN_PX + FX_LINE_UNITS * FX_PAGE_DPI / FX_UNITS_PER_INCH;
+static_assert(LINE_END_PX < FX_PAGE_WIDTH);
+static_assert(LINE_END_PX / 8 + 1 < static_cast<int>(PAGE_ROW_BYTES));
+
+void FxInterpreter::printExactColumns(const uint8_t* columns, size_t count) {
+    const int units = columnUnits_;
+    const int firstHead = headUnits_;
+    headUnits_ += static_cast<int>(count) * units;
+    if (units == 0) return;
+    // The paper stays where it is through the columns: each pin has its row, from the top pin
+    // down.
+    uint8_t* pinRows[8];
+    for (int pin = 0; pin < 8; ++pin) {
+        int y = paperRow_ + pin * PIN_PITCH_ROWS;
+        pinRows[pin] = y < FX_PAGE_HEIGHT
+                           ? &page_.ink[static_cast<size_t>(y) * PAGE_ROW_BYTES]
+                           : &overflow_[static_cast<size_t>(y - FX_PAGE_HEIGHT) * PAGE_ROW_BYTES];
+    }
+    bool inked = false;
+    size_t i = 0;
+    while (i < count) {
+        // Most of a picture's columns fire no pin: they are passed over eight at a time.
+        uint64_t eight;
+        if (i + 8 <= count && (std::memcpy(&eight, columns + i, 8), eight == 0)) {
+            i += 8;
+            continue;
+        }
+        unsigned pins = columns[i];
+        int head = firstHead + static_cast<int>(i) * units;
+        ++i;
+        if (pins == 0) continue;
+        // Columns beyond the 8-inch line are dropped, as the printer drops them.
+        if (head + units > FX_LINE_UNITS) break;
+        int x0 = fxPixelColumn(head);
+        int x1 = fxPixelColumn(head + units);
+        if (x1 <= x0) x1 = x0 + 1;
+        // Every dot of the column covers the same pixels of its row: the same bits, here as the
+        // two bytes from x0's, the first pixel in the high bit of the first, held as the two
+        // bytes are in memory.
+        unsigned span = ((0xFFFFu << (16 - (x1 - x0))) & 0xFFFFu) >> (x0 % 8);
+        uint8_t spanBytes[2] = {static_cast<uint8_t>(span >> 8), static_cast<uint8_t>(span)};
+        uint16_t bits;
+        std::memcpy(&bits, spanBytes, 2);
+        size_t at = static_cast<size_t>(x0 / 8);
+        for (int pin = 0; pin < 8; ++pin) {
+            // All bits where the pin fires, none where it does not: the pins are not branched on.
+            auto fires = static_cast<uint16_t>(0u - ((pins >> (7 - pin)) & 1u));
+            uint16_t row;
+            std::memcpy(&row, pinRows[pin] + at, 2);
+            row = static_cast<uint16_t>(row | (bits & fires));
+            std::memcpy(pinRows[pin] + at, &row, 2);
+        }
+        inked = true;
+    }
+    if (inked) pageBegun_ = true;
+}
+
+void FxInterpreter::putGraphics(const uint8_t* bytes, size_t count) {
+    if (dots_ == FxDots::Exact) {
+        printExactColumns(bytes, count);
+    } else {
+        for (size_t i = 0; i < count; ++i) printColumn(bytes[i]);
+    }
+    dataLeft_ -= static_cast<long>(count);
+    if (dataLeft_ == 0) state_ = State::Text;
+}
+
 // Units of 1/240 inch per graphics column by density: 60, 120, 120, 240 and 80 per inch; 0 for a
 // density this printer does not have (its data is consumed and nothing printed).
 static int columnUnitsOfMode(uint8_t mode) {
@@ -454,32 +530,86 @@ void fxPrinterStartValues() {
 
 namespace {
 
+// A page's bytes on their way to the capture file: a block that doubles when it is full, made at
+// the size of a page of graphics, mapped at once, and kept from page to page.
+class CaptureBytes {
+  public:
+    static constexpr size_t FIRST_CAPACITY = 256u << 10;
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const uint8_t* data() const { return bytes_.get(); }
+    void clear() { size_ = 0; }
+    void push(uint8_t byte) {
+        if (size_ == capacity_) grow();
+        bytes_[size_++] = byte;
+    }
+    // The first count bytes dropped, the rest moved to the front.
+    void dropFront(size_t count) {
+        std::memmove(bytes_.get(), bytes_.get() + count, size_ - count);
+        size_ -= count;
+    }
+    // Where the next bytes go, with room for `room` of them: at most wanted, none while the block
+    // is full (push makes it larger: room never asks for memory, so it cannot fail).
+    uint8_t* room(size_t wanted, size_t& room) {
+        room = std::min(wanted, capacity_ - size_);
+        return bytes_.get() + size_;
+    }
+    // count bytes stored where room said.
+    void added(size_t count) { size_ += count; }
+
+  private:
+    void grow() {
+        size_t capacity = std::max(FIRST_CAPACITY, 2 * capacity_);
+        Block bytes(static_cast<uint8_t*>(pcMapMemory(capacity)), Unmap{capacity});
+        if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+        bytes_ = std::move(bytes);
+        capacity_ = capacity;
+    }
+
+    struct Unmap {
+        size_t bytes;
+        void operator()(uint8_t* block) const { pcUnmapMemory(block, bytes); }
+    };
+    using Block = std::unique_ptr<uint8_t[], Unmap>;
+    Block bytes_{nullptr, Unmap{0}};
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 class FxPrinterSink : public PrinterSink {
   public:
     FxPrinterSink(std::string directory, int port, FxDots dots)
         : directory_(std::move(directory)), port_(port), dots_(dots) {}
     ~FxPrinterSink() override {
+        takeInput();
         if (!captured_.empty()) flushCapture();
         if (capture_ >= 0) close(capture_);
     }
 
-    uint8_t status() override { return PRINTER_STATUS_READY; }
+    uint8_t status() override {
+        takeInput();
+        makeRoom();
+        return PRINTER_STATUS_READY;
+    }
 
     uint8_t put(uint8_t byte) override {
+        takeInput();
         failed_ = false;
         FxInterpreter& fx = interpreter();
         bool pageEnd = byte == 0x0C && fx.readingText();
         // Most bytes are only kept for the capture file; the rest goes the whole way.
         if (capture_ >= 0 && !pageEnd && !captureBlocked_ &&
             captured_.size() + 1 < CAPTURE_PAGE_LIMIT_BYTES)
-            captured_.push_back(static_cast<char>(byte));
+            captured_.push(byte);
         else
             capture(byte, pageEnd);
         fx.put(byte);
+        makeRoom();
         return failed_ ? PRINTER_STATUS_READY | PRINTER_STATUS_IO_ERROR : PRINTER_STATUS_READY;
     }
 
     void finish() override {
+        takeInput();
         if (interpreter_ != nullptr) interpreter_->finish();
         if (!captured_.empty()) flushCapture();
         captured_.clear();
@@ -514,11 +644,37 @@ class FxPrinterSink : public PrinterSink {
 
     std::string portName() const { return "LPT" + std::to_string(port_ + 1); }
 
+    // The input buffer is the capture's next bytes, for the graphics data the interpreter expects:
+    // such a byte only inks the page and joins the page's bytes, as put would have it, and is
+    // ready after it. None while the capture file is not taking the page's bytes as they come.
+    void makeRoom() {
+        if (interpreter_ == nullptr || capture_ < 0 || captureBlocked_) return;
+        long graphics = interpreter_->graphicsLeft();
+        if (graphics <= 0 || captured_.size() + 1 >= CAPTURE_PAGE_LIMIT_BYTES) return;
+        size_t wanted = std::min(static_cast<size_t>(graphics),
+                                 CAPTURE_PAGE_LIMIT_BYTES - 1 - captured_.size());
+        size_t room = 0;
+        inputStart_ = captured_.room(wanted, room);
+        if (room == 0) return;
+        inputNext = inputStart_;
+        inputEnd = inputStart_ + room;
+    }
+
+    // The bytes the printer service left in the input buffer, taken as put would take them.
+    void takeInput() {
+        if (inputNext == nullptr) return;
+        auto count = static_cast<size_t>(inputNext - inputStart_);
+        inputNext = inputEnd = nullptr;
+        if (count == 0) return;
+        captured_.added(count);
+        interpreter_->putGraphics(inputStart_, count);
+    }
+
     // pageEnd: the byte is the form feed that ends a page.
     [[gnu::noinline]] void capture(uint8_t byte, bool pageEnd) {
         // A named pipe that never gets its reader does not gather a page without end.
         if (captureBlocked_ && captured_.size() >= CAPTURE_PAGE_LIMIT_BYTES) captured_.clear();
-        captured_.push_back(static_cast<char>(byte));
+        captured_.push(byte);
         if (capture_ < 0 && !openCapture()) {
             // Kept while a named pipe waits for its reader; otherwise dropped like the bytes a
             // switched-off printer gets.
@@ -569,7 +725,7 @@ class FxPrinterSink : public PrinterSink {
                     close(capture_);
                     capture_ = -1;
                 }
-                captured_.erase(0, done);
+                captured_.dropFront(done);
                 captureBlocked_ = true;
                 sigaction(SIGPIPE, &previous, nullptr);
                 return;
@@ -610,7 +766,9 @@ class FxPrinterSink : public PrinterSink {
     std::unique_ptr<FxInterpreter> interpreter_;
     int capture_ = -1;
     std::string capturePath_;
-    std::string captured_;
+    CaptureBytes captured_;
+    // Where the room made in the input buffer begins.
+    uint8_t* inputStart_ = nullptr;
     bool captureBlocked_ = false;
     std::vector<std::string> pages_;
     int pageCount_ = 0;

@@ -4,12 +4,14 @@
 // bytes in a capture file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "pc/memory.h"
 #include "pc/printer.h"
 
 // A page as ink on paper, square pixels of 1/216 inch (the printer's paper feed step).
@@ -28,7 +30,7 @@ struct FxPage {
     int height = FX_PAGE_HEIGHT;
     // One bit a pixel, row by row, rowBytes() bytes a row: the first pixel of a row in the high
     // bit of the row's first byte; 1 ink, 0 paper. The bits past a row's last pixel are 0.
-    std::vector<uint8_t> ink;
+    std::vector<uint8_t, PcMappedMemory<uint8_t>> ink;
     size_t rowBytes() const { return (static_cast<size_t>(width) + 7) / 8; }
     // The page all paper, at its width and height.
     void clear() { ink.assign(rowBytes() * static_cast<size_t>(height), 0); }
@@ -70,6 +72,11 @@ class FxInterpreter {
     explicit FxInterpreter(std::function<void(const FxPage&)> pageDone,
                            FxDots dots = FxDots::Exact);
     void put(uint8_t byte);
+    // The bytes of graphics data still to come for the ESC * (K, L, Y, Z) being read; 0 when the
+    // next byte is not graphics data.
+    long graphicsLeft() const { return state_ == State::Graphics ? dataLeft_ : 0; }
+    // count bytes of graphics data, at most graphicsLeft(), taken as put takes them one by one.
+    void putGraphics(const uint8_t* bytes, size_t count);
     // Ends the page in progress if something is printed on it (the end of the run).
     void finish();
     // Eyes for tests: the page in progress, the head's position in 1/240 inch from the start of
@@ -91,6 +98,7 @@ class FxInterpreter {
     void command(uint8_t code, const uint8_t* parameters);
     void printCharacter(uint8_t byte);
     void printColumn(uint8_t pins);
+    void printExactColumns(const uint8_t* columns, size_t count);
     void feed(int rows);
     void endPage();
     void inkRect(int x0, int x1, int y0, int y1);

@@ -220,15 +220,14 @@ static constexpr uint8_t OUT_OF_MEMORY = PRINTER_STATUS_NOT_BUSY | PRINTER_STATU
 static constexpr uint8_t ERROR_BITS =
     PRINTER_STATUS_TIMEOUT | PRINTER_STATUS_IO_ERROR | PRINTER_STATUS_OUT_OF_PAPER;
 
-static std::unique_ptr<PrinterSink> ports[PC_PRINTER_PORTS];
+std::unique_ptr<PrinterSink> pcPrinterSinks[PC_PRINTER_PORTS];
 static bool finished[PC_PRINTER_PORTS];
 
 static PrinterSink* sinkOf(uint16_t port) {
-    return port < PC_PRINTER_PORTS ? ports[port].get() : nullptr;
+    return port < PC_PRINTER_PORTS ? pcPrinterSinks[port].get() : nullptr;
 }
 
-uint8_t biosPrinterStatus(uint16_t port) {
-    pcPoll();
+uint8_t pcPrinterStatusOfSink(uint16_t port) {
     PrinterSink* sink = sinkOf(port);
     if (sink == nullptr) return NO_PORT;
     try {
@@ -238,8 +237,7 @@ uint8_t biosPrinterStatus(uint16_t port) {
     }
 }
 
-uint8_t biosPrintChar(uint16_t port, uint8_t byte) {
-    pcPoll();
+uint8_t pcPrintCharOnSink(uint16_t port, uint8_t byte) {
     PrinterSink* sink = sinkOf(port);
     if (sink == nullptr) return NO_PORT;
     try {
@@ -261,12 +259,12 @@ bool dosPrinterWrite(uint16_t port, const char* text, size_t length) {
 
 void pcAttachPrinter(int port, std::unique_ptr<PrinterSink> sink) {
     if (port < 0 || port >= PC_PRINTER_PORTS) return;
-    ports[port] = std::move(sink);
+    pcPrinterSinks[port] = std::move(sink);
     finished[port] = false;
 }
 
 PrinterSink* pcPrinter(int port) {
-    return port >= 0 && port < PC_PRINTER_PORTS ? ports[port].get() : nullptr;
+    return port >= 0 && port < PC_PRINTER_PORTS ? pcPrinterSinks[port].get() : nullptr;
 }
 
 std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& sinkText, int port,
@@ -304,24 +302,24 @@ std::unique_ptr<PrinterSink> pcMakeDefaultPrinterSink(int port) {
 std::vector<std::string> pcFinishPrinters() {
     std::vector<std::string> files;
     for (int port = 0; port < PC_PRINTER_PORTS; ++port) {
-        if (ports[port] == nullptr) continue;
+        if (pcPrinterSinks[port] == nullptr) continue;
         if (!finished[port]) {
             finished[port] = true;
             try {
-                ports[port]->finish();
+                pcPrinterSinks[port]->finish();
             } catch (const std::bad_alloc&) {
                 std::fprintf(stderr, "kalvo: LPT%d: out of memory at the end of the run\n",
                              port + 1);
             }
         }
-        for (const std::string& file : ports[port]->filesWritten()) files.push_back(file);
+        for (const std::string& file : pcPrinterSinks[port]->filesWritten()) files.push_back(file);
     }
     return files;
 }
 
 void pcPrinterReset() {
     for (int port = 0; port < PC_PRINTER_PORTS; ++port) {
-        ports[port].reset();
+        pcPrinterSinks[port].reset();
         finished[port] = false;
     }
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine.h"
+
 // Status bits as the printer service returns them.
 constexpr uint8_t PRINTER_STATUS_NOT_BUSY = 0x80;
 constexpr uint8_t PRINTER_STATUS_ACK = 0x40;
@@ -34,6 +36,15 @@ class PrinterSink {
     virtual void finish() {}
     // Host files this sink has written, for the message at the end of the run.
     virtual std::vector<std::string> filesWritten() const { return {}; }
+
+    // The sink's input buffer, room it has made for bytes that the printer service hands over
+    // without calling it: while inputNext is short of inputEnd, the port reports ready before and
+    // after a byte, and the byte is stored at inputNext, which moves on. The sink takes them up
+    // at its next call (status, put or finish) or when it is dropped, and makes room only for
+    // bytes that change nothing the program could see before then. Null, null: no room, every
+    // byte is a call.
+    uint8_t* inputNext = nullptr;
+    uint8_t* inputEnd = nullptr;
 };
 
 // The bytes a sink has taken but its host descriptor, open without blocking (a pipe, a FIFO, a
@@ -60,13 +71,84 @@ class PendingBytes {
     size_t used_ = 0;
 };
 
+// The sinks attached to the ports (pcAttachPrinter), for the printer service's inline part.
+extern std::unique_ptr<PrinterSink> pcPrinterSinks[PC_PRINTER_PORTS];
+// The printer service's calls of a sink, for a port whose sink has no room in its input buffer.
+uint8_t pcPrinterStatusOfSink(uint16_t port);
+uint8_t pcPrintCharOnSink(uint16_t port, uint8_t byte);
+
+// The printer service for bytes sent to one port one after another: status and printChar are
+// biosPrinterStatus and biosPrintChar, call for call, with the poll's count and the sink's input
+// buffer held by the run between them rather than looked up for every byte. While a run is open
+// nothing but the run may use the printer service or the poll (pcPoll).
+class PcPrinterRun {
+  public:
+    explicit PcPrinterRun(uint16_t port) : port_(port) { take(); }
+    ~PcPrinterRun() { give(); }
+    PcPrinterRun(const PcPrinterRun&) = delete;
+    PcPrinterRun& operator=(const PcPrinterRun&) = delete;
+
+    uint8_t status() {
+        poll();
+        if (next_ != end_) [[likely]]
+            return PRINTER_STATUS_READY;
+        give();
+        uint8_t status = pcPrinterStatusOfSink(port_);
+        take();
+        return status;
+    }
+
+    uint8_t printChar(uint8_t byte) {
+        poll();
+        if (next_ != end_) [[likely]] {
+            *next_++ = byte;
+            return PRINTER_STATUS_READY;
+        }
+        give();
+        uint8_t status = pcPrintCharOnSink(port_, byte);
+        take();
+        return status;
+    }
+
+  private:
+    // pcPoll, on the count held here.
+    void poll() {
+        if (--pollsLeft_ == 0 || pcRecordedSignal != 0) [[unlikely]] {
+            give();
+            pcPollSlowly();
+            take();
+        }
+    }
+    void take() {
+        sink_ = port_ < PC_PRINTER_PORTS ? pcPrinterSinks[port_].get() : nullptr;
+        next_ = sink_ != nullptr ? sink_->inputNext : nullptr;
+        end_ = sink_ != nullptr ? sink_->inputEnd : nullptr;
+        pollsLeft_ = pcPollCallsLeft;
+    }
+    void give() const {
+        if (sink_ != nullptr) sink_->inputNext = next_;
+        pcPollCallsLeft = pollsLeft_;
+    }
+
+    uint16_t port_;
+    PrinterSink* sink_;
+    uint8_t* next_;
+    uint8_t* end_;
+    unsigned pollsLeft_;
+};
+
 // Printer service: status of port 0-2; any other port reports a time-out and not busy.
-uint8_t biosPrinterStatus(uint16_t port);
+// Both calls are safe points for a recorded signal, and let the front-end's poll run (pcPoll), so
+// that a window stays responsive while a print goes out. A byte for the sink's input buffer costs
+// no call of the sink.
+inline uint8_t biosPrinterStatus(uint16_t port) {
+    return PcPrinterRun(port).status();
+}
 // Printer service: prints one byte on port 0-2 and returns the status after it. Another port
 // prints nothing and reports a time-out. A sink that runs out of memory reports an I/O error.
-// Both calls are safe points for a recorded signal, and let the front-end's poll run (pcPoll), so
-// that a window stays responsive while a print goes out.
-uint8_t biosPrintChar(uint16_t port, uint8_t byte);
+inline uint8_t biosPrintChar(uint16_t port, uint8_t byte) {
+    return PcPrinterRun(port).printChar(byte);
+}
 // The DOS standard printer stream: the bytes of text go, in order, to the port given (the
 // printer the set-up chose), without waiting for a busy printer. Returns false when the port does
 // not exist or its sink reported an error.

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <thread>
 
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
 #include "pc/printer.h"
 #include "print/rasterize.h"
 #include "textscreen/hardware.h"
@@ -112,11 +112,10 @@ static constexpr int WAIT_TIMED_OUT = -2;
     }
 }
 
-// One byte to the printer. Returns false when it was not printed: the user gave up (no message
-// beyond what the wait showed) or the printer failed (its message shown, a key read).
-static bool sendToPrinter(uint8_t byte) {
-    uint16_t port = static_cast<uint16_t>(hardwareConfig.printerPort);
-    int status = biosPrinterStatus(port);
+// A byte whose status before it was not a ready printer's: the wait while it is busy, then the
+// byte or the failure. Returns false when it was not printed: the user gave up (no message beyond
+// what the wait showed) or the printer failed (its message shown, a key read).
+[[gnu::noinline]] static bool sendAfterStatus(uint16_t port, int status, uint8_t byte) {
     if (!(status & PRINTER_ERROR_BITS) && !(status & PRINTER_STATUS_NOT_BUSY))
         status = waitWhileBusy(port);
     if (status == WAIT_GAVE_UP) {
@@ -139,20 +138,64 @@ static bool sendToPrinter(uint8_t byte) {
     return true;
 }
 
-void printerPutByte(int16_t value) {
-    if (printJobActive && printJobAbandoned) return;
-    if (!sendToPrinter(static_cast<uint8_t>(value & 0xFF))) {
-        if (printJobActive)
-            printJobAbandoned = true;
+namespace {
+// Where bytes sent to a ready printer stopped: at the byte before which the printer was not ready
+// (its status), or at the byte after which it reported an error (printed, the status after it).
+struct ReadyStop {
+    size_t sent;
+    uint8_t status;
+    bool printed;
+};
+} // namespace
+
+// The bytes a printer ready for each takes without an error, through one run of the printer
+// service: the status before each byte and the byte.
+static ReadyStop sendWhileReady(uint16_t port, const uint8_t* bytes, size_t count) {
+    PcPrinterRun printer(port);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t status = printer.status();
+        if ((status & PRINTER_ERROR_BITS) || !(status & PRINTER_STATUS_NOT_BUSY))
+            return {i, status, false};
+        uint8_t after = printer.printChar(bytes[i]);
+        if (after & PRINTER_ERROR_BITS) return {i, after, true};
+    }
+    return {count, 0, false};
+}
+
+// Bytes to the printer, each as printerPutByte hands it over.
+static void putBytes(const uint8_t* bytes, size_t count) {
+    auto port = static_cast<uint16_t>(hardwareConfig.printerPort);
+    size_t at = 0;
+    while (at < count) {
+        if (printJobActive && printJobAbandoned) return;
+        ReadyStop stop = sendWhileReady(port, bytes + at, count - at);
+        at += stop.sent;
+        if (at == count) return;
+        bool printed = false;
+        if (stop.printed)
+            showFailure(printerErrorText(stop.status));
         else
-            blankStatusLine();
+            printed = sendAfterStatus(port, stop.status, bytes[at]);
+        ++at;
+        if (!printed) {
+            if (printJobActive)
+                printJobAbandoned = true;
+            else
+                blankStatusLine();
+        }
     }
 }
 
-// The pins that each byte of a band's three gives, by pass and the byte's place: pin p takes the
-// band's bit 3p + pass (bit 0 the high bit of the first byte) into bit 7 - p.
+void printerPutByte(int16_t value) {
+    auto byte = static_cast<uint8_t>(value & 0xFF);
+    putBytes(&byte, 1);
+}
+
+// The pins that each byte of a band's three gives, by the byte's place, for the three passes at
+// once (pass k in bits 8k to 8k + 7): in pass k, pin p takes the band's bit 3p + k (bit 0 the
+// high bit of the first byte) into bit 7 - p.
 struct PinTable {
-    uint8_t pins[3][3][256] = {};
+    uint32_t pins[3][256] = {};
 };
 static constexpr PinTable makePinTable() {
     PinTable table;
@@ -161,20 +204,24 @@ static constexpr PinTable makePinTable() {
             int bandBit = 3 * pin + pass;
             for (int value = 0; value < 256; ++value)
                 if (value & (0x80 >> (bandBit % 8)))
-                    table.pins[pass][bandBit / 8][value] |= static_cast<uint8_t>(0x80 >> pin);
+                    table.pins[bandBit / 8][value] |= (0x80u >> pin) << (8 * pass);
         }
     return table;
 }
 static constexpr PinTable PIN_TABLE = makePinTable();
 
-uint8_t pinByte(int16_t byteColumn, int16_t row, int16_t pass) {
-    const uint8_t* band = printBitmap + row * PRINT_ROW_BYTES + byteColumn;
-    const auto& pins = PIN_TABLE.pins[pass];
-    return static_cast<uint8_t>(pins[0][band[0]] | pins[1][band[1]] | pins[2][band[2]]);
+// The pin bytes of a row of the band for its three passes, as PIN_TABLE holds them.
+static inline uint32_t bandPins(const uint8_t* band) {
+    return PIN_TABLE.pins[0][band[0]] | PIN_TABLE.pins[1][band[1]] | PIN_TABLE.pins[2][band[2]];
 }
 
-static void putBytes(std::initializer_list<int16_t> bytes) {
-    for (int16_t b : bytes) printerPutByte(b);
+uint8_t pinByte(int16_t byteColumn, int16_t row, int16_t pass) {
+    return static_cast<uint8_t>(bandPins(printBitmap + row * PRINT_ROW_BYTES + byteColumn) >>
+                                (8 * pass));
+}
+
+template <size_t N> static void putBytes(const uint8_t (&bytes)[N]) {
+    putBytes(bytes, N);
 }
 
 void sendBitmap() {
@@ -182,13 +229,19 @@ void sendBitmap() {
     printJobAbandoned = false;
     // ESC A 8, then ESC 3 1: no line feed is ever sent, so neither spacing moves the paper.
     putBytes({0x1B, 0x41, 0x08, 0x1B, 0x33, 0x01});
+    // The pin bytes of a band's passes, made in one sweep down the band.
+    uint8_t pins[3][PRINT_ROWS];
     for (int16_t band = 0; band < 72 && !printJobAbandoned; ++band) {
-        int16_t column = static_cast<int16_t>(3 * band);
+        const uint8_t* bytes = printBitmap + 3 * band;
+        for (int row = 0; row < PRINT_ROWS; ++row, bytes += PRINT_ROW_BYTES) {
+            uint32_t rowPins = bandPins(bytes);
+            for (int pass = 0; pass < 3; ++pass)
+                pins[pass][row] = static_cast<uint8_t>(rowPins >> (8 * pass));
+        }
         for (int16_t pass = 0; pass < 3 && !printJobAbandoned; ++pass) {
             // ESC * mode 1 (120 dots per inch), 960 columns.
             putBytes({0x1B, 0x2A, 0x01, 0xC0, 0x03});
-            for (int16_t row = 0; row < PRINT_ROWS && !printJobAbandoned; ++row)
-                printerPutByte(pinByte(column, row, pass));
+            putBytes(pins[pass]);
             // ESC J 1 and CR after each pass, and 21 more after the last: 24/216 inch per band.
             int feeds = pass < 2 ? 1 : 22;
             for (int f = 0; f < feeds; ++f) putBytes({0x1B, 0x4A, 0x01, 0x0D});
@@ -212,6 +265,8 @@ int16_t printPage() {
             getKey();
             return PRINT_NO_MEMORY;
         }
+        // Painted and read all over: its pages are mapped now, all at once.
+        pcMapAhead(printBitmap, PRINT_BITMAP_BYTES);
         // The block is kept to the end of the run; later prints clear it.
         printBitmapReady = 1;
     } else {

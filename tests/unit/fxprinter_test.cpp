@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +195,75 @@ TEST(FxPrinterTest, PaperIsContinuous) {
     EXPECT_EQ(p.fx.paperRow(), 2371 + 36 - 2376);
 }
 
+// Graphics columns as a picture has them: runs of columns that fire no pin among columns that do.
+std::vector<uint8_t> pictureColumns(size_t count, unsigned seed) {
+    std::vector<uint8_t> columns;
+    while (columns.size() < count) {
+        seed = seed * 1103515245u + 12345u;
+        size_t run = (seed >> 16) % 23;
+        bool blank = (seed >> 8) & 1;
+        for (size_t i = 0; i < run && columns.size() < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            columns.push_back(blank ? 0 : static_cast<uint8_t>(seed >> 24));
+        }
+    }
+    return columns;
+}
+
+// Graphics data taken in blocks lays the same dots, leaves the head at the same place and ends
+// the command at the same byte as the bytes taken one by one: in every density and one this
+// printer does not have, from the middle of a line to past its end, with the pins on the page
+// and reaching onto the next sheet, and in both ways of laying dots.
+TEST(FxPrinterTest, GraphicsDataInBlocksPrintsAsByteByByte) {
+    struct Case {
+        uint8_t mode;
+        int feedRows; // from the top of the page, in ESC J steps of at most 255
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {2, 100}, {3, 0}, {4, 700}, {7, 0}, {1, 2376 - 10}};
+    for (FxDots dots : {FxDots::Exact, FxDots::Round}) {
+        for (const Case& c : cases) {
+            std::string what = "mode " + std::to_string(c.mode) + " feed " +
+                               std::to_string(c.feedRows) +
+                               (dots == FxDots::Exact ? " exact" : " round");
+            std::vector<uint8_t> start = {'A'};
+            for (int rows = c.feedRows; rows > 0; rows -= 255)
+                start.insert(start.end(), {0x1B, 'J', static_cast<uint8_t>(std::min(rows, 255))});
+            const size_t count = 1300;
+            start.insert(start.end(), {0x1B, '*', c.mode, count % 256, count / 256});
+            std::vector<uint8_t> columns = pictureColumns(count, c.mode + 7u * c.feedRows);
+            const std::vector<uint8_t> end = {'B', 0x0C};
+
+            std::vector<FxPage> onePages, blockPages;
+            FxInterpreter one([&](const FxPage& page) { onePages.push_back(page); }, dots);
+            FxInterpreter block([&](const FxPage& page) { blockPages.push_back(page); }, dots);
+            for (uint8_t b : start) {
+                one.put(b);
+                block.put(b);
+            }
+            for (uint8_t b : columns) one.put(b);
+            EXPECT_EQ(block.graphicsLeft(), static_cast<long>(count)) << what;
+            size_t at = 0;
+            for (size_t piece : {1, 7, 8, 300, 9, 1300}) {
+                piece = std::min(piece, count - at);
+                block.putGraphics(columns.data() + at, piece);
+                at += piece;
+                EXPECT_EQ(block.graphicsLeft(), static_cast<long>(count - at)) << what;
+            }
+            EXPECT_TRUE(block.readingText()) << what;
+            EXPECT_EQ(block.headUnits(), one.headUnits()) << what;
+            EXPECT_TRUE(block.currentPage().ink == one.currentPage().ink) << what;
+            for (uint8_t b : end) {
+                one.put(b);
+                block.put(b);
+            }
+            ASSERT_EQ(blockPages.size(), onePages.size()) << what;
+            for (size_t i = 0; i < onePages.size(); ++i)
+                EXPECT_TRUE(blockPages[i].ink == onePages[i].ink) << what << " page " << i;
+            EXPECT_TRUE(block.currentPage().ink == one.currentPage().ink) << what;
+        }
+    }
+}
+
 class FxSinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -233,6 +303,111 @@ TEST_F(FxSinkTest, CapturesEveryByteAndWritesCountingPagesBesideEarlierOnes) {
     std::string pdf = readFile(dir.file("kalvo-print-003.pdf"));
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     EXPECT_NE(pdf.find("/MediaBox [ 0 0 612 792 ]"), std::string::npos);
+}
+
+// The bytes of a printout sent through the printer service, most of them graphics data that the
+// sink takes into its input buffer without a call, make the same capture file and the same page
+// files as the same bytes put to a sink one by one, whether the run ends with the graphics data
+// unfinished (the printers finished, or the sink dropped without being finished) or not: a page
+// of graphics longer than the first block the capture keeps, a form feed inside graphics data,
+// the page's end, and both ways of laying dots.
+TEST_F(FxSinkTest, BytesThroughTheServiceMakeTheFilesOfBytesPutOneByOne) {
+    std::vector<uint8_t> stream = {0x1B, 'A', 8, 'x', '\r'};
+    std::vector<uint8_t> columns = pictureColumns(65535, 3);
+    for (int pass = 0; pass < 5; ++pass) {
+        stream.insert(stream.end(), {0x1B, '*', 1, 0xFF, 0xFF});
+        stream.insert(stream.end(), columns.begin(), columns.end());
+        stream.insert(stream.end(), {0x1B, 'J', 1, 0x0D, 0x1B, '*', 0, 2, 0, 0x0C, 0xFF});
+    }
+    stream.insert(stream.end(), {0x0C, 'y', 0x1B, '*', 4, 0x10, 0x27});
+    stream.insert(stream.end(), columns.begin(), columns.begin() + 5000);
+    using Maker = std::unique_ptr<PrinterSink> (*)(const std::string&, int, std::string&);
+    for (Maker make : {Maker{fxMakePrinterSink}, Maker{fxMakePaperSink}}) {
+        for (bool finished : {true, false}) {
+            TempDir byService, byPut;
+            std::string error;
+            fxPrinterReset();
+            pcAttachPrinter(0, make(byService.path(), 0, error));
+            for (uint8_t b : stream) {
+                ASSERT_EQ(biosPrinterStatus(0), PRINTER_STATUS_READY);
+                ASSERT_EQ(biosPrintChar(0, b), PRINTER_STATUS_READY);
+            }
+            if (finished) pcFinishPrinters();
+            pcPrinterReset();
+
+            fxPrinterReset();
+            std::unique_ptr<PrinterSink> sink = make(byPut.path(), 0, error);
+            for (uint8_t b : stream) ASSERT_EQ(sink->put(b), PRINTER_STATUS_READY);
+            if (finished) sink->finish();
+            sink.reset();
+
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(byPut.path()))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names.size(), finished ? 5u : 3u);
+            for (const std::string& name : names)
+                EXPECT_TRUE(readFile(byService.file(name)) == readFile(byPut.file(name))) << name;
+            EXPECT_EQ(readFile(byPut.file("kalvo-lpt1.prn")),
+                      std::string(stream.begin(), stream.end()));
+        }
+    }
+}
+
+int frontendPolls = 0;
+void countFrontendPoll() {
+    ++frontendPolls;
+}
+const PcFrontend polledFrontend = {.name = "polled", .poll = countFrontendPoll};
+
+// Sends graphics data through the printer service into the sink of LPT1, then raises a signal
+// and sends one more byte: the run ends there, before that byte, through the exit hook.
+void signalWhileSendingGraphics(const std::string& directory, const std::vector<uint8_t>& sent) {
+    pcReset();
+    pcInstallExitHook();
+    std::string error;
+    pcAttachPrinter(0, fxMakePrinterSink(directory, 0, error));
+    for (uint8_t b : sent) {
+        biosPrinterStatus(0);
+        biosPrintChar(0, b);
+    }
+    std::raise(SIGTERM);
+    biosPrintChar(0, 0xFF);
+    std::fputs("[not reached]", stderr);
+}
+
+// Bytes that go into the sink's input buffer still pass through the printer service's poll: the
+// front-end polls now and then during a long print, and a recorded signal ends the run at the
+// next byte, with every byte sent before it in the capture file.
+TEST_F(FxSinkTest, GraphicsDataLetsTheFrontendPollAndASignalEndTheRun) {
+    pcReset();
+    pcSetFrontend(&polledFrontend);
+    frontendPolls = 0;
+    std::string error;
+    pcAttachPrinter(0, fxMakePrinterSink(dir.path(), 0, error));
+    std::vector<uint8_t> columns = pictureColumns(65535, 5);
+    auto start = std::chrono::steady_clock::now();
+    long bytes = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200)) {
+        for (int b : {0x0D, 0x1B, 0x2A, 1, 0xFF, 0xFF}) biosPrintChar(0, static_cast<uint8_t>(b));
+        for (uint8_t b : columns) {
+            ASSERT_EQ(biosPrinterStatus(0), PRINTER_STATUS_READY);
+            ASSERT_EQ(biosPrintChar(0, b), PRINTER_STATUS_READY);
+        }
+        bytes += 6 + 65535;
+    }
+    // About every 30 ms, never for each byte.
+    EXPECT_GE(frontendPolls, 1);
+    EXPECT_LE(frontendPolls, 8);
+    EXPECT_GT(bytes, 4096 * frontendPolls);
+    pcReset();
+
+    TempDir ended;
+    std::vector<uint8_t> sent = {0x1B, '*', 1, 0xFF, 0xFF};
+    sent.insert(sent.end(), columns.begin(), columns.begin() + 3000);
+    EXPECT_EXIT(signalWhileSendingGraphics(ended.path(), sent),
+                testing::ExitedWithCode(128 + SIGTERM), "kalvo-lpt1.prn");
+    EXPECT_EQ(readFile(ended.file("kalvo-lpt1.prn")), std::string(sent.begin(), sent.end()));
+    EXPECT_TRUE(fileExists(ended.file("kalvo-print-001.png")));
 }
 
 // The machine's reset numbers the pages from 001 again and keeps the page writer main installed.
