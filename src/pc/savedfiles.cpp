@@ -65,24 +65,6 @@ const unsigned TEMPORARY_ATTEMPTS = 100;
 
 } // namespace
 
-bool writeAllBytes(int fd, const void* bytes, size_t size) {
-    const char* next = static_cast<const char*>(bytes);
-    while (size > 0) {
-        ssize_t written = ::write(fd, next, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        next += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 bool writeAllBytes(int fd, const void* bytes, size_t size, const void* more, size_t moreSize) {
     iovec pieces[2] = {{const_cast<void*>(bytes), size}, {const_cast<void*>(more), moreSize}};
     iovec* next = pieces;
@@ -111,6 +93,10 @@ bool writeAllBytes(int fd, const void* bytes, size_t size, const void* more, siz
         }
     }
     return true;
+}
+
+bool writeAllBytes(int fd, const void* bytes, size_t size) {
+    return writeAllBytes(fd, bytes, size, nullptr, 0);
 }
 
 PendingFile::~PendingFile() {
