@@ -245,10 +245,10 @@ for name in "${names[@]}"; do
 done
 for name in "${names[@]}"; do
     awk -v n="$name" -v i="${instructions[$name]}" -v b="${instructions[version]}" -v o="${mapped[$name]}" \
-        'BEGIN { printf "| %s | %d | %.2fx | %d |\n", n, i, i / b, o }'
+        'BEGIN { printf "| %s | %.0f | %.2fx | %d |\n", n, i, i / b, o }'
 done
 awk -v a="${instructions[views10]}" -v b="${instructions[views100]}" -v h="${instructions[hello]}" \
-    'BEGIN { printf "| one more view, (100 views - 10 views) / 90 | %d | %.2fx hello-world | - |\n", (b - a) / 90, (b - a) / 90 / h }'
+    'BEGIN { printf "| one more view, (100 views - 10 views) / 90 | %.0f | %.2fx hello-world | - |\n", (b - a) / 90, (b - a) / 90 / h }'
 if [[ -n "$before" ]]; then
     echo
     echo "| run | instructions before | after | after / before | shared objects before | after |"
@@ -260,6 +260,6 @@ if [[ -n "$before" ]]; then
         # shellcheck disable=SC2046
         oldobjects=$(objects $(run_of "$name" "$before"))
         awk -v n="$name" -v b="$old" -v a="${instructions[$name]}" -v ob="$oldobjects" -v oa="${mapped[$name]}" \
-            'BEGIN { printf "| %s | %d | %d | %.2fx | %d | %d |\n", n, b, a, a / b, ob, oa }'
+            'BEGIN { printf "| %s | %.0f | %.0f | %.2fx | %d | %d |\n", n, b, a, a / b, ob, oa }'
     done
 fi
