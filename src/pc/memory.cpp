@@ -1,5 +1,6 @@
-// Host memory for the big blocks of printing: anonymous mappings populated when they are made,
-// and the same for a block the C library gave, through the host's advice where it has it.
+// Host memory for the machine's big blocks: anonymous mappings populated when they are made, and
+// the same for a block already there (from the C library, in the program's image), through the
+// host's advice where it has it.
 #include "pc/memory.h"
 
 #include <sys/mman.h>

@@ -1,6 +1,6 @@
-// Host memory for the big blocks the printing works in (a sheet of the virtual printer, a page
-// image): a fresh block's memory pages are mapped at once, which costs the host less than a fault
-// at each page's first write.
+// Host memory for the big blocks the machine works in (a sheet of the virtual printer, a print
+// page image, a graphics page): a block's memory pages are mapped at once, which costs the host
+// less than a fault at each page's first write.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,6 @@ template <typename T> struct PcMappedMemory {
 };
 
 // Has the host map the memory pages of a block about to be written all over (fresh memory from
-// the C library, say) at once; what the block holds stays as it is. Where the host cannot, the
-// pages are mapped at their first writes as usual.
+// the C library, a graphics page in the program's image) at once; what the block holds stays as
+// it is. Where the host cannot, the pages are mapped at their first writes as usual.
 void pcMapAhead(void* block, size_t bytes);

@@ -4,10 +4,10 @@
 #include "pc/video.h"
 
 #include <cstring>
-#include <sys/mman.h>
 
 #include "pc/font8x14.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
 
 namespace {
 
@@ -37,14 +37,7 @@ bool pixelsWritten[PC_GRAPHICS_PAGES];
 void markWritten(uint8_t page) {
     if (pixelsWritten[page]) return;
     pixelsWritten[page] = true;
-    auto from = reinterpret_cast<uintptr_t>(pixels[page]) & ~uintptr_t{4095};
-    auto to = (reinterpret_cast<uintptr_t>(pixels[page]) + PIXELS + 4095) & ~uintptr_t{4095};
-#if defined(MADV_POPULATE_WRITE) && !defined(__EMSCRIPTEN__)
-    // Only a hint: a system without it faults the pages in as they are written.
-    madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    (void)from, (void)to;
-#endif
+    pcMapAhead(pixels[page], PIXELS);
 }
 Cursor cursors[PC_TEXT_PAGES];
 uint8_t cursorStart = 6;
@@ -239,12 +232,10 @@ static void countPixelWrites() {
 }
 
 void biosWritePixelPoll() {
-    if (pcPixelWritesLeft == 0) {
-        countPixelWrites();
-        // As many writes as the poll's own count between two looks at the clock: as when every
-        // write polled, this poll looks.
-        pcPollCallsLeft = 1;
-    }
+    countPixelWrites();
+    // As many writes as the poll's own count between two looks at the clock: as when every write
+    // polled, this poll looks.
+    pcPollCallsLeft = 1;
     pcPoll();
 }
 
