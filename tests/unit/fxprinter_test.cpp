@@ -494,7 +494,8 @@ void printPageUnderFileSizeLimit(const std::string& directory, rlim_t limitBytes
 // and the end messages say which page was lost and why.
 TEST_F(FxSinkTest, APageThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
     EXPECT_EXIT(printPageUnderFileSizeLimit(dir.path(), 4096), ::testing::ExitedWithCode(0),
-                "kalvo: LPT1 page 1 was not written: the page's PNG: File too large\n");
+                "kalvo: LPT1 page 1 was not written into " + dir.path() +
+                    ": the page's PNG: File too large\n");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         names.push_back(entry.path().filename().string());
