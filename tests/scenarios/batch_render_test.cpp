@@ -130,8 +130,7 @@ TEST(Render, FailingPrinterIsReportedAndEveryPictureIsStillWritten) {
     const std::string why =
         "LPT1 print stream was not written: cannot write out/kalvo-lpt1.prn: Is a directory";
     const std::string failed = "kalvo: printing failed: Error:  Printer Reports an I/O Error. (";
-    EXPECT_EQ(run.stderrText,
-              failed + why + ")\n" + failed + why + ")\n" + "kalvo: " + why + "\n");
+    EXPECT_EQ(run.stderrText, failed + why + ")\n" + failed + why + ")\n" + "kalvo: " + why + "\n");
     EXPECT_EQ(readShotPng(dir.file("p-2.png")).width, 640);
 }
 
