@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -576,6 +577,33 @@ class CaptureBytes {
     size_t capacity_ = 0;
 };
 
+// Copies of the program appending to one capture file take turns for a stream, so that one
+// cutting its failed stream back never takes another's with it. A turn not had within a moment
+// (someone else holds the file's lock and keeps it) is not waited for: the stream goes anyway, and
+// the cut is still made only where the file ends with it.
+class CaptureTurn {
+  public:
+    explicit CaptureTurn(int fd) {
+        if (fd < 0) return;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                fd_ = fd;
+                return;
+            }
+            if (errno != EWOULDBLOCK) return;
+            usleep(2000);
+        }
+    }
+    ~CaptureTurn() {
+        if (fd_ >= 0) flock(fd_, LOCK_UN);
+    }
+    CaptureTurn(const CaptureTurn&) = delete;
+    CaptureTurn& operator=(const CaptureTurn&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
 class FxPrinterSink : public PrinterSink {
   public:
     FxPrinterSink(std::string directory, int port, FxDots dots)
@@ -727,6 +755,7 @@ class FxPrinterSink : public PrinterSink {
     void flushCapture(bool streamEnds) {
         captureBlocked_ = false;
         if (capture_ < 0) return;
+        CaptureTurn turn(captureRegular_ ? capture_ : -1);
         struct sigaction ignore = {}, previous = {};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &ignore, &previous);
