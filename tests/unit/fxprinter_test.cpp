@@ -441,6 +441,8 @@ TEST_F(FxSinkTest, MissingDirectoryIsAnIoErrorNotAnEnd) {
     ASSERT_NE(sink, nullptr);
     ASSERT_EQ(rmdir(sub.c_str()), 0);
     EXPECT_TRUE(sink->put('x') & PRINTER_STATUS_IO_ERROR);
+    EXPECT_EQ(sink->failure(), "LPT1 print stream was not written: cannot write " + sub +
+                                   "/kalvo-lpt1.prn: No such file or directory");
     sink->finish();
     EXPECT_TRUE(sink->filesWritten().empty());
 }
