@@ -5,6 +5,7 @@
 #include "batch/batchchart.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "batch/check.h"
@@ -13,11 +14,13 @@
 #include "frontends/common/screenshot.h"
 #include "frontends/common/vector.h"
 #include "pc/files.h"
+#include "pc/printer.h"
 #include "pc/video.h"
 #include "print/printout.h"
 #include "shell/mainmenu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "textscreen/hardware.h"
 #include "view/chartscreen.h"
 #include "view/projection.h"
 #include "view/render.h"
@@ -63,11 +66,16 @@ static void writeVectorPictures(const BatchJob& job, size_t index) {
 }
 
 // The print command as the chart screen runs it. A failure (its line answered by the batch
-// front-end's Escape) is passed on; the run goes on to the next picture. Returns false for one.
+// front-end's Escape) is passed on, with the printer's own words on it where it has them (the
+// file or folder and the system's reason); the run goes on to the next picture. Returns false
+// for one.
 static bool printDrawing() {
     PrintOutcome outcome = printChart();
     if (outcome.kind != PrintOutcome::FAILED) return true;
-    std::fprintf(stderr, "kalvo: printing failed: %s\n", outcome.failure);
+    PrinterSink* printer = pcPrinter(hardwareConfig.printerPort);
+    std::string why = printer != nullptr ? printer->failure() : "";
+    if (!why.empty()) why = " (" + why + ")";
+    std::fprintf(stderr, "kalvo: printing failed: %s%s\n", outcome.failure, why.c_str());
     return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -512,7 +513,7 @@ static int nextPageNumber = 1;
 static constexpr int LAST_PAGE_NUMBER = 999999;
 // A page's bytes are kept until its form feed and then appended in one write, so that programs
 // printing into one folder at once leave each page's stream whole in the capture file. A page that
-// grows past this is written in pieces.
+// grows past this is written in pieces; a stream whose piece fails is cut back whole.
 static constexpr size_t CAPTURE_PAGE_LIMIT_BYTES = 16u << 20;
 
 void fxSetPageWriter(FxPageWriter writer) {
@@ -576,13 +577,40 @@ class CaptureBytes {
     size_t capacity_ = 0;
 };
 
+// Copies of the program appending to one capture file take turns for a stream, so that one
+// cutting its failed stream back never takes another's with it. A turn not had within a moment
+// (someone else holds the file's lock and keeps it) is not waited for: the stream goes anyway, and
+// the cut is still made only where the file ends with it.
+class CaptureTurn {
+  public:
+    explicit CaptureTurn(int fd) {
+        if (fd < 0) return;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                fd_ = fd;
+                return;
+            }
+            if (errno != EWOULDBLOCK) return;
+            usleep(2000);
+        }
+    }
+    ~CaptureTurn() {
+        if (fd_ >= 0) flock(fd_, LOCK_UN);
+    }
+    CaptureTurn(const CaptureTurn&) = delete;
+    CaptureTurn& operator=(const CaptureTurn&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
 class FxPrinterSink : public PrinterSink {
   public:
     FxPrinterSink(std::string directory, int port, FxDots dots)
         : directory_(std::move(directory)), port_(port), dots_(dots) {}
     ~FxPrinterSink() override {
         takeInput();
-        if (!captured_.empty()) flushCapture();
+        if (!captured_.empty()) flushCapture(true);
         if (capture_ >= 0) close(capture_);
     }
 
@@ -595,6 +623,7 @@ class FxPrinterSink : public PrinterSink {
     uint8_t put(uint8_t byte) override {
         takeInput();
         failed_ = false;
+        failure_.clear();
         FxInterpreter& fx = interpreter();
         bool pageEnd = byte == 0x0C && fx.readingText();
         // Most bytes are only kept for the capture file; the rest goes the whole way.
@@ -611,7 +640,14 @@ class FxPrinterSink : public PrinterSink {
     void finish() override {
         takeInput();
         if (interpreter_ != nullptr) interpreter_->finish();
-        if (!captured_.empty()) flushCapture();
+        if (!captured_.empty()) {
+            // A named pipe gets one more chance to find its reader; the bytes it never took are a
+            // stream not written.
+            int error = ENXIO;
+            if (capture_ < 0 && captureBlocked_ && !openCapture()) error = errno;
+            flushCapture(true);
+            if (!captured_.empty()) captureFailed(capture_ < 0 ? error : EAGAIN);
+        }
         captured_.clear();
         if (capture_ >= 0) {
             close(capture_);
@@ -621,10 +657,12 @@ class FxPrinterSink : public PrinterSink {
 
     std::vector<std::string> filesWritten() const override {
         std::vector<std::string> files;
-        if (!capturePath_.empty()) files.push_back(capturePath_);
+        if (streamsKept_) files.push_back(capturePath());
         files.insert(files.end(), pages_.begin(), pages_.end());
         return files;
     }
+
+    std::string failure() const override { return failure_; }
 
   private:
     // The interpreter holds a whole sheet of paper (over half a megabyte): it is made with the
@@ -643,6 +681,9 @@ class FxPrinterSink : public PrinterSink {
     }
 
     std::string portName() const { return "LPT" + std::to_string(port_ + 1); }
+    std::string capturePath() const {
+        return inDirectory("kalvo-lpt" + std::to_string(port_ + 1) + ".prn");
+    }
 
     // The input buffer is the capture's next bytes, for the graphics data the interpreter expects:
     // such a byte only inks the page and joins the page's bytes, as put would have it, and is
@@ -678,38 +719,48 @@ class FxPrinterSink : public PrinterSink {
         if (capture_ < 0 && !openCapture()) {
             // Kept while a named pipe waits for its reader; otherwise dropped like the bytes a
             // switched-off printer gets.
-            captureBlocked_ = errno == ENXIO;
+            int error = errno;
+            captureBlocked_ = error == ENXIO;
+            if (captureBlocked_)
+                failed_ = true;
+            else
+                captureFailed(error);
             if (!captureBlocked_) captured_.clear();
-            failed_ = true;
             return;
         }
         // The bytes of a page are on the disk when the page is: a full disk shows at the page.
         // Bytes a full named pipe did not take are tried again with the next byte.
         if (pageEnd || captureBlocked_ || captured_.size() >= CAPTURE_PAGE_LIMIT_BYTES)
-            flushCapture();
+            flushCapture(pageEnd);
     }
 
     bool openCapture() {
-        std::string path = inDirectory("kalvo-lpt" + std::to_string(port_ + 1) + ".prn");
+        std::string path = capturePath();
         // Appended, so that the printouts of earlier runs stay in it. Never through a symlink;
         // not blocking, so that a named pipe without a reader is a printer that is not ready
         // (tried again with the next byte) instead of a wait for ever.
         capture_ = open(path.c_str(),
                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (capture_ < 0) return false;
-        capturePath_ = path;
+        struct stat info;
+        captureRegular_ = fstat(capture_, &info) == 0 && S_ISREG(info.st_mode);
+        streamStart_ = -1;
         return true;
     }
 
-    // Appends the gathered bytes in one write where the system takes them at once. A named pipe
-    // whose reader has gone fails with EPIPE instead of the signal that would end the program.
-    void flushCapture() {
+    // Appends the gathered bytes in one write where the system takes them at once: the end of
+    // a stream (streamEnds: a page's bytes to its form feed, or the last ones of the run), or a
+    // piece of a page too long to keep. A named pipe whose reader has gone fails with EPIPE
+    // instead of the signal that would end the program.
+    void flushCapture(bool streamEnds) {
         captureBlocked_ = false;
         if (capture_ < 0) return;
+        CaptureTurn turn(captureRegular_ ? capture_ : -1);
         struct sigaction ignore = {}, previous = {};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGPIPE, &ignore, &previous);
         size_t done = 0;
+        int error = 0;
         while (done < captured_.size()) {
             ssize_t written = write(capture_, captured_.data() + done, captured_.size() - done);
             if (written > 0) {
@@ -717,23 +768,74 @@ class FxPrinterSink : public PrinterSink {
                 continue;
             }
             if (written < 0 && errno == EINTR) continue;
-            failed_ = true;
-            // A full named pipe keeps the rest for later, and so does one whose reader has gone
-            // (it is opened again with the next byte); a full disk or a file too large loses it.
-            if (written < 0 && (errno == EAGAIN || errno == EPIPE)) {
-                if (errno == EPIPE) {
-                    close(capture_);
-                    capture_ = -1;
-                }
-                captured_.dropFront(done);
-                captureBlocked_ = true;
-                sigaction(SIGPIPE, &previous, nullptr);
-                return;
-            }
+            error = written < 0 ? errno : EIO;
             break;
         }
         sigaction(SIGPIPE, &previous, nullptr);
+        // A full named pipe keeps the rest for later, and so does one whose reader has gone (it
+        // is opened again with the next byte).
+        if (!captureRegular_ && (error == EAGAIN || error == EPIPE)) {
+            failed_ = true;
+            if (error == EPIPE) {
+                close(capture_);
+                capture_ = -1;
+            }
+            captured_.dropFront(done);
+            captureBlocked_ = true;
+            return;
+        }
         captured_.clear();
+        if (error != 0) {
+            // A full disk or a file too large: the stream goes whole, and the next byte begins
+            // another one.
+            captureFailed(error, captureRegular_ ? takeBackStream(done) : "");
+            return;
+        }
+        if (!captureRegular_) {
+            streamsKept_ = true;
+            return;
+        }
+        off_t end = lseek(capture_, 0, SEEK_CUR);
+        if (streamEnds) {
+            streamStart_ = -1;
+            streamsKept_ = true;
+        } else if (end >= 0) {
+            off_t begin = end - static_cast<off_t>(done);
+            if (streamStart_ < 0 || begin != streamEnd_) streamStart_ = begin;
+            streamEnd_ = end;
+        }
+    }
+
+    // Cuts the capture file back to where the failed stream began, done bytes of it having
+    // reached the file in the failing write. With O_APPEND the file offset is where this sink's
+    // last write ended; only a file that still ends there is cut, so that a stream another copy
+    // of the program appended since is never touched. Returns what is to be said of bytes left.
+    std::string takeBackStream(size_t done) {
+        off_t end = lseek(capture_, 0, SEEK_CUR);
+        off_t begin = end - static_cast<off_t>(done);
+        // The stream's earlier pieces, when nothing came between them and this one.
+        if (streamStart_ >= 0 && begin == streamEnd_) begin = streamStart_;
+        streamStart_ = -1;
+        if (end < 0 || begin == end) return "";
+        struct stat info;
+        if (fstat(capture_, &info) == 0 && info.st_size == end && ftruncate(capture_, begin) == 0)
+            return "";
+        return " (" + std::to_string(end - begin) + " bytes of it are left in the file)";
+    }
+
+    // A failure of the capture file: the port's I/O error for the byte, and a line at the end of
+    // the run (once while the same words repeat, as they do for every print into a folder that
+    // cannot be written).
+    void captureFailed(int error, const std::string& left = "") {
+        failed_ = true;
+        std::string reason = error == ENXIO    ? std::string("nothing reads from it")
+                             : error == EAGAIN ? std::string("its reader takes no more")
+                                               : std::strerror(error);
+        failure_ = portName() + " print stream was not written: cannot write " + capturePath() +
+                   ": " + reason + left;
+        if (failure_ == lastCaptureFailure_) return;
+        lastCaptureFailure_ = failure_;
+        pcAddExitMessage("kalvo: " + failure_);
     }
 
     void writePage(const FxPage& page) {
@@ -752,8 +854,10 @@ class FxPrinterSink : public PrinterSink {
         if (!ok) {
             // The pending files go with their objects: nothing is left under a page's name.
             failed_ = true;
-            pcAddExitMessage("kalvo: " + portName() + " page " + std::to_string(pageCount_) +
-                             " was not written: " + error);
+            failure_ = portName() + " page " + std::to_string(pageCount_) +
+                       " was not written into " + (directory_.empty() ? "." : directory_) + ": " +
+                       error;
+            pcAddExitMessage("kalvo: " + failure_);
             return;
         }
         ++nextPageNumber;
@@ -765,7 +869,13 @@ class FxPrinterSink : public PrinterSink {
     FxDots dots_;
     std::unique_ptr<FxInterpreter> interpreter_;
     int capture_ = -1;
-    std::string capturePath_;
+    bool captureRegular_ = false;
+    // Where the page's stream began in the capture file while it goes in pieces (else -1), and
+    // where its last piece ended.
+    off_t streamStart_ = -1;
+    off_t streamEnd_ = -1;
+    // Whether a whole stream reached the capture file in this run.
+    bool streamsKept_ = false;
     CaptureBytes captured_;
     // Where the room made in the input buffer begins.
     uint8_t* inputStart_ = nullptr;
@@ -773,6 +883,9 @@ class FxPrinterSink : public PrinterSink {
     std::vector<std::string> pages_;
     int pageCount_ = 0;
     bool failed_ = false;
+    // Why the last byte failed, for failure(); the last capture failure told at the end.
+    std::string failure_;
+    std::string lastCaptureFailure_;
 };
 
 } // namespace

@@ -222,6 +222,9 @@ static constexpr uint8_t ERROR_BITS =
 
 std::unique_ptr<PrinterSink> pcPrinterSinks[PC_PRINTER_PORTS];
 static bool finished[PC_PRINTER_PORTS];
+// A port whose sink ran out of memory for a byte: told at the end of the run, as every printer
+// failure is.
+static bool ranOutOfMemory[PC_PRINTER_PORTS];
 
 static PrinterSink* sinkOf(uint16_t port) {
     return port < PC_PRINTER_PORTS ? pcPrinterSinks[port].get() : nullptr;
@@ -233,6 +236,7 @@ uint8_t pcPrinterStatusOfSink(uint16_t port) {
     try {
         return sink->status();
     } catch (const std::bad_alloc&) {
+        ranOutOfMemory[port] = true;
         return OUT_OF_MEMORY;
     }
 }
@@ -243,6 +247,7 @@ uint8_t pcPrintCharOnSink(uint16_t port, uint8_t byte) {
     try {
         return sink->put(byte);
     } catch (const std::bad_alloc&) {
+        ranOutOfMemory[port] = true;
         return OUT_OF_MEMORY;
     }
 }
@@ -261,6 +266,7 @@ void pcAttachPrinter(int port, std::unique_ptr<PrinterSink> sink) {
     if (port < 0 || port >= PC_PRINTER_PORTS) return;
     pcPrinterSinks[port] = std::move(sink);
     finished[port] = false;
+    ranOutOfMemory[port] = false;
 }
 
 PrinterSink* pcPrinter(int port) {
@@ -311,6 +317,9 @@ std::vector<std::string> pcFinishPrinters() {
                 std::fprintf(stderr, "kalvo: LPT%d: out of memory at the end of the run\n",
                              port + 1);
             }
+            if (ranOutOfMemory[port])
+                pcAddExitMessage("kalvo: LPT" + std::to_string(port + 1) +
+                                 ": out of memory while printing");
         }
         for (const std::string& file : pcPrinterSinks[port]->filesWritten()) files.push_back(file);
     }
@@ -321,5 +330,6 @@ void pcPrinterReset() {
     for (int port = 0; port < PC_PRINTER_PORTS; ++port) {
         pcPrinterSinks[port].reset();
         finished[port] = false;
+        ranOutOfMemory[port] = false;
     }
 }

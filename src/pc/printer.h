@@ -36,6 +36,10 @@ class PrinterSink {
     virtual void finish() {}
     // Host files this sink has written, for the message at the end of the run.
     virtual std::vector<std::string> filesWritten() const { return {}; }
+    // Why the sink last reported an I/O error: one line naming the host file or folder and the
+    // system's reason, without the "kalvo: " of the end messages; empty when the byte since was
+    // taken, or when the sink has no more to say than its status bits.
+    virtual std::string failure() const { return {}; }
 
     // The sink's input buffer, room it has made for bytes that the printer service hands over
     // without calling it: while inputNext is short of inputEnd, the port reports ready before and

@@ -126,8 +126,11 @@ TEST(Render, FailingPrinterIsReportedAndEveryPictureIsStillWritten) {
     RunResult run = runKalvo(dir, {"--render", "SALES.DAT", "--png", "p.png", "--print", "out",
                                    "--view", "30,18,0", "--view", "60,40,5"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.stderrText, "kalvo: printing failed: Error:  Printer Reports an I/O Error.\n"
-                              "kalvo: printing failed: Error:  Printer Reports an I/O Error.\n");
+    // Each print's line says why, and the printer's failure is told once more at the end.
+    const std::string why =
+        "LPT1 print stream was not written: cannot write out/kalvo-lpt1.prn: Is a directory";
+    const std::string failed = "kalvo: printing failed: Error:  Printer Reports an I/O Error. (";
+    EXPECT_EQ(run.stderrText, failed + why + ")\n" + failed + why + ")\n" + "kalvo: " + why + "\n");
     EXPECT_EQ(readShotPng(dir.file("p-2.png")).width, 640);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -28,13 +29,18 @@ namespace {
 const std::string TO_CHART = "<Enter><Enter>sales<Enter>dat<Enter>";
 const std::string COMMAND_LINE = "1=Print  2=Rotate";
 const std::string NOT_READY = "Printer Not Ready.   Press ESCAPE to Cancel Printing...";
+const std::string IO_ERROR =
+    "Error:  Printer Reports an I/O Error.      Press Any Key to Continue...";
+constexpr uid_t NOBODY = 65534;
 
 // A run of the binary that the test can signal while it runs: in a process group of its own
 // (so that a printer command it leaves behind can be ended too), through /bin/sh when limits
-// ("ulimit -f 100") are given, standard error read through a pipe.
+// ("ulimit -f 100") are given, standard error read through a pipe. asNobody: run by the user
+// nobody when the tests run as root, for whom a folder's permissions are no bar.
 class Child {
   public:
-    Child(const TempDir& dir, const std::string& limits, const std::vector<std::string>& args) {
+    Child(const TempDir& dir, const std::string& limits, const std::vector<std::string>& args,
+          bool asNobody = false) {
         int errPipe[2];
         if (pipe2(errPipe, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -54,6 +60,9 @@ class Child {
             dup2(nullFd, 1);
             dup2(errPipe[1], 2);
             if (chdir(dir.path().c_str()) != 0) _exit(126);
+            if (asNobody && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+                _exit(125);
             execv("/bin/sh", argv.data());
             _exit(127);
         }
@@ -241,6 +250,82 @@ TEST(Limits, FailingFileWritesAreThePrintersIoError) {
     struct stat info;
     ASSERT_EQ(stat(dir->file("out.prn").c_str(), &info), 0);
     EXPECT_EQ(info.st_size, 51200);
+}
+
+// A print whose stream does not fit under the file-size limit (which would end the program with
+// SIGXFSZ) is taken back out of the capture file whole: the file holds the earlier run's stream,
+// byte for byte, the end says the stream was not written and why, not that the file was
+// written, and the next run's print follows at the stream's boundary.
+TEST(Limits, AStreamThatDoesNotFitIsTakenBackAndTheNextFollowsIt) {
+    std::unique_ptr<TempDir> dir = chartDir();
+    const std::string capture = dir->file("kalvo-lpt1.prn");
+    RunResult first = runKalvo(*dir, {"--headless", "--keys", TO_CHART + "1x5"});
+    ASSERT_EQ(first.status, 0) << first.stderrText;
+    const std::string stream = readFile(capture);
+    ASSERT_EQ(stream.size(), 215361u);
+
+    // 500 blocks of 512 bytes: room for the page's pictures, not for a second stream.
+    Child limited(*dir, "ulimit -f 500", {"--headless", "--keys", TO_CHART + "1<shot failed>x5"});
+    int status = limited.finish(30000);
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << limited.stderrText;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << limited.stderrText;
+    EXPECT_EQ(lastRow(*dir, "failed"), IO_ERROR);
+    EXPECT_NE(limited.stderrText.find("kalvo: LPT1 print stream was not written: cannot write "
+                                      "kalvo-lpt1.prn: File too large\n"),
+              std::string::npos)
+        << limited.stderrText;
+    EXPECT_EQ(limited.stderrText.find("written to kalvo-lpt1.prn"), std::string::npos)
+        << limited.stderrText;
+    EXPECT_EQ(readFile(capture).size(), stream.size());
+
+    RunResult next = runKalvo(*dir, {"--headless", "--keys", TO_CHART + "1x5"});
+    ASSERT_EQ(next.status, 0) << next.stderrText;
+    std::string both = readFile(capture);
+    EXPECT_EQ(both.size(), 2 * stream.size());
+    EXPECT_TRUE(both == stream + stream);
+}
+
+// Printing into a folder nothing can be written into (one without write permission, /proc): the
+// screen's I/O error and the run's status as before, and at the end a line naming the file the
+// printer could not write and the system's reason; a batch print's line gives the same reason
+// and the run ends with the status of a failed output.
+TEST(Limits, APrinterFolderThatCannotBeWrittenIsToldOnStandardError) {
+    struct Case {
+        const char* sink;
+        const char* line;
+    } cases[] = {
+        {"printer:ro", "kalvo: LPT1 print stream was not written: cannot write "
+                       "ro/kalvo-lpt1.prn: Permission denied\n"},
+        {"paper:/proc", "kalvo: LPT1 print stream was not written: cannot write "
+                        "/proc/kalvo-lpt1.prn: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TempDir> dir = chartDir();
+        // The run's own folder stays writable for nobody (its screenshots); ro does not.
+        ASSERT_EQ(chmod(dir->path().c_str(), 0777), 0);
+        ASSERT_EQ(mkdir(dir->file("ro").c_str(), 0555), 0);
+        Child run(*dir, "",
+                  {"--headless", "--lpt1", c.sink, "--keys", TO_CHART + "1<shot failed>x5"}, true);
+        int status = run.finish(30000);
+        ASSERT_TRUE(WIFEXITED(status)) << c.sink << ": " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.sink << ": " << run.stderrText;
+        EXPECT_EQ(lastRow(*dir, "failed"), IO_ERROR) << c.sink;
+        EXPECT_NE(run.stderrText.find(c.line), std::string::npos) << run.stderrText;
+        EXPECT_FALSE(fileExists(dir->file("ro/kalvo-lpt1.prn")));
+    }
+
+    std::unique_ptr<TempDir> dir = chartDir();
+    ASSERT_EQ(chmod(dir->path().c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(dir->file("ro").c_str(), 0555), 0);
+    Child batch(*dir, "", {"--render", "SALES.DAT", "--png", "p.png", "--print", "ro"}, true);
+    int status = batch.finish(30000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 4) << batch.stderrText;
+    const std::string why =
+        "LPT1 print stream was not written: cannot write ro/kalvo-lpt1.prn: Permission denied";
+    EXPECT_EQ(batch.stderrText, "kalvo: printing failed: Error:  Printer Reports an I/O Error. (" +
+                                    why + ")\nkalvo: " + why + "\n");
+    EXPECT_TRUE(fileExists(dir->file("p.png")));
 }
 
 // Too little memory for the printer's sheet or for the program: the printer's error on screen,

@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -439,6 +441,8 @@ TEST_F(FxSinkTest, MissingDirectoryIsAnIoErrorNotAnEnd) {
     ASSERT_NE(sink, nullptr);
     ASSERT_EQ(rmdir(sub.c_str()), 0);
     EXPECT_TRUE(sink->put('x') & PRINTER_STATUS_IO_ERROR);
+    EXPECT_EQ(sink->failure(), "LPT1 print stream was not written: cannot write " + sub +
+                                   "/kalvo-lpt1.prn: No such file or directory");
     sink->finish();
     EXPECT_TRUE(sink->filesWritten().empty());
 }
@@ -494,12 +498,83 @@ void printPageUnderFileSizeLimit(const std::string& directory, rlim_t limitBytes
 // and the end messages say which page was lost and why.
 TEST_F(FxSinkTest, APageThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
     EXPECT_EXIT(printPageUnderFileSizeLimit(dir.path(), 4096), ::testing::ExitedWithCode(0),
-                "kalvo: LPT1 page 1 was not written: the page's PNG: File too large\n");
+                "kalvo: LPT1 page 1 was not written into " + dir.path() +
+                    ": the page's PNG: File too large\n");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"kalvo-lpt1.prn"});
     EXPECT_EQ(readFile(dir.file("kalvo-lpt1.prn")), "a page\r\n\x0c");
+}
+
+// Three pages into the capture file of a process whose files may not grow past limitBytes, with
+// no page writer (the capture file is all there is to write): a short page, one of bigPageBytes
+// that cannot fit, another short one. SIGXFSZ is left to the exit hook, which ignores it. Exit
+// status 0 when the pages that fit were taken, the one that did not was the port's I/O error with
+// the file and the reason, the byte after it cleared that, and the capture file is still listed.
+void printPagesPastFileSizeLimit(const std::string& directory, rlim_t limitBytes,
+                                 size_t bigPageBytes) {
+    pcInstallExitHook();
+    fxSetPageWriter(nullptr);
+    struct rlimit limit = {limitBytes, limitBytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error;
+    std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(directory, 0, error);
+    bool ok = true;
+    for (char c : std::string("first\x0c"))
+        ok &= sink->put(static_cast<uint8_t>(c)) == PRINTER_STATUS_READY;
+    // NUL is a control code the printer ignores: the page is bytes and nothing else.
+    for (size_t i = 0; i < bigPageBytes; ++i) ok &= sink->put(0) == PRINTER_STATUS_READY;
+    ok &= (sink->put(0x0C) & PRINTER_STATUS_IO_ERROR) != 0;
+    ok &= sink->failure().find(directory + "/kalvo-lpt1.prn: File too large") != std::string::npos;
+    ok &= sink->put('t') == PRINTER_STATUS_READY && sink->failure().empty();
+    for (char c : std::string("hird\x0c"))
+        ok &= sink->put(static_cast<uint8_t>(c)) == PRINTER_STATUS_READY;
+    sink->finish();
+    ok &= sink->filesWritten() == std::vector<std::string>{directory + "/kalvo-lpt1.prn"};
+    std::exit(ok ? 0 : 1);
+}
+
+// A page whose bytes cannot all go into the capture file is taken back out of it whole, in one
+// write or after a first piece of a page too long to keep (16 MiB), so that the file holds what
+// it held before and the streams that fitted; the next page follows at that boundary. The end
+// messages say which file and why.
+TEST_F(FxSinkTest, AStreamThatCannotBeWrittenWholeIsTakenBack) {
+    struct Case {
+        rlim_t limitBytes;
+        size_t bigPageBytes;
+    } cases[] = {{4096, 10000}, {33u << 19, 17u << 20}};
+    for (const Case& c : cases) {
+        TempDir folder;
+        writeFile(folder, "kalvo-lpt1.prn", "earlier\x0c");
+        EXPECT_EXIT(printPagesPastFileSizeLimit(folder.path(), c.limitBytes, c.bigPageBytes),
+                    ::testing::ExitedWithCode(0),
+                    "^kalvo: LPT1 print stream was not written: cannot write " + folder.path() +
+                        "/kalvo-lpt1.prn: File too large\n$")
+            << c.bigPageBytes;
+        // Compared by size first: a stream left in the file is megabytes to print.
+        std::string kept = readFile(folder.file("kalvo-lpt1.prn"));
+        const std::string expected = std::string("earlier\x0c") + "first\x0c" + "third\x0c";
+        EXPECT_EQ(kept.size(), expected.size()) << c.bigPageBytes;
+        EXPECT_TRUE(kept == expected) << c.bigPageBytes;
+    }
+}
+
+// A capture file that is a device refusing every byte (a device node made here, with the numbers
+// of the system's full device) is the port's I/O error and a line naming it with the reason.
+TEST_F(FxSinkTest, ACaptureDeviceThatRefusesTheBytesIsToldAtTheEnd) {
+    std::string node = dir.file("kalvo-lpt1.prn");
+    if (mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
+    std::string error;
+    std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(dir.path(), 0, error);
+    EXPECT_EQ(sink->put('x'), PRINTER_STATUS_READY);
+    EXPECT_TRUE(sink->put(0x0C) & PRINTER_STATUS_IO_ERROR);
+    EXPECT_EQ(sink->failure(), "LPT1 print stream was not written: cannot write " + node +
+                                   ": No space left on device");
+    sink->finish();
+    EXPECT_EQ(sink->filesWritten(), (std::vector<std::string>{dir.file("kalvo-print-001.png"),
+                                                              dir.file("kalvo-print-001.pdf")}));
 }
 
 TEST(PipeSinkTest, CommandGetsTheBytesAndAnEndedCommandIsAnError) {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -88,6 +90,27 @@ TEST_F(PrinterTest, AFailingDeviceSetsTheErrorBitsAndTheProgramGoesOn) {
     EXPECT_EQ(biosPrinterStatus(1), PRINTER_STATUS_READY);
     pcFinishPrinters();
     EXPECT_EQ(contents(directory / "no" / "such" / "dir"), "b");
+}
+
+// A sink that cannot get the memory for a byte, as the virtual printer's sheet may not be had.
+class OutOfMemorySink : public PrinterSink {
+  public:
+    uint8_t status() override { return PRINTER_STATUS_READY; }
+    uint8_t put(uint8_t) override { throw std::bad_alloc(); }
+};
+
+// Prints a byte on LPT2 through a sink that runs out of memory and ends the run through the exit
+// hook. Exit status 0 when the byte was the port's I/O error.
+void printOutOfMemory() {
+    pcInstallExitHook();
+    pcAttachPrinter(1, std::make_unique<OutOfMemorySink>());
+    std::exit(biosPrintChar(1, 'x') & PRINTER_STATUS_IO_ERROR ? 0 : 1);
+}
+
+// Memory that runs out in a sink is the port's I/O error, and the end of the run says so.
+TEST_F(PrinterTest, ASinkOutOfMemoryIsAnIoErrorToldAtTheEnd) {
+    EXPECT_EXIT(printOutOfMemory(), ::testing::ExitedWithCode(0),
+                "^kalvo: LPT2: out of memory while printing\n$");
 }
 
 TEST_F(PrinterTest, NoneTakesEverythingAndAnUnattachedPortTimesOut) {
