@@ -154,7 +154,8 @@ void pngRows(const std::vector<std::vector<uint8_t>>& rows, size_t rowBytes, siz
              const std::vector<uint8_t>& filtered) {
     Picture picture{&rows, pieceBytes, {}};
     auto packRow = [](const void* context, int y, uint8_t* out) {
-        const std::vector<uint8_t>& row = (*static_cast<const Picture*>(context)->rows)[y];
+        const std::vector<uint8_t>& row =
+            (*static_cast<const Picture*>(context)->rows)[static_cast<size_t>(y)];
         std::memcpy(out, row.data(), row.size());
     };
     auto putPiece = [](void* context, const uint8_t* data, size_t size, std::string&) {
