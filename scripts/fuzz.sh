@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets in build/fuzz (clang, libFuzzer, ASan and UBSan) and fuzzes them one
 # after the other for the given number of seconds in all (default 60), shared out as
-#   reader  1/4  a data file's bytes through the reader alone (fast)
-#   chart   1/3  the same bytes the whole way to the drawing and the print
-#   keys    the rest: a key script typed into the whole program from a fresh start
+#   reader   2/12  a data file's bytes through the reader alone (fast)
+#   chart    3/12  the same bytes the whole way to the drawing and the print
+#   keys     4/12  a key script typed into the whole program from a fresh start
+#   check    2/12  a data file's bytes through --check's checking and its findings
+#   deflate  1/12  rows through the pictures' compressor, inflated again by zlib
 # Names after the seconds fuzz only those targets, each for the whole time.
-# The seeds in fuzz/corpus (data files) and fuzz/keys_corpus (a set-up byte, then a key script)
-# stay as they are; what the fuzzer finds on its way goes to build/fuzz/corpus/TARGET, which later
-# runs read first (in a fresh tree, as in CI, there is nothing to read).
+# The seeds in fuzz/corpus (data files), fuzz/keys_corpus (a set-up byte, then a key script) and
+# fuzz/rowdeflate_corpus (a row length, a piece size, then the rows' commands) stay as they are;
+# what the fuzzer finds on its way goes to build/fuzz/corpus/TARGET, which later runs read first
+# (in a fresh tree, as in CI, there is nothing to read).
 # Exits non-zero when a target finds a crash, a leak, undefined behaviour or a hang; the input
 # that shows it is kept in build/fuzz/findings/TARGET/. FUZZ_JOBS=N fuzzes with N worker processes
 # per target.
@@ -16,7 +19,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if ((${#targets[@]} == 0)); then targets=(reader chart keys); fi
+if ((${#targets[@]} == 0)); then targets=(reader chart keys check deflate); fi
 jobs=${FUZZ_JOBS:-1}
 build="$top/build/fuzz"
 if ! command -v clang++ >/dev/null; then
@@ -24,23 +27,27 @@ if ! command -v clang++ >/dev/null; then
     exit 2
 fi
 
-# Each target's binary, seeds, dictionary, longest input and share of the time (in twelfths).
-declare -A binary=([reader]=kalvo_fuzz_reader [chart]=kalvo_fuzz [keys]=kalvo_fuzz_keys)
-declare -A seeds=([reader]=corpus [chart]=corpus [keys]=keys_corpus)
-declare -A dict=([reader]=datafile.dict [chart]=datafile.dict [keys]=keys.dict)
-declare -A maxLength=([reader]=8192 [chart]=8192 [keys]=1024)
-declare -A share=([reader]=3 [chart]=4 [keys]=5)
+# Each target's binary, seeds, dictionary (none for the compressor's commands), longest input and
+# share of the time (in twelfths).
+declare -A binary=([reader]=kalvo_fuzz_reader [chart]=kalvo_fuzz [keys]=kalvo_fuzz_keys
+                   [check]=kalvo_fuzz_check [deflate]=kalvo_fuzz_rowdeflate)
+declare -A seeds=([reader]=corpus [chart]=corpus [keys]=keys_corpus [check]=corpus
+                  [deflate]=rowdeflate_corpus)
+declare -A dict=([reader]=datafile.dict [chart]=datafile.dict [keys]=keys.dict
+                 [check]=datafile.dict [deflate]=)
+declare -A maxLength=([reader]=8192 [chart]=8192 [keys]=1024 [check]=8192 [deflate]=8192)
+declare -A share=([reader]=2 [chart]=3 [keys]=4 [check]=2 [deflate]=1)
 
 for target in "${targets[@]}"; do
     if [[ -z "${binary[$target]:-}" ]]; then
-        echo "fuzz.sh: no target '$target' (reader, chart, keys)" >&2
+        echo "fuzz.sh: no target '$target' (${!binary[*]})" >&2
         exit 2
     fi
 done
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKALVO_FUZZ=ON \
     -DKALVO_TESTS=OFF -DKALVO_BENCH=OFF >/dev/null
-cmake --build "$build" --target kalvo_fuzz_reader kalvo_fuzz kalvo_fuzz_keys -j"$(nproc)"
+cmake --build "$build" --target "${binary[@]}" -j"$(nproc)"
 
 status=0
 for target in "${targets[@]}"; do
@@ -49,8 +56,9 @@ for target in "${targets[@]}"; do
     ((time > 0)) || time=1
     mkdir -p "$build/corpus/$target" "$build/findings/$target"
     options=(-max_total_time="$time" -timeout=10 -rss_limit_mb=2048
-             -max_len="${maxLength[$target]}" -dict="$top/fuzz/${dict[$target]}"
-             -artifact_prefix="$build/findings/$target/" -print_final_stats=1)
+             -max_len="${maxLength[$target]}" -artifact_prefix="$build/findings/$target/"
+             -print_final_stats=1)
+    if [[ -n "${dict[$target]}" ]]; then options+=(-dict="$top/fuzz/${dict[$target]}"); fi
     if ((jobs > 1)); then options+=(-fork="$jobs"); fi
     echo "fuzz.sh: $target for $time s"
     "$build/fuzz/${binary[$target]}" "${options[@]}" "$build/corpus/$target" \

@@ -708,9 +708,13 @@ static bool readSideLine() {
         chartData.labelSide = SIDE_BOTH;
         break;
     default: {
+        // The letter is quoted as every other text is: a control character as "?".
+        char letter[2] = {lineBuffer[0], '\0'};
+        char quoted[QUOTE_SIZE];
+        quoteText(quoted, letter, false);
         char message[sizeof refusalFound.message];
         std::snprintf(message, sizeof message,
-                      "ERROR 1717 ('%c') -- Input File Format (expecting L,R,B).", lineBuffer[0]);
+                      "ERROR 1717 ('%s') -- Input File Format (expecting L,R,B).", quoted);
         return refuse(DATA_ERROR_SIDE_LETTER, message, linePlace);
     }
     }

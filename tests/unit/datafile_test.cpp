@@ -465,6 +465,9 @@ TEST_F(DataFileTest, EveryRefusalHasItsCodeAndMessage) {
          "ERROR 1717 (' ') -- Input File Format (expecting L,R,B)."},
         {joined(sampleWith(9, "Xyz")), DATA_ERROR_SIDE_LETTER,
          "ERROR 1717 ('X') -- Input File Format (expecting L,R,B)."},
+        // An escape sequence on the side line is not sent on to the console or terminal.
+        {joined(sampleWith(9, "\x1b[2J")), DATA_ERROR_SIDE_LETTER,
+         "ERROR 1717 ('?') -- Input File Format (expecting L,R,B)."},
         {joined(oneClosingLine) + "\n \n", DATA_ERROR_CLOSING_LINES, "ERROR2" + improper},
         {joined(sampleUpTo(9)), DATA_ERROR_CLOSING_LINES, "ERROR2" + improper},
         {joined(sampleWith(2, sixteenColumns)), DATA_ERROR_COLUMNS,
