@@ -2,6 +2,8 @@
 // front-ends.
 #include "e2e/e2e.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -92,6 +94,31 @@ long processCpuMs(pid_t pid) {
 
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool pollUntil(int timeoutMs, const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        sleepMs(POLL_MS);
+    }
+}
+
+KeyWaits::KeyWaits(const std::string& dir) : path_(dir + "/key-waits") {
+    unlink(path_.c_str());
+}
+
+long KeyWaits::count() const {
+    struct stat info;
+    return stat(path_.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
+}
+
+bool KeyWaits::ready(int timeoutMs) const {
+    if (pollUntil(timeoutMs, [&] { return count() > given_; })) return true;
+    ADD_FAILURE() << "the program did not wait for key " << given_ + 1 << " (it began " << count()
+                  << " waits)";
+    return false;
 }
 
 namespace {
