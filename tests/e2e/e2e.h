@@ -25,6 +25,9 @@ std::string runCommand(const std::string& commandLine, int* status = nullptr);
 bool haveProgram(const std::string& name);
 // CPU time (user + system) a process has used, in milliseconds.
 long processCpuMs(pid_t pid);
+// The state of a process's first thread as the system shows it: 'R' running or ready to run, 'S'
+// asleep in a wait, and so on; '?' when it cannot be read.
+char processState(pid_t pid);
 void sleepMs(int ms);
 // The length of one poll of a screen or a file, the longest a test sleeps at a time.
 constexpr int POLL_MS = 50;
