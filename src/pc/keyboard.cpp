@@ -18,10 +18,13 @@ void push(uint8_t byte) {
 
 } // namespace
 
+void (*pcKeyWaitHook)() = nullptr;
+
 uint8_t dosReadKey() {
     // A key read is a safe point to end the run on a signal, before the wait and after it.
     pcCheckSignal();
     if (count == 0) {
+        if (pcKeyWaitHook != nullptr) pcKeyWaitHook();
         pcFrontend()->waitInput();
         pcCheckSignal();
         // A front-end that comes back without a key has nothing more to give.

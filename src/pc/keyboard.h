@@ -13,6 +13,10 @@ constexpr size_t PC_KEY_QUEUE_SIZE = 64;
 // behave the same here.
 uint8_t dosReadKey();
 uint8_t dosReadKeyChecked();
+// Called each time a read finds the queue empty, just before the front-end waits; null in the
+// program. The test build of the binary sets it to tell a test that drives a real terminal or
+// window when the program is ready for the next key.
+extern void (*pcKeyWaitHook)();
 // Input status: whether a byte is waiting. Never waits and never asks the front-end for input.
 bool dosKeyReady();
 

@@ -65,7 +65,10 @@ const unsigned TEMPORARY_ATTEMPTS = 100;
 
 } // namespace
 
+void (*savedFileWriteHook)(int fd) = nullptr;
+
 bool writeAllBytes(int fd, const void* bytes, size_t size, const void* more, size_t moreSize) {
+    if (savedFileWriteHook != nullptr) savedFileWriteHook(fd);
     iovec pieces[2] = {{const_cast<void*>(bytes), size}, {const_cast<void*>(more), moreSize}};
     iovec* next = pieces;
     int left = 2;

@@ -8,6 +8,10 @@
 #include <sys/types.h>
 #include <vector>
 
+// Called with the file before each write of bytes by writeAllBytes; null in the program. The
+// test build of the binary sets it to stop the program at a chosen point inside a file's writing.
+extern void (*savedFileWriteHook)(int fd);
+
 // Writes `size` bytes to fd, again after short writes and EINTR. False with errno set on failure.
 bool writeAllBytes(int fd, const void* bytes, size_t size);
 // The same for `size` bytes and then `moreSize` bytes from elsewhere, in one write when the system

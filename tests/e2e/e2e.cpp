@@ -2,6 +2,8 @@
 // front-ends.
 #include "e2e/e2e.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -71,27 +73,58 @@ bool haveProgram(const std::string& name) {
     return status == 0;
 }
 
-long processCpuMs(pid_t pid) {
+// The fields of /proc/PID/stat after the command name (which is in parentheses and may hold
+// blanks), from the state on: field 3 of the table is the first.
+static std::vector<std::string> statFields(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields after the command name, which is in parentheses and may hold blanks.
+    std::vector<std::string> fields;
     size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long user = 0, system = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14) user = std::stol(field);
-        if (index == 15) {
-            system = std::stol(field);
-            break;
-        }
-    }
+    if (close == std::string::npos) return fields;
+    std::istringstream in(text.substr(close + 2));
+    for (std::string field; in >> field;) fields.push_back(field);
+    return fields;
+}
+
+long processCpuMs(pid_t pid) {
+    std::vector<std::string> fields = statFields(pid);
+    if (fields.size() < 13) return -1;
+    long user = std::stol(fields[14 - 3]), system = std::stol(fields[15 - 3]);
     return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+char processState(pid_t pid) {
+    std::vector<std::string> fields = statFields(pid);
+    return fields.empty() ? '?' : fields[0][0];
 }
 
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool pollUntil(int timeoutMs, const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        sleepMs(POLL_MS);
+    }
+}
+
+KeyWaits::KeyWaits(const std::string& dir) : path_(dir + "/key-waits") {
+    unlink(path_.c_str());
+}
+
+long KeyWaits::count() const {
+    struct stat info;
+    return stat(path_.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
+}
+
+bool KeyWaits::ready(int timeoutMs) const {
+    if (pollUntil(timeoutMs, [&] { return count() > given_; })) return true;
+    ADD_FAILURE() << "the program did not wait for key " << given_ + 1 << " (it began " << count()
+                  << " waits)";
+    return false;
 }
 
 namespace {

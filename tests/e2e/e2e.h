@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,40 @@ std::string runCommand(const std::string& commandLine, int* status = nullptr);
 bool haveProgram(const std::string& name);
 // CPU time (user + system) a process has used, in milliseconds.
 long processCpuMs(pid_t pid);
+// The state of a process's first thread as the system shows it: 'R' running or ready to run, 'S'
+// asleep in a wait, and so on; '?' when it cannot be read.
+char processState(pid_t pid);
 void sleepMs(int ms);
+// The length of one poll of a screen or a file, the longest a test sleeps at a time.
+constexpr int POLL_MS = 50;
+// Polls `done` every POLL_MS for up to timeoutMs; whether it became true.
+bool pollUntil(int timeoutMs, const std::function<bool()>& done);
+
+// The key waits of a run of the test build of the binary (KALVO_TEST_BINARY), which appends a byte
+// to a file each time it begins to wait for a key. The program throws away keys typed ahead of
+// its prompts, so a test gives each key once the program waits for it, as a person types after
+// looking at the screen.
+class KeyWaits {
+  public:
+    // The count is kept in dir/key-waits, which starts empty.
+    explicit KeyWaits(const std::string& dir);
+    // The variable that tells the program where to count.
+    std::pair<std::string, std::string> environment() const {
+        return {"KALVO_TEST_KEY_WAITS", path_};
+    }
+    // The waits the program has begun.
+    long count() const;
+    // Waits up to timeoutMs until the program waits for one key more than it was given (a
+    // front-end's own keys, such as the window's F12, end no wait and are not counted).
+    // Reports a failure and gives false when it does not.
+    bool ready(int timeoutMs = 15000) const;
+    // Notes that a key the program reads was sent.
+    void given() { ++given_; }
+
+  private:
+    std::string path_;
+    long given_ = 0;
+};
 
 // An X server of our own (Xvfb) on the first free display from firstDisplay on, with a screen of
 // width x height at 24 bits; its log in dir/xvfb.log. Waits up to 10 s for its socket. Returns its

@@ -69,7 +69,9 @@ class PictureTerminalEndToEnd : public ::testing::Test {
     // here (it draws with OpenGL) skips the test, saying why.
     void startTerminal(Kind which) {
         kind = which;
-        std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + KALVO_BINARY +
+        waits = KeyWaits(dir.path());
+        std::string command = "ASAN_OPTIONS=detect_leaks=0 " + waits.environment().first + "=" +
+                              waits.environment().second + " " + KALVO_TEST_BINARY +
                               " --terminal 2> kalvo.err; echo $? > status";
         std::string size = std::to_string(START_COLUMNS) + "x" + std::to_string(START_LINES);
         if (kind == Kind::XTERM) {
@@ -94,14 +96,14 @@ class PictureTerminalEndToEnd : public ::testing::Test {
         const char* windowClass = kind == Kind::XTERM ? "xterm" : "kitty";
         // The terminal's window once it is shown: kitty makes and drops a window of its class
         // while it sets up its drawing, so a window found may be gone the moment after.
-        for (int waited = 0; waited < 15000 && window.empty(); waited += 100) {
+        pollUntil(15000, [&] {
             std::istringstream found(
                 x("xdotool search --onlyvisible --class " + std::string(windowClass)));
             for (std::string id; window.empty() && std::getline(found, id);)
                 if (x("xdotool getwindowgeometry " + id).find("Geometry: ") != std::string::npos)
                     window = id;
-            if (window.empty()) sleepMs(100);
-        }
+            return !window.empty();
+        });
         if (window.empty() && kind == Kind::KITTY)
             GTEST_SKIP() << "kitty cannot start on this X server: "
                          << readFile(dir.file("terminal.log"));
@@ -125,9 +127,11 @@ class PictureTerminalEndToEnd : public ::testing::Test {
         pixelHeight = std::stoi(geometry.substr(geometry.find('x', at) + 1));
     }
 
+    // A key once the program waits for it: it throws away keys typed ahead of its prompts.
     void key(const std::string& name) {
+        waits.ready();
         x("xdotool key " + name);
-        sleepMs(250);
+        waits.given();
     }
     void type(const std::string& text) {
         for (char character : text) key(std::string(1, character));
@@ -169,11 +173,7 @@ class PictureTerminalEndToEnd : public ::testing::Test {
 
     void expectDrawing(const Picture& shot, const std::string& what) {
         int last = -1;
-        for (int waited = 0; waited < 15000; waited += 250) {
-            last = differences(shot);
-            if (last == 0) return;
-            sleepMs(250);
-        }
+        if (pollUntil(15000, [&] { return (last = differences(shot)) == 0; })) return;
         ADD_FAILURE() << what << ": " << last << " pixels differ from the headless shot";
     }
 
@@ -190,7 +190,6 @@ class PictureTerminalEndToEnd : public ::testing::Test {
         Picture rotated = readShotPng(reference.file("rotated.png"));
         Picture previous = readShotPng(reference.file("previous.png"));
 
-        sleepMs(1000);
         for (int enter = 0; enter < 4; ++enter) key("Return");
         type("sales");
         key("Return");
@@ -212,22 +211,25 @@ class PictureTerminalEndToEnd : public ::testing::Test {
         // A larger window: the picture is drawn again at the new size.
         x("xdotool windowsize " + window + " " + std::to_string(150 * cellWidth) + " " +
           std::to_string(50 * cellHeight));
-        sleepMs(500);
-        measure();
+        pollUntil(5000, [&] {
+            measure();
+            return pixelWidth / cellWidth == 150;
+        });
         ASSERT_EQ(pixelWidth / cellWidth, 150);
         expectDrawing(rotated, "rotated drawing after the resize");
 
         type("5");
         std::string status;
-        for (int waited = 0; waited < 10000 && status.empty(); waited += 100) {
+        pollUntil(10000, [&] {
             status = runCommand("cat " + dir.file("status") + " 2>/dev/null");
-            if (status.empty()) sleepMs(100);
-        }
+            return !status.empty();
+        });
         EXPECT_EQ(status, "0\n") << readFile(dir.file("kalvo.err"));
     }
 
     TempDir dir;
     TempDir reference;
+    KeyWaits waits{dir.path()};
     Kind kind = Kind::XTERM;
     std::string displayName;
     pid_t xServer = -1;

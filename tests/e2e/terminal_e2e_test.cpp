@@ -61,22 +61,33 @@ class TerminalEndToEnd : public ::testing::Test {
     // keeps the terminal's settings before and after it, and its exit status. launch: what comes
     // before the program's switches (an environment for env) and the switches.
     void start(const std::string& environment = "", const std::string& switches = "--terminal") {
+        waits = KeyWaits(dir.path());
         std::string command = "cd " + dir.path() + " && stty -g > stty.before; env " + environment +
-                              " " + KALVO_BINARY + " " + switches +
+                              " " + waits.environment().first + "=" + waits.environment().second +
+                              " " + KALVO_TEST_BINARY + " " + switches +
                               " 2> kalvo.err; echo \\$? > status; stty -g > stty.after;"
                               " sleep 600";
         tmux("new-session -d -s kalvo -x " + std::to_string(paneColumns) + " -y " +
              std::to_string(paneLines) + " \"" + command + "\"");
     }
 
+    // A key (tmux's name for it), sent once the program waits for it.
     void keys(const std::string& keys) {
+        waits.ready();
         tmux("send-keys -t kalvo " + keys);
-        sleepMs(150);
+        waits.given();
     }
+    // Typed text, each character once the program waits for it.
     void text(const std::string& text) {
-        tmux("send-keys -t kalvo -l '" + text + "'");
-        sleepMs(150);
+        for (char character : text) {
+            waits.ready();
+            tmux("send-keys -t kalvo -l '" + std::string(1, character) + "'");
+            waits.given();
+        }
     }
+    // A key for a program that looks for keys while it works (the printer's prompt) or is past
+    // reading them: sent at once, and it ends no wait.
+    void keysWhileBusy(const std::string& keys) { tmux("send-keys -t kalvo " + keys); }
 
     std::vector<std::string> pane() { return lines(tmux("capture-pane -p -t kalvo")); }
 
@@ -108,11 +119,7 @@ class TerminalEndToEnd : public ::testing::Test {
             expected.pop_back();
         }
         std::vector<std::string> shown;
-        for (int waited = 0; waited < 10000; waited += 100) {
-            shown = textArea();
-            if (shown == expected) return;
-            sleepMs(100);
-        }
+        if (pollUntil(10000, [&] { return (shown = textArea()) == expected; })) return;
         std::string both;
         for (size_t row = 0; row < expected.size() && row < shown.size(); ++row)
             if (shown[row] != expected[row])
@@ -127,26 +134,40 @@ class TerminalEndToEnd : public ::testing::Test {
         std::string expected = rightTrimmed(readShotText(reference.file(shot + ".txt"))[24]);
         size_t start = expected.find_first_not_of(' ');
         expected = start == std::string::npos ? "" : expected.substr(start);
-        std::string found;
-        for (int waited = 0; waited < 10000; waited += 100) {
+        if (!paneShows(expected)) ADD_FAILURE() << "the pane shows no line '" << expected << "'";
+    }
+
+    // Whether a line of the pane shows `wanted` within 10 s.
+    bool paneShows(const std::string& wanted) {
+        return pollUntil(10000, [&] {
             for (const std::string& line : pane())
-                if (line.find(expected) != std::string::npos) return;
-            sleepMs(100);
-        }
-        ADD_FAILURE() << "the pane shows no line '" << expected << "'";
+                if (line.find(wanted) != std::string::npos) return true;
+            return false;
+        });
     }
 
     std::string waitForStatus() {
-        for (int waited = 0; waited < 10000; waited += 100) {
-            std::string status = runCommand("cat " + dir.file("status") + " 2>/dev/null");
-            if (!status.empty()) return status.substr(0, status.find('\n'));
-            sleepMs(100);
-        }
-        return "";
+        std::string status;
+        pollUntil(10000, [&] {
+            status = runCommand("cat " + dir.file("status") + " 2>/dev/null");
+            return !status.empty();
+        });
+        return status.substr(0, status.find('\n'));
+    }
+
+    // The terminal's settings the shell notes just after the status.
+    std::string waitForSttyAfter() {
+        std::string after;
+        pollUntil(5000, [&] {
+            after = runCommand("cat " + dir.file("stty.after") + " 2>/dev/null");
+            return !after.empty();
+        });
+        return after;
     }
 
     TempDir dir;
     TempDir reference;
+    KeyWaits waits{dir.path()};
     std::string socket;
     int paneColumns = 120;
     int paneLines = 40;
@@ -191,7 +212,7 @@ TEST_F(TerminalEndToEnd, SetUpMenusChartRotationAndQuit) {
     expectCommandLine("rotated");
     text("5");
     EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
-    EXPECT_EQ(readFile(dir.file("stty.after")), readFile(dir.file("stty.before")));
+    EXPECT_EQ(waitForSttyAfter(), readFile(dir.file("stty.before")));
 }
 
 TEST_F(TerminalEndToEnd, CtrlCEndsTheProgramAndRestoresTheTerminal) {
@@ -204,7 +225,7 @@ TEST_F(TerminalEndToEnd, CtrlCEndsTheProgramAndRestoresTheTerminal) {
     expectScreen("menu");
     keys("C-c");
     EXPECT_EQ(waitForStatus(), "130");
-    EXPECT_EQ(readFile(dir.file("stty.after")), readFile(dir.file("stty.before")));
+    EXPECT_EQ(waitForSttyAfter(), readFile(dir.file("stty.before")));
 }
 
 TEST_F(TerminalEndToEnd, StaleDisplayFallsBackToTheTerminal) {
@@ -221,7 +242,7 @@ TEST_F(TerminalEndToEnd, StaleDisplayFallsBackToTheTerminal) {
     expectScreen("menu");
     keys("Escape");
     EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
-    EXPECT_EQ(readFile(dir.file("stty.after")), readFile(dir.file("stty.before")));
+    EXPECT_EQ(waitForSttyAfter(), readFile(dir.file("stty.before")));
 }
 
 // SIGTERM at a key wait, and two signals at once (the second ends the run without the exit hook),
@@ -236,18 +257,13 @@ TEST_F(TerminalEndToEnd, SignalsEndTheProgramAndRestoreTheTerminal) {
         runCommand("rm -f " + dir.file("status") + " " + dir.file("stty.after"));
         start();
         expectScreen("menu");
+        waits.ready();
         // The program is the pane's shell's one child.
         std::string shell = tmux("display -p -t kalvo '#{pane_pid}'");
         shell = shell.substr(0, shell.find('\n'));
         runCommand("p=$(cat /proc/" + shell + "/task/" + shell + "/children); " + signals);
         EXPECT_EQ(waitForStatus(), "143") << signals;
-        // The shell notes the terminal's settings just after the status.
-        std::string after;
-        for (int waited = 0; waited < 5000 && after.empty(); waited += 50) {
-            after = runCommand("cat " + dir.file("stty.after") + " 2>/dev/null");
-            if (after.empty()) sleepMs(50);
-        }
-        EXPECT_EQ(after, readFile(dir.file("stty.before"))) << signals;
+        EXPECT_EQ(waitForSttyAfter(), readFile(dir.file("stty.before"))) << signals;
         tmux("kill-server");
     }
 }
@@ -259,42 +275,26 @@ TEST_F(TerminalEndToEnd, WaitingForAPrinterCommandShowsItselfAndCtrlCEndsIt) {
     writeSetupFile(dir, 0, 0);
     copyExample(dir, "SALES.DAT");
     start("", "--terminal --lpt1 \\\"pipe:sleep 30\\\"");
-    sleepMs(300);
     keys("Enter");
     keys("Enter");
     text("sales");
     keys("Enter");
     text("dat");
-    sleepMs(500);
     text("1");
-    auto paneShows = [&](const std::string& wanted) {
-        for (int waited = 0; waited < 10000; waited += 100) {
-            for (const std::string& line : pane())
-                if (line.find(wanted) != std::string::npos) return true;
-            sleepMs(100);
-        }
-        return false;
-    };
     ASSERT_TRUE(paneShows("Printer Not Ready.   Press ESCAPE to Cancel Printing..."));
-    keys("Escape");
+    keysWhileBusy("Escape");
     ASSERT_TRUE(paneShows("1=Print  2=Rotate"));
     text("5");
     std::string said;
-    for (int waited = 0; waited < 10000 && said.find("waiting for") == std::string::npos;
-         waited += 100) {
+    pollUntil(10000, [&] {
         said = runCommand("cat " + dir.file("kalvo.err"));
-        sleepMs(100);
-    }
+        return said.find("waiting for") != std::string::npos;
+    });
     EXPECT_NE(said.find("kalvo: waiting for LPT1 command \"sleep 30\""), std::string::npos) << said;
     for (const std::string& line : pane()) EXPECT_EQ(line.find("1=Print"), std::string::npos);
-    keys("C-c");
+    keysWhileBusy("C-c");
     EXPECT_EQ(waitForStatus(), "130");
-    std::string after;
-    for (int waited = 0; waited < 5000 && after.empty(); waited += 50) {
-        after = runCommand("cat " + dir.file("stty.after") + " 2>/dev/null");
-        if (after.empty()) sleepMs(50);
-    }
-    EXPECT_EQ(after, readFile(dir.file("stty.before")));
+    EXPECT_EQ(waitForSttyAfter(), readFile(dir.file("stty.before")));
 }
 
 // The default size of most terminals: every text screen without its blank last row, the chart's
@@ -319,12 +319,8 @@ TEST_F(TerminalEndToEnd, EightyByTwentyFourShowsEveryScreen) {
     keys("Enter");
     text("dat");
     std::string commandLine = rightTrimmed(readShotText(reference.file("chart.txt"))[24]);
-    bool shown = false;
-    for (int waited = 0; waited < 10000 && !shown; waited += 100) {
-        shown = rightTrimmed(pane()[23]) == commandLine;
-        if (!shown) sleepMs(100);
-    }
-    EXPECT_TRUE(shown) << "last line: " << pane()[23];
+    EXPECT_TRUE(pollUntil(10000, [&] { return rightTrimmed(pane()[23]) == commandLine; }))
+        << "last line: " << pane()[23];
     text("5");
     EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
 }
@@ -399,11 +395,10 @@ TEST_F(TerminalEndToEnd, ColoursFollowWhatTheTerminalCanShow) {
         runCommand("rm -f " + dir.file("status"));
         start(std::string("TERM=") + terminal.term);
         std::vector<std::string> shown;
-        for (int waited = 0; waited < 5000; waited += 100) {
+        pollUntil(5000, [&] {
             shown = lines(tmux("capture-pane -p -e -t kalvo"));
-            if (shown.size() > 20 && shown[18].find("EGA System") != std::string::npos) break;
-            sleepMs(100);
-        }
+            return shown.size() > 20 && shown[18].find("EGA System") != std::string::npos;
+        });
         ASSERT_GT(shown.size(), 20u);
         // The 80x25 area starts on line 7 of the 40-line pane.
         EXPECT_NE(shown[7].find(std::string(terminal.titleBar) + "KALVO"), std::string::npos)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <sstream>
 
@@ -52,9 +53,11 @@ class WindowEndToEnd : public ::testing::Test {
     void startWindow() {
         // The display's own libraries (D-Bus, the GL driver) keep memory to the end of the
         // process; a sanitizer build must not count that against the program.
-        program = startProcess(dir.path(), {KALVO_BINARY, "--window"},
-                               {{"DISPLAY", displayName}, {"ASAN_OPTIONS", "detect_leaks=0"}},
-                               "kalvo.log");
+        waits = KeyWaits(dir.path());
+        program = startProcess(
+            dir.path(), {KALVO_TEST_BINARY, "--window"},
+            {{"DISPLAY", displayName}, {"ASAN_OPTIONS", "detect_leaks=0"}, waits.environment()},
+            "kalvo.log");
         std::string found = x("timeout 10 xdotool search --sync --name '^KALVO'");
         window = found.substr(0, found.find('\n'));
         ASSERT_FALSE(window.empty()) << "no window appeared";
@@ -64,11 +67,18 @@ class WindowEndToEnd : public ::testing::Test {
           std::to_string(WINDOW_TOP));
     }
 
-    // One key at a time, as a person types after looking at the screen: the program throws
-    // away keys typed ahead of its prompts.
+    // One key at a time, once the program waits for it, as a person types after looking at the
+    // screen: the program throws away keys typed ahead of its prompts.
     void key(const std::string& name) {
+        waits.ready();
         x("xdotool key --window " + window + " " + name);
-        sleepMs(250);
+        waits.given();
+    }
+    // A key the window keeps for itself (F12, full screen), given while the program waits: the
+    // program never sees it, and it ends no wait.
+    void windowKey(const std::string& name) {
+        waits.ready();
+        x("xdotool key --window " + window + " " + name);
     }
     void type(const std::string& text) {
         for (char character : text) key(std::string(1, character));
@@ -123,11 +133,10 @@ class WindowEndToEnd : public ::testing::Test {
     void expectShown(const Picture& expected, const std::string& what, int left, int top, int width,
                      int height) {
         int last = -1;
-        for (int waited = 0; waited < 15000; waited += 200) {
-            last = differences(screenPicture(left, top, width, height), expected);
-            if (last == 0) return;
-            sleepMs(200);
-        }
+        if (pollUntil(15000, [&] {
+                return (last = differences(screenPicture(left, top, width, height), expected)) == 0;
+            }))
+            return;
         ADD_FAILURE() << what << ": " << last << " pixels differ from the headless shot";
     }
     void expectWindowShows(const Picture& expected, const std::string& what) {
@@ -169,6 +178,7 @@ class WindowEndToEnd : public ::testing::Test {
 
     TempDir dir;
     TempDir reference;
+    KeyWaits waits{dir.path()};
     std::string displayName;
     pid_t xServer = -1;
     pid_t program = -1;
@@ -201,12 +211,24 @@ TEST_F(WindowEndToEnd, MenusChartAndRotationMatchTheHeadlessShots) {
     expectWindowShows(chart, "first drawing");
     EXPECT_EQ(x("xdotool getwindowname " + window), "KALVO - SALES.DAT\n");
 
-    // Waiting for a key sleeps: a loop that polls without waiting would take the whole core. What
-    // the wait costs is measured by scripts/window-cpu.sh, not here.
+    // Waiting for a key sleeps: a loop that polls without waiting would take the whole core, and
+    // be seen running at nearly every look. What the wait costs is measured by
+    // scripts/window-cpu.sh, not here.
+    waits.ready();
     long before = processCpuMs(program);
-    sleepMs(5000);
+    auto start = std::chrono::steady_clock::now();
+    int running = 0;
+    constexpr int LOOKS = 10;
+    for (int look = 0; look < LOOKS; ++look) {
+        sleepMs(POLL_MS);
+        running += processState(program) == 'R';
+    }
+    long spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
     long used = processCpuMs(program) - before;
-    EXPECT_LT(used, 1000) << "ms of CPU while waiting for a key for 5 s";
+    EXPECT_LT(running, LOOKS / 2) << "of " << LOOKS << " looks found the waiting program running";
+    EXPECT_LT(used, spanMs / 2) << "ms of CPU while waiting for a key for " << spanMs << " ms";
 
     type("2160");
     key("Return");
@@ -217,10 +239,9 @@ TEST_F(WindowEndToEnd, MenusChartAndRotationMatchTheHeadlessShots) {
     // symlink with the first two names are passed by, and the link's target is not made.
     ASSERT_EQ(mkdir(dir.file("kalvo-screen-001.png").c_str(), 0755), 0);
     ASSERT_EQ(symlink("missing", dir.file("kalvo-screen-002.png").c_str()), 0);
-    key("F12");
+    windowKey("F12");
     std::string shot = dir.file("kalvo-screen-003.png");
-    for (int waited = 0; waited < 5000 && !fileExists(shot); waited += 100) sleepMs(100);
-    ASSERT_TRUE(fileExists(shot));
+    ASSERT_TRUE(pollUntil(5000, [&] { return fileExists(shot); }));
     EXPECT_EQ(differences(readShotPng(shot), rotated), 0);
     EXPECT_FALSE(fileExists(dir.file("missing")));
 
@@ -243,11 +264,11 @@ TEST_F(WindowEndToEnd, FullScreenAndBackKeepThePictureWhole) {
         "0,0 " + std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT);
     int fullHeight = SCREEN_WIDTH * 3 / 4;
     for (const char* toggle : {"alt+Return", "F11"}) {
-        key(toggle);
+        windowKey(toggle);
         expectShown(chart, std::string(toggle) + ": full screen", 0,
                     (SCREEN_HEIGHT - fullHeight) / 2, SCREEN_WIDTH, fullHeight);
         EXPECT_EQ(geometry(), fullScreen) << toggle;
-        key(toggle);
+        windowKey(toggle);
         expectWindowShows(chart, std::string(toggle) + ": back in the window");
         EXPECT_EQ(geometry(), windowed) << toggle;
     }
@@ -287,7 +308,7 @@ TEST_F(WindowEndToEnd, TheWindowCarriesItsMinimumSizeAndTheProgramsIcon) {
 TEST_F(WindowEndToEnd, TheProgramEndsWhenTheDisplayGoesAway) {
     writeSetupFile(dir, 0, 0);
     startWindow();
-    sleepMs(500);
+    waits.ready();
     kill(xServer, SIGTERM);
     waitForExit(xServer, 5000);
     xServer = -1;

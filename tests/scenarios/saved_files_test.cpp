@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -190,8 +190,10 @@ TEST(SavedFilesScenario, AShotReplacesASymlinkAtItsName) {
               (std::vector<std::string>{"kalvo.sys", "menu.png", "menu.txt", "theirs"}));
 }
 
-// Starts the program headless in dir with the given key script, its output thrown away.
-pid_t startKalvo(const TempDir& dir, const std::string& keys) {
+// Runs the test build of the program headless in dir with the given key script, its output thrown
+// away, to be stopped by its own hook at the stopAt-th write into a page's file (a name holding
+// "kalvo-print"). Gives its wait status.
+int runStoppedInAPage(const TempDir& dir, const std::string& keys, int stopAt) {
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_RDWR);
@@ -199,35 +201,62 @@ pid_t startKalvo(const TempDir& dir, const std::string& keys) {
         dup2(null, 1);
         dup2(null, 2);
         if (chdir(dir.path().c_str()) != 0) _exit(126);
-        execl(KALVO_BINARY, "kalvo", "--headless", "--keys", keys.c_str(), nullptr);
+        setenv("KALVO_TEST_STOP_IN", ("kalvo-print:" + std::to_string(stopAt)).c_str(), 1);
+        execl(KALVO_TEST_BINARY, "kalvo", "--headless", "--keys", keys.c_str(), nullptr);
         _exit(127);
     }
-    return pid;
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    return status;
 }
 
-// A program killed at any moment of printing page after page leaves only whole pages under
-// page names (what it was writing stays under a hidden temporary name), and the next run goes on
-// beside them.
+// A program killed while it writes a page leaves only whole pages under page names: what it was
+// writing stays under hidden temporary names, and every name a user sees is a whole page or a
+// file that was there before. Each run is stopped inside a page's files, at the start of the
+// first page's PNG, in the middle of its PNG, in its PDF and in later pages; the next run goes on
+// beside what they left.
 TEST(SavedFilesScenario, AKilledPrintLeavesNoPartialPage) {
     TempDir dir;
     writeSetupFile(dir, 0, 0);
     copyExample(dir, "SALES.DAT");
-    std::string keys = TO_CHART + std::string(40, '1') + "5";
-    for (int delayMs : {250, 400, 550, 700, 850, 1000, 1150, 1300}) {
-        pid_t pid = startKalvo(dir, keys);
-        ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
+    const std::string keys = TO_CHART + std::string(10, '1') + "5";
+    std::set<std::string> hiddenBefore;
+    for (int stopAt : {1, 2, 3, 6, 8, 12, 21}) {
+        SCOPED_TRACE("stopped at write " + std::to_string(stopAt));
+        int status = runStoppedInAPage(dir, keys, stopAt);
+        // The stop was reached: the run did not end by itself.
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        std::set<std::string> hidden;
+        for (const std::string& name : namesIn(dir.path())) {
+            if (name[0] == '.') {
+                hidden.insert(name);
+                continue;
+            }
+            const std::regex page("kalvo-print-[0-9]+\\.(png|pdf)");
+            EXPECT_TRUE(name == "kalvo.sys" || name == "SALES.DAT" || name == "kalvo-lpt1.prn" ||
+                        std::regex_match(name, page))
+                << "left under a name a user sees: " << name;
+        }
+        for (const std::string& base : pagesIn(dir.path())) expectWholePage(base);
+        // The page being written when the run stopped, its PNG and its PDF, lies under hidden
+        // temporary names.
+        std::vector<std::string> left;
+        std::set_difference(hidden.begin(), hidden.end(), hiddenBefore.begin(), hiddenBefore.end(),
+                            std::back_inserter(left));
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_EQ(left[0].rfind(".kalvo-print.pdf.", 0), 0u) << left[0];
+        EXPECT_EQ(left[1].rfind(".kalvo-print.png.", 0), 0u) << left[1];
+        hiddenBefore = hidden;
     }
     std::vector<std::string> pages = pagesIn(dir.path());
     EXPECT_FALSE(pages.empty());
-    for (const std::string& base : pages) expectWholePage(base);
 
     RunResult run = runKalvo(dir, {"--headless", "--keys", TO_CHART + "15"});
     EXPECT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(pagesIn(dir.path()).size(), pages.size() + 1);
+    expectWholePage(pagesIn(dir.path()).back());
+    EXPECT_EQ(namesIn(dir.path()).size(), 3 + hiddenBefore.size() + 2 * (pages.size() + 1));
 }
 
 } // namespace
