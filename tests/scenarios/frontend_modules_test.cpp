@@ -1,7 +1,8 @@
 // The window and the terminal as modules of the binary: a run that shows neither needs neither
 // module; a chosen front-end's module is found beside the binary or in the install's module
-// folder, never in the current directory; and a missing module or host library is one line and
-// status 2, or, for the window chosen by default, the terminal instead.
+// folder, never in the current directory; a missing module or host library is one line and
+// status 2, or, for the window chosen by default, the terminal instead; and a module that is not
+// the file the build made, or lies where others could have put it, is refused unrun.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
