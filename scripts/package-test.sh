@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack and tests it as a user would get it: its control fields,
 # its contents, its copyright and changelog, lintian's verdict (no error; its warnings are
-# listed), then the files unpacked into a fresh root, where the installed binary must
-# start (loading the window's and the terminal's modules only for them), chart an installed
-# example headless and as a batch chart, and the desktop launcher must
-# run it in the documents folder. Exits 0 when every check passes; names the first failure
+# listed), then the files unpacked into a fresh root, where the installed binary must start
+# (loading the window's and the terminal's modules only for them, and refusing a module that is
+# not the build's), chart an installed example headless and as a batch chart, and the desktop
+# launcher must run it in the documents folder. Exits 0 when every check passes; names the first failure
 # otherwise. Builds in build/package.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -202,6 +202,18 @@ for run in "--window:no display" "--terminal:the terminal front-end needs a term
         fail "kalvo ${run%%:*} did not load its module: status $status, $(cat "$work/frontend.txt")"
 done
 check "--version, --render, --check and --headless load neither SDL2 nor ncursesw; --window and --terminal load their modules"
+
+# The installed binary loads only the modules it was built with: one cut short is refused, in one
+# line, before the system's loader sees it.
+cp "${modules[1]}" "$work/terminal.so"
+truncate -s 1000 "${modules[1]}"
+status=0
+"$kalvo" --terminal </dev/null 2>"$work/frontend.txt" || status=$?
+cp "$work/terminal.so" "${modules[1]}"
+[[ $status -eq 2 && $(wc -l <"$work/frontend.txt") -eq 1 ]] &&
+    grep -q "^kalvo: the terminal's module .* is refused: it is 1000 bytes" "$work/frontend.txt" ||
+    fail "a cut terminal module was not refused: status $status, $(cat "$work/frontend.txt")"
+check "a module cut short is refused"
 
 # The manual pages render without warnings.
 man1="$root/usr/share/man/man1/kalvo.1.gz"

@@ -468,12 +468,15 @@ const PcFrontend* entryFrontend(const FrontendEntry* entry) {
     return moduleFrontends[entry - FRONTENDS];
 }
 
-// Loads the entry's module when it has one and opens the front-end.
-static bool loadAndOpen(const FrontendEntry* entry, std::string& error) {
+// Loads the entry's module when it has one and opens the front-end; fault tells why a module gave
+// none (NONE when the front-end itself did not open).
+static bool loadAndOpen(const FrontendEntry* entry, std::string& error, ModuleFault& fault) {
+    fault = ModuleFault::NONE;
     const PcFrontend* frontend = entryFrontend(entry);
     if (frontend == nullptr) {
         std::string what = std::string("the ") + entry->name;
-        frontend = loadFrontendModule(entry->moduleFile, entry->moduleSymbol, what.c_str(), error);
+        frontend =
+            loadFrontendModule(entry->moduleFile, entry->moduleSymbol, what.c_str(), error, fault);
         if (frontend == nullptr) return false;
         moduleFrontends[entry - FRONTENDS] = frontend;
     }
@@ -481,12 +484,16 @@ static bool loadAndOpen(const FrontendEntry* entry, std::string& error) {
 }
 
 const FrontendEntry* openFrontend(const FrontendEntry* entry, std::string& error) {
-    if (loadAndOpen(entry, error)) return entry;
-    if (entry != &WINDOW_ENTRY || !windowByDefault) return nullptr;
+    ModuleFault fault;
+    if (loadAndOpen(entry, error, fault)) return entry;
+    // A module refused as not the build's own (planted, cut short, of another build, in a folder
+    // others write) ends the run even when the window was only the default: the install is not
+    // what it should be, and the user hears of it rather than get the terminal in its place.
+    if (entry != &WINDOW_ENTRY || !windowByDefault || fault == ModuleFault::REFUSED) return nullptr;
     // A named display that does not answer, or a window that cannot be loaded: the terminal
     // serves, and the program runs the same on it.
     std::string windowError = error;
-    if (!loadAndOpen(&TERMINAL_ENTRY, error)) {
+    if (!loadAndOpen(&TERMINAL_ENTRY, error, fault)) {
         error = windowError + "; " + error;
         return nullptr;
     }

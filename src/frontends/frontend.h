@@ -71,8 +71,9 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
 const FrontendEntry* chooseFrontend(const MachineSwitches& switches);
 
 // Opens the front-end, first loading its module if it has one; a window chosen by default that
-// cannot be loaded (SDL2 missing) or opened (the named display does not answer) gives way to the
-// terminal, while --window's fails.
+// cannot be loaded (its module or SDL2 missing) or opened (the named display does not answer)
+// gives way to the terminal, while --window's fails, as does a window module refused as not the
+// build's own (see frontend_module.h).
 // Returns the entry of the front-end that opened, or nullptr with a one-line reason.
 const FrontendEntry* openFrontend(const FrontendEntry* entry, std::string& error);
 

@@ -1,11 +1,17 @@
 // The window and the terminal as modules of the binary: a run that shows neither needs neither
 // module; a chosen front-end's module is found beside the binary or in the install's module
-// folder, never in the current directory; and a missing module or host library is one line and
-// status 2, or, for the window chosen by default, the terminal instead.
+// folder, never in the current directory; a missing module or host library is one line and
+// status 2, or, for the window chosen by default, the terminal instead; and a module that is not
+// the file the build made, or lies where others could have put it, is refused unrun.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "support/run.h"
 
@@ -24,21 +30,32 @@ void copyInto(const fs::path& from, const fs::path& folder, const char* name) {
     fs::permissions(folder / name, fs::perms::owner_all);
 }
 
-// An install of the binary in place/bin, with the modules asked for beside it (bin) or in the
-// module folder (lib): the real terminal, or for the window a stand-in that needs a library
-// found nowhere.
+// An install of the binary in place/under/bin, with the modules asked for beside it (bin) or in
+// the module folder (lib): the real terminal and window, or for the window a stand-in that needs
+// a library found nowhere (with the copy of the binary that records the stand-in as its window).
 struct Layout {
     bool terminalInBin = false;
     bool terminalInLib = false;
+    bool windowInBin = false;
     bool standInWindow = false;
+    std::string under = "";
 };
 
+fs::path binFolder(const TempDir& place, const Layout& layout) {
+    return fs::canonical(place.path()) / layout.under / "bin";
+}
+
+fs::path libFolder(const TempDir& place, const Layout& layout) {
+    return (binFolder(place, layout) / KALVO_MODULES_FROM_BIN).lexically_normal();
+}
+
 std::string install(const TempDir& place, const Layout& layout) {
-    fs::path bin = fs::path(place.path()) / "bin";
-    fs::path lib = (bin / KALVO_MODULES_FROM_BIN).lexically_normal();
-    copyInto(KALVO_BINARY, bin, "kalvo");
+    fs::path bin = binFolder(place, layout);
+    fs::path lib = libFolder(place, layout);
+    copyInto(layout.standInWindow ? KALVO_STAND_IN_BINARY : KALVO_BINARY, bin, "kalvo");
     if (layout.terminalInBin) copyInto(realModule("kalvo-terminal.so"), bin, "kalvo-terminal.so");
     if (layout.terminalInLib) copyInto(realModule("kalvo-terminal.so"), lib, "kalvo-terminal.so");
+    if (layout.windowInBin) copyInto(realModule("kalvo-window.so"), bin, "kalvo-window.so");
     if (layout.standInWindow) copyInto(KALVO_STAND_IN_WINDOW_MODULE, bin, "kalvo-window.so");
     return (bin / "kalvo").string();
 }
@@ -86,12 +103,18 @@ std::vector<std::string> loadedObjects(const std::string& loaderLog) {
     return objects;
 }
 
-// The objects of a front-end's host library or module among them.
+// The objects of a front-end's host library or module among them. The loader is given a module
+// through the descriptor it was checked from, so it names the module /proc/self/fd/N.
+const char MODULE_OBJECT[] = "/proc/self/fd/";
 std::vector<std::string> hostObjects(const std::vector<std::string>& objects) {
     std::vector<std::string> found;
     for (const std::string& object : objects)
-        for (const char* part : {"SDL2", "ncurses", "tinfo", "kalvo-window", "kalvo-terminal"})
-            if (object.find(part) != std::string::npos) found.push_back(object);
+        for (const char* part :
+             {"SDL2", "ncurses", "tinfo", "kalvo-window", "kalvo-terminal", MODULE_OBJECT})
+            if (object.find(part) != std::string::npos) {
+                found.push_back(object);
+                break;
+            }
     return found;
 }
 
@@ -131,7 +154,7 @@ TEST(FrontendModules, OnlyTheChosenFrontendLoadsItsHostLibrary) {
     EXPECT_EQ(terminal.status, 2);
     std::vector<std::string> loaded = hostObjects(loadedObjects(terminal.stderrText));
     ASSERT_GE(loaded.size(), 2u) << terminal.stderrText;
-    EXPECT_EQ(fs::path(loaded[0]).filename(), "kalvo-terminal.so");
+    EXPECT_EQ(loaded[0].rfind(MODULE_OBJECT, 0), 0u) << loaded[0];
     EXPECT_NE(loaded[1].find("libncursesw"), std::string::npos);
     for (const std::string& object : loaded) EXPECT_EQ(object.find("SDL2"), std::string::npos);
 }
@@ -180,6 +203,178 @@ TEST(FrontendModules, ChosenFrontendLoadsOrSaysWhy) {
         EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1)
             << run.stderrText;
     }
+}
+
+// A file of a module's size, cut to its first half.
+void cutToHalf(const fs::path& file) {
+    fs::resize_file(file, fs::file_size(file) / 2);
+}
+
+// The run's standard error holds one line, and it has the text.
+void expectOneLineWith(const RunResult& run, const std::string& text) {
+    EXPECT_EQ(run.status, 2) << run.stderrText;
+    EXPECT_NE(run.stderrText.find(text), std::string::npos) << run.stderrText;
+    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
+}
+
+// A module file that is not the very one the build made, or that lies where someone else could
+// have put it, is refused before the system's loader sees it: one line naming the file (or the
+// folder) and why, status 2, and none of its code run.
+TEST(FrontendModules, ModulesNotTheBuildsOwnAreRefused) {
+    struct Case {
+        const char* what;
+        Layout layout;
+        // Spoils the install in bin and lib; returns the reason the run must give.
+        std::function<std::string(const fs::path& top, const fs::path& bin, const fs::path& lib)>
+            spoil;
+    };
+    const fs::path planted = KALVO_PLANTED_MODULE;
+    const uintmax_t moduleBytes = fs::file_size(realModule("kalvo-terminal.so"));
+    const std::string ofTheBuild =
+        " bytes, not the " + std::to_string(moduleBytes) + " bytes of the module this build made";
+    const Case cases[] = {
+        {"cut short",
+         {.terminalInBin = true},
+         [&](const fs::path&, const fs::path& bin, const fs::path&) {
+             cutToHalf(bin / "kalvo-terminal.so");
+             return "is refused: it is " + std::to_string(moduleBytes / 2) + ofTheBuild;
+         }},
+        {"a module of another build",
+         {},
+         [&](const fs::path&, const fs::path& bin, const fs::path&) {
+             copyInto(planted, bin, "kalvo-terminal.so");
+             return "is refused: it is " + std::to_string(fs::file_size(planted)) + ofTheBuild;
+         }},
+        {"the size of the build's, other bytes",
+         {.terminalInLib = true},
+         [&](const fs::path&, const fs::path&, const fs::path& lib) {
+             std::fstream file(lib / "kalvo-terminal.so",
+                               std::ios::in | std::ios::out | std::ios::binary);
+             file.seekg(std::streamoff(moduleBytes / 2));
+             char byte = char(file.get() ^ 1);
+             file.seekp(std::streamoff(moduleBytes / 2));
+             file.put(byte);
+             return std::string("is refused: its SHA-256 is not that of the module this build "
+                                "made");
+         }},
+        {"a FIFO",
+         {},
+         [](const fs::path&, const fs::path& bin, const fs::path&) {
+             EXPECT_EQ(mkfifo((bin / "kalvo-terminal.so").c_str(), 0600), 0);
+             return std::string("is refused: it is a FIFO, not a regular file");
+         }},
+        {"a loop of symbolic links",
+         {},
+         [](const fs::path&, const fs::path& bin, const fs::path&) {
+             fs::create_symlink("loop", bin / "kalvo-terminal.so");
+             fs::create_symlink("kalvo-terminal.so", bin / "loop");
+             return std::string("is refused: its name leads into a loop of symbolic links");
+         }},
+        {"planted beside a binary in a folder all may write",
+         {},
+         [&](const fs::path&, const fs::path& bin, const fs::path&) {
+             copyInto(planted, bin, "kalvo-terminal.so");
+             fs::permissions(bin, fs::perms::others_write, fs::perm_options::add);
+             return "is refused: the folder " + bin.string() +
+                    " is writable by all users (mode 0757)";
+         }},
+        {"planted in the module folder, in a folder all may write above the binary's",
+         {.under = "shared"},
+         [&](const fs::path& top, const fs::path&, const fs::path& lib) {
+             copyInto(planted, lib, "kalvo-terminal.so");
+             fs::permissions(top / "shared", fs::perms::all);
+             return "is refused: the folder " + (top / "shared").string() +
+                    " is writable by all users (mode 0777)";
+         }},
+        {"a link to a module in a folder all may write",
+         {},
+         [&](const fs::path& top, const fs::path& bin, const fs::path&) {
+             copyInto(realModule("kalvo-terminal.so"), top / "open", "kalvo-terminal.so");
+             fs::permissions(top / "open", fs::perms::all);
+             fs::create_symlink(top / "open" / "kalvo-terminal.so", bin / "kalvo-terminal.so");
+             return "is refused: the folder " + (top / "open").string() +
+                    " is writable by all users (mode 0777)";
+         }},
+        {"the module writable by its group",
+         {.terminalInBin = true},
+         [](const fs::path&, const fs::path& bin, const fs::path&) {
+             fs::permissions(bin / "kalvo-terminal.so", fs::perms::group_write,
+                             fs::perm_options::add);
+             return std::string("is refused: it is writable by its group (mode 0720)");
+         }},
+        {"the module owned by another user",
+         {.terminalInBin = true},
+         [](const fs::path&, const fs::path& bin, const fs::path&) {
+             if (geteuid() != 0) return std::string();
+             EXPECT_EQ(chown((bin / "kalvo-terminal.so").c_str(), 65534, 65534), 0);
+             return std::string("is refused: it is owned by user 65534");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir place;
+        std::string kalvo = install(place, c.layout);
+        std::string reason = c.spoil(fs::canonical(place.path()), binFolder(place, c.layout),
+                                     libFolder(place, c.layout));
+        // Only root can give a file to another user.
+        if (reason.empty()) continue;
+        TempDir dir;
+        writeSetupFile(dir, 0, 0);
+        auto environment = environmentWith("");
+        environment.push_back({"KALVO_PLANTED_MARKER", dir.file("planted-module-ran")});
+        RunResult run = runKalvoBinary(kalvo, dir, {"--terminal"}, environment);
+        expectOneLineWith(run, "kalvo: the terminal's module ");
+        EXPECT_NE(run.stderrText.find(reason), std::string::npos) << run.stderrText;
+        EXPECT_FALSE(fileExists(dir.file("planted-module-ran")));
+    }
+}
+
+// The places a module may be: a folder all may write that is sticky (as /tmp: no one can rename
+// or remove what another owns in it) above the binary's, and a link to a module in a safe place.
+TEST(FrontendModules, ModulesInSafePlacesLoad) {
+    struct Case {
+        const char* what;
+        Layout layout;
+        std::function<void(const fs::path& top, const fs::path& bin)> arrange;
+    };
+    const Case cases[] = {
+        {"under a sticky folder all may write",
+         {.terminalInLib = true, .under = "sticky"},
+         [](const fs::path& top, const fs::path&) {
+             fs::permissions(top / "sticky", fs::perms::all | fs::perms::sticky_bit);
+         }},
+        {"a link to a module in a safe folder",
+         {},
+         [](const fs::path& top, const fs::path& bin) {
+             copyInto(realModule("kalvo-terminal.so"), top / "modules", "kalvo-terminal.so");
+             fs::create_symlink(top / "modules" / "kalvo-terminal.so", bin / "kalvo-terminal.so");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir place;
+        std::string kalvo = install(place, c.layout);
+        c.arrange(fs::canonical(place.path()), binFolder(place, c.layout));
+        TempDir dir;
+        writeSetupFile(dir, 0, 0);
+        RunResult run = runKalvoBinary(kalvo, dir, {"--terminal"}, environmentWith(""));
+        // Loaded, the terminal itself says that it has no terminal.
+        expectOneLineWith(run, "kalvo: the terminal front-end needs a terminal");
+    }
+}
+
+// The window chosen by default gives way to the terminal when it is missing, but a window module
+// refused as not the build's own ends the run with its reason, the terminal not tried.
+TEST(FrontendModules, RefusedDefaultWindowDoesNotGiveWay) {
+    TempDir place;
+    std::string kalvo = install(place, {.terminalInLib = true, .windowInBin = true});
+    fs::path window = binFolder(place, {}) / "kalvo-window.so";
+    cutToHalf(window);
+    TempDir dir;
+    writeSetupFile(dir, 0, 0);
+    RunResult run = runKalvoBinary(kalvo, dir, {}, environmentWith(staleDisplayName()));
+    expectOneLineWith(run, "kalvo: the window's module " + window.string() + " is refused: it is ");
+    EXPECT_EQ(run.stderrText.find("terminal"), std::string::npos) << run.stderrText;
 }
 
 } // namespace
