@@ -62,12 +62,14 @@ int main(int argc, char** argv) {
         if (sink == nullptr && !switches.batchRun) sink = pcMakeDefaultPrinterSink(port);
         pcAttachPrinter(port, std::move(sink));
     }
+    // Before the front-end opens: a signal while it sets up (the terminal's questions) is only
+    // recorded, and the program ends at the next safe point with the terminal as it was.
+    pcInstallExitHook();
     frontend = openFrontend(frontend, error);
     if (frontend == nullptr) machineFails(error, false);
     pcSetFrontend(entryFrontend(frontend));
     // A key script has no poll: the waits that look for a key without blocking ask it instead.
     if (frontend->keysOnlyWhenAsked) pcSetScriptedKeys(entryFrontend(frontend)->waitInput);
-    pcInstallExitHook();
     if (switches.batchRun) runBatchChart(switches.batch);
     kalvoMain();
 }
