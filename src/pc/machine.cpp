@@ -175,7 +175,8 @@ void pcInstallExitHook() {
     struct sigaction handler = {};
     handler.sa_handler = onSignal;
     sigemptyset(&handler.sa_mask);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &handler, nullptr);
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+        sigaction(signalNumber, &handler, nullptr);
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);

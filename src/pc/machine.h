@@ -64,7 +64,8 @@ void pcAddExitMessage(const std::string& line);
 void pcAtExit(void (*action)());
 // Installs the exit hook once: on std::exit it runs the pcAtExit actions, closes the front-end
 // (the screen is given back before a printer command is waited for), finishes the printers and
-// prints the exit messages. SIGINT, SIGTERM and SIGHUP are recorded (see pcCheckSignal), and
+// prints the exit messages. SIGINT, SIGQUIT, SIGTERM and SIGHUP are recorded (see pcCheckSignal),
+// so that Ctrl+\ too ends the run with the terminal restored, and
 // SIGXFSZ is ignored, so that a file grown past the size limit fails its write instead.
 void pcInstallExitHook();
 // The signal recorded by the handler and not yet acted on, or 0.

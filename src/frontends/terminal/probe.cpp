@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <vector>
@@ -163,27 +164,40 @@ TerminalAnswers terminalAsk(int inFd, int outFd, int timeoutMs, bool askPictureP
     TerminalAnswerReader reader;
     std::string queries = terminalQueries(askPictureProtocol);
     ssize_t written = write(outFd, queries.data(), queries.size());
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto now = std::chrono::steady_clock::now();
+    auto deadline = now + std::chrono::milliseconds(timeoutMs);
+    // Once the answers are in, or the wait is over, what the terminal sent meanwhile is read
+    // and dropped; an answer begun is read to its end (within TRAILING_WAIT of quiet, and
+    // LONGEST_TRAILING in all), so that no tail of one is left to be taken for keys.
+    constexpr auto TRAILING_WAIT = std::chrono::milliseconds(100);
+    constexpr auto LONGEST_TRAILING = std::chrono::milliseconds(1000);
+    auto lastChance = deadline + LONGEST_TRAILING;
+    bool waiting = true;
     // A signal cuts the poll short (the handler is installed without SA_RESTART) and ends the
     // wait: the caller acts on it once the mode is back.
     while (written > 0 && pcPendingSignal() == 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
+        now = std::chrono::steady_clock::now();
+        if (waiting && (reader.answers().replied || now >= deadline)) {
+            waiting = false;
+            lastChance = std::min(lastChance, now + LONGEST_TRAILING);
+        }
+        if (!waiting && now >= lastChance) break;
+        auto until = waiting ? deadline : reader.inside() ? now + TRAILING_WAIT : now;
+        until = std::min(until, lastChance);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
         struct pollfd ready = {inFd, POLLIN, 0};
-        int polled = poll(&ready, 1, static_cast<int>(left.count()));
+        int polled = poll(&ready, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
         if (polled < 0 && errno != EINTR) break;
+        if (polled == 0 && !waiting) break; // nothing more: every answer begun has ended
         if (polled <= 0) continue;
         char buffer[256];
         ssize_t got = read(inFd, buffer, sizeof buffer);
         if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break; // hung up
         if (got < 0) continue;
         reader.feed(buffer, static_cast<size_t>(got));
-        if (reader.answers().replied) break;
     }
-    // Keys typed meanwhile are dropped with the rest; a reply later than the wait is left to the
-    // screen's TerminalReplyFilter.
-    tcflush(inFd, TCIFLUSH);
+    // A reply later than all this is left to the screen's TerminalReplyFilter: it begins with
+    // its Escape, as the input is not flushed, which could cut one in two.
     tcsetattr(inFd, TCSANOW, &before);
     pcSetEmergencyRestore(-1, nullptr, 0, nullptr);
     return reader.answers();

@@ -67,6 +67,8 @@ class TerminalAnswerReader {
   public:
     void feed(const char* bytes, size_t length);
     const TerminalAnswers& answers() const { return answers_; }
+    // Whether an answer is begun and not yet ended.
+    bool inside() const { return scanner.inside(); }
 
   private:
     void take(const std::u32string& sequence);
@@ -79,7 +81,8 @@ TerminalAnswers terminalParseAnswers(const std::string& bytes);
 
 // Sends the queries on outFd and reads the replies from inFd (a terminal, put into raw mode for
 // the time) until the device attributes come, timeoutMs passes, the terminal hangs up or a
-// signal is recorded (pcPendingSignal); then drops whatever input is left and puts the mode back.
+// signal is recorded (pcPendingSignal); then reads and drops whatever input is left (keys typed
+// meanwhile, and an answer begun, to its end) and puts the mode back.
 // A second signal meanwhile, which ends the program at once, puts the mode back too. Returns what
 // was learnt.
 TerminalAnswers terminalAsk(int inFd, int outFd, int timeoutMs, bool askPictureProtocol);
