@@ -166,7 +166,8 @@ class PtyProgram {
     }
     // Typing byte by byte leaves a few milliseconds between the bytes, so that each is read alone.
     bool spacedWait() const {
-        return spaced && std::chrono::steady_clock::now() - lastSpaced < std::chrono::milliseconds(3);
+        return spaced &&
+               std::chrono::steady_clock::now() - lastSpaced < std::chrono::milliseconds(3);
     }
 
     int master = -1;
@@ -229,7 +230,7 @@ TEST_F(TerminalAnswersEndToEnd, HugeSizesInTheAnswersAreCappedOrIgnored) {
         int pixelWidth, pixelHeight; // TIOCGWINSZ
         std::string answers;
         bool oneByOne;
-        int largestSide; // of the picture sent; 0: none (half blocks)
+        int largestSide;               // of the picture sent; 0: none (half blocks)
         const char* picture = nullptr; // how the picture begins
     } cases[] = {
         {"kernel 65535 px, sixel limit 100000 ignored", 65535, 65535,
@@ -241,8 +242,7 @@ TEST_F(TerminalAnswersEndToEnd, HugeSizesInTheAnswersAreCappedOrIgnored) {
         {"kernel 65535 px, RGB pictures", 65535, 65535, "\033_Gi=31;OK\033\\" + SIXEL, false,
          TERMINAL_LARGEST_PICTURE_PX, RGB_PICTURE},
         {"cells of 100000 px", 0, 0, "\033[6;100000;100000t" + SIXEL, false, 0},
-        {"text area of 99999999999 px", 0, 0, "\033[4;99999999999;99999999999t" + SIXEL, false,
-         0},
+        {"text area of 99999999999 px", 0, 0, "\033[4;99999999999;99999999999t" + SIXEL, false, 0},
         {"cells of 30000000 px, byte by byte", 0, 0, "\033[6;30000000;30000000t" + SIXEL, true, 0},
         {"cells of 65535 px", 0, 0, "\033[6;65535;65535t\033[?2;0;65535;65535S" + SIXEL, false,
          TERMINAL_LARGEST_PICTURE_PX, SIXEL_PICTURE},
@@ -274,8 +274,8 @@ TEST_F(TerminalAnswersEndToEnd, HugeSizesInTheAnswersAreCappedOrIgnored) {
         }
         program.type("5");
         ASSERT_TRUE(program.waitForEnd(20000));
-        EXPECT_EQ(program.status, 0) << "killed by " << program.killedBy << ": "
-                                     << readFile(dir.file("kalvo.err"));
+        EXPECT_EQ(program.status, 0)
+            << "killed by " << program.killedBy << ": " << readFile(dir.file("kalvo.err"));
         EXPECT_LT(program.peakMemoryKb, MEMORY_LIMIT_KB);
     }
 }
