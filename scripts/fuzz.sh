@@ -3,9 +3,11 @@
 # after the other for the given number of seconds in all (default 60), shared out as
 #   reader  1/4  a data file's bytes through the reader alone (fast)
 #   chart   1/3  the same bytes the whole way to the drawing and the print
-#   keys    the rest: a key script typed into the whole program from a fresh start
+#   keys    1/3  a key script typed into the whole program from a fresh start
+#   terminal the rest: a terminal's bytes as its answers and through the reply filter
 # Names after the seconds fuzz only those targets, each for the whole time.
-# The seeds in fuzz/corpus (data files) and fuzz/keys_corpus (a set-up byte, then a key script)
+# The seeds in fuzz/corpus (data files), fuzz/keys_corpus (a set-up byte, then a key script) and
+# fuzz/terminal_corpus (a byte that chooses the pieces and the pace, then the terminal's bytes)
 # stay as they are; what the fuzzer finds on its way goes to build/fuzz/corpus/TARGET, which later
 # runs read first (in a fresh tree, as in CI, there is nothing to read).
 # Exits non-zero when a target finds a crash, a leak, undefined behaviour or a hang; the input
@@ -16,7 +18,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if ((${#targets[@]} == 0)); then targets=(reader chart keys); fi
+if ((${#targets[@]} == 0)); then targets=(reader chart keys terminal); fi
 jobs=${FUZZ_JOBS:-1}
 build="$top/build/fuzz"
 if ! command -v clang++ >/dev/null; then
@@ -25,22 +27,25 @@ if ! command -v clang++ >/dev/null; then
 fi
 
 # Each target's binary, seeds, dictionary, longest input and share of the time (in twelfths).
-declare -A binary=([reader]=kalvo_fuzz_reader [chart]=kalvo_fuzz [keys]=kalvo_fuzz_keys)
-declare -A seeds=([reader]=corpus [chart]=corpus [keys]=keys_corpus)
-declare -A dict=([reader]=datafile.dict [chart]=datafile.dict [keys]=keys.dict)
-declare -A maxLength=([reader]=8192 [chart]=8192 [keys]=1024)
-declare -A share=([reader]=3 [chart]=4 [keys]=5)
+declare -A binary=([reader]=kalvo_fuzz_reader [chart]=kalvo_fuzz [keys]=kalvo_fuzz_keys
+                   [terminal]=kalvo_fuzz_terminal)
+declare -A seeds=([reader]=corpus [chart]=corpus [keys]=keys_corpus [terminal]=terminal_corpus)
+declare -A dict=([reader]=datafile.dict [chart]=datafile.dict [keys]=keys.dict
+                 [terminal]=terminal.dict)
+declare -A maxLength=([reader]=8192 [chart]=8192 [keys]=1024 [terminal]=4096)
+declare -A share=([reader]=3 [chart]=4 [keys]=4 [terminal]=1)
 
 for target in "${targets[@]}"; do
     if [[ -z "${binary[$target]:-}" ]]; then
-        echo "fuzz.sh: no target '$target' (reader, chart, keys)" >&2
+        echo "fuzz.sh: no target '$target' (reader, chart, keys, terminal)" >&2
         exit 2
     fi
 done
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKALVO_FUZZ=ON \
     -DKALVO_TESTS=OFF -DKALVO_BENCH=OFF >/dev/null
-cmake --build "$build" --target kalvo_fuzz_reader kalvo_fuzz kalvo_fuzz_keys -j"$(nproc)"
+cmake --build "$build" --target kalvo_fuzz_reader kalvo_fuzz kalvo_fuzz_keys kalvo_fuzz_terminal \
+    -j"$(nproc)"
 
 status=0
 for target in "${targets[@]}"; do

@@ -64,12 +64,13 @@ int main(int argc, char** argv) {
     }
     // Before the front-end opens: a signal while it sets up (the terminal's questions) is only
     // recorded, and the program ends at the next safe point with the terminal as it was.
-    pcInstallExitHook();
+    pcRecordSignals();
     frontend = openFrontend(frontend, error);
     if (frontend == nullptr) machineFails(error, false);
     pcSetFrontend(entryFrontend(frontend));
     // A key script has no poll: the waits that look for a key without blocking ask it instead.
     if (frontend->keysOnlyWhenAsked) pcSetScriptedKeys(entryFrontend(frontend)->waitInput);
+    pcInstallExitHook();
     if (switches.batchRun) runBatchChart(switches.batch);
     kalvoMain();
 }

@@ -166,10 +166,7 @@ void pcAtExit(void (*action)()) {
     if (action != nullptr) exitActions.push_back(action);
 }
 
-void pcInstallExitHook() {
-    if (hookInstalled) return;
-    hookInstalled = true;
-    std::atexit(onExit);
+void pcRecordSignals() {
     // Without SA_RESTART: a blocking wait of a front-end or of the exit hook returns with EINTR,
     // so that it can look at the recorded signal.
     struct sigaction handler = {};
@@ -181,6 +178,13 @@ void pcInstallExitHook() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void pcInstallExitHook() {
+    if (hookInstalled) return;
+    hookInstalled = true;
+    std::atexit(onExit);
+    pcRecordSignals();
 }
 
 int pcPendingSignal() {
