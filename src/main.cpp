@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
         if (sink == nullptr && !switches.batchRun) sink = pcMakeDefaultPrinterSink(port);
         pcAttachPrinter(port, std::move(sink));
     }
+    // Before the front-end opens: a signal while it sets up (the terminal's questions) is only
+    // recorded, and the program ends at the next safe point with the terminal as it was.
+    pcRecordSignals();
     frontend = openFrontend(frontend, error);
     if (frontend == nullptr) machineFails(error, false);
     pcSetFrontend(entryFrontend(frontend));

@@ -166,20 +166,25 @@ void pcAtExit(void (*action)()) {
     if (action != nullptr) exitActions.push_back(action);
 }
 
-void pcInstallExitHook() {
-    if (hookInstalled) return;
-    hookInstalled = true;
-    std::atexit(onExit);
+void pcRecordSignals() {
     // Without SA_RESTART: a blocking wait of a front-end or of the exit hook returns with EINTR,
     // so that it can look at the recorded signal.
     struct sigaction handler = {};
     handler.sa_handler = onSignal;
     sigemptyset(&handler.sa_mask);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &handler, nullptr);
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+        sigaction(signalNumber, &handler, nullptr);
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void pcInstallExitHook() {
+    if (hookInstalled) return;
+    hookInstalled = true;
+    std::atexit(onExit);
+    pcRecordSignals();
 }
 
 int pcPendingSignal() {

@@ -64,9 +64,15 @@ void pcAddExitMessage(const std::string& line);
 void pcAtExit(void (*action)());
 // Installs the exit hook once: on std::exit it runs the pcAtExit actions, closes the front-end
 // (the screen is given back before a printer command is waited for), finishes the printers and
-// prints the exit messages. SIGINT, SIGTERM and SIGHUP are recorded (see pcCheckSignal), and
-// SIGXFSZ is ignored, so that a file grown past the size limit fails its write instead.
+// prints the exit messages; and records the signals as pcRecordSignals does.
+// Installed once the front-end is open: what the front-end makes as it opens (a module's
+// records) is then still there when the hook closes it.
 void pcInstallExitHook();
+// From now on SIGINT, SIGQUIT, SIGTERM and SIGHUP are only recorded (see pcCheckSignal), so that
+// Ctrl+C and Ctrl+\ end the run at a safe point with the terminal restored, and SIGXFSZ is
+// ignored, so that a file grown past the size limit fails its write instead. Installed before
+// the front-end opens, so that a signal while it sets up (the terminal's questions) is recorded.
+void pcRecordSignals();
 // The signal recorded by the handler and not yet acted on, or 0.
 int pcPendingSignal();
 // A safe point: with a signal recorded, ends the program through pcExit(128 + signal), unless the

@@ -5,7 +5,9 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -199,6 +201,57 @@ TEST(TerminalProbeTest, AnswersTellWhatTheTerminalShows) {
     EXPECT_EQ(xterm.sixelMaxHeight, 1000);
 }
 
+// A terminal may send anything: a number past the largest a size can be makes its answer
+// ignored, an answer longer than any real one is skipped whole (what follows it is read again),
+// an Escape in the middle of one starts the next. Fed byte by byte, the reader learns the same.
+TEST(TerminalProbeTest, HostileAnswersAreIgnoredAndNothingOverflows) {
+    const std::string attributes = "\033[?62;4c";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool replied, sixel;
+        int pixelWidth, cellWidth, sixelMaxWidth;
+    } cases[] = {
+        {"text area of 99999999999 px", "\033[4;99999999999;99999999999t" + attributes, true, true,
+         0, 0, 0},
+        {"cells of 30000000 px", "\033[6;30000000;30000000t" + attributes, true, true, 0, 0, 0},
+        {"one past the largest", "\033[6;16;65536t\033[4;65535;65535t" + attributes, true, true,
+         65535, 0, 0},
+        {"sixel limit of 100000", "\033[?2;0;100000;100000S" + attributes, true, true, 0, 0, 0},
+        {"sixel limit at the largest", "\033[?2;0;65535;65535S" + attributes, true, true, 0, 0,
+         65535},
+        {"a sixel number too long", "\033[?62;99999999999999999999;4c", false, false, 0, 0, 0},
+        {"attributes of 300 bytes", "\033[?62" + std::string(296, ';') + "4c", false, false, 0, 0,
+         0},
+        {"an overlong answer, then a real one",
+         "\033[?62" + std::string(1 << 16, '1') + "c" + attributes, true, true, 0, 0, 0},
+        {"an overlong picture answer",
+         "\033_Gi=31;" + std::string(1 << 16, 'x') + "\033\\" + attributes, true, true, 0, 0, 0},
+        {"an answer cut by the next", "\033[6;16\033[6;16;8t" + attributes, true, true, 0, 8, 0},
+        {"an answer broken by a control", "\033[6;16\r8t" + attributes, true, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalAnswers whole = terminalParseAnswers(c.bytes);
+        EXPECT_EQ(whole.replied, c.replied);
+        EXPECT_EQ(whole.sixel, c.sixel);
+        EXPECT_EQ(whole.pixelWidth, c.pixelWidth);
+        EXPECT_EQ(whole.cellWidthPx, c.cellWidth);
+        EXPECT_EQ(whole.sixelMaxWidth, c.sixelMaxWidth);
+        EXPECT_FALSE(whole.kitty);
+        TerminalAnswerReader reader;
+        for (char byte : c.bytes) reader.feed(&byte, 1);
+        const TerminalAnswers& pieces = reader.answers();
+        EXPECT_EQ(pieces.replied, whole.replied);
+        EXPECT_EQ(pieces.sixel, whole.sixel);
+        EXPECT_EQ(pieces.pixelWidth, whole.pixelWidth);
+        EXPECT_EQ(pieces.pixelHeight, whole.pixelHeight);
+        EXPECT_EQ(pieces.cellWidthPx, whole.cellWidthPx);
+        EXPECT_EQ(pieces.sixelMaxWidth, whole.sixelMaxWidth);
+        EXPECT_FALSE(reader.inside());
+    }
+}
+
 // tmux and screen take the picture protocol's query for a title (and pass no picture on): inside
 // them it is not sent; the device attributes always are, last.
 TEST(TerminalProbeTest, InsideTmuxOrScreenThePictureProtocolIsNotAsked) {
@@ -314,6 +367,13 @@ TEST(TerminalReplyFilterTest, LateRepliesAreDroppedAndKeysPass) {
         {"a reply cut off", U"\033[?62;", 1100, U""},
         {"a reply not yet whole", U"\033[?62;", 500, U""},
         {"not a sequence", U"\033[1\r", -1, U"\033[1\r"},
+        // However long a reply, none of it is typed, and what follows it is.
+        {"a reply of 300", U"\033[?62" + std::u32string(296, U';') + U"4cx", -1, U"x"},
+        {"a reply of 64 KiB", U"\033[?" + std::u32string(1 << 16, U'1') + U"cx", -1, U"x"},
+        {"a picture answer of 64 KiB", U"\033_G" + std::u32string(1 << 16, U'x') + U"\033\\y", -1,
+         U"y"},
+        {"a long reply cut off", U"\033[?" + std::u32string(1000, U'1'), 1100, U""},
+        {"a long reply broken by a key", U"\033[?" + std::u32string(1000, U'1') + U"\r", -1, U"\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,6 +394,66 @@ TEST(TerminalReplyFilterTest, LateRepliesAreDroppedAndKeysPass) {
     EXPECT_GT(filter.msLeft(now), 0);
     EXPECT_TRUE(filter.interrupt() == U"\033");
     EXPECT_FALSE(filter.holding());
+}
+
+// A reply that keeps coming is not cut after its first second: the wait counts from its last
+// character, so that the rest of a long one over a slow line is not typed.
+TEST(TerminalReplyFilterTest, AReplyStillComingIsNotCutOff) {
+    using Clock = TerminalReplyFilter::Clock;
+    TerminalReplyFilter filter;
+    Clock::time_point now = Clock::now();
+    std::u32string keys = filter.feed(U'\033', now);
+    keys += filter.feed(U'[', now);
+    for (int at = 0; at < 300; ++at) {
+        now += std::chrono::milliseconds(10);
+        keys += filter.expire(now);
+        keys += filter.feed(U'1', now);
+    }
+    EXPECT_TRUE(filter.holding());
+    keys += filter.feed(U'c', now);
+    keys += filter.feed(U'x', now);
+    EXPECT_TRUE(keys == U"x");
+}
+
+// Sizes that no terminal has, as the kernel or an answer may give them: the picture stays within
+// the largest sent and within what was asked for, with every product in range (the sanitizers'
+// build checks it), and none where a size is none.
+TEST(TerminalPicturePlaceTest, AnySizesGiveAPictureWithinTheLargest) {
+    const int big = std::numeric_limits<int>::max();
+    struct Case {
+        int columns, lines, cellWidth, cellHeight, maxWidth, maxHeight;
+        bool fits;
+    } cases[] = {
+        {120, 40, 546, 1638, 100000, 100000, true}, // 65535x65535 pixels in 120x40 cells
+        {65535, 65535, 65535, 65535, big, big, true},
+        {80, 25, 30000000, 30000000, 1000, 1000, true},
+        {80, 25, big, big, big, big, true},
+        {1, 2, big, 8, big, big, true},
+        {80, 25, 0, 16, 1000, 1000, false},
+        {80, 25, 8, -16, 1000, 1000, false},
+        {80, 1, 8, 16, 1000, 1000, false},
+        {80, 25, 8, 16, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << "x" << c.lines << " cells of "
+                                        << c.cellWidth << "x" << c.cellHeight);
+        TerminalPicturePlace place = terminalPicturePlace(c.columns, c.lines, c.cellWidth,
+                                                          c.cellHeight, c.maxWidth, c.maxHeight);
+        if (!c.fits) {
+            EXPECT_LE(place.width, 0);
+            continue;
+        }
+        ASSERT_GT(place.width, 0);
+        ASSERT_GT(place.height, 0);
+        EXPECT_LE(place.width, std::min(c.maxWidth, TERMINAL_LARGEST_PICTURE_PX));
+        EXPECT_LE(place.height, std::min(c.maxHeight, TERMINAL_LARGEST_PICTURE_PX));
+        EXPECT_GE(place.left, 0);
+        EXPECT_GE(place.top, 0);
+        EXPECT_LE(place.textLine, c.lines - 1);
+    }
+    // As large as it may be: the whole width of the largest picture.
+    EXPECT_GE(terminalPicturePlace(120, 40, 546, 1638, 65535, 65535).width,
+              TERMINAL_LARGEST_PICTURE_PX - 6);
 }
 
 TEST(TerminalPicturePlaceTest, PictureKeepsTheShapeAboveTheLastLine) {

@@ -6,48 +6,51 @@
 
 namespace {
 
+// Base64 characters per chunk, and the RGB bytes and pixels they carry: a whole number of both,
+// so that each chunk is encoded alone and only the last one is padded.
 constexpr size_t CHUNK_BYTES = 4096;
+constexpr size_t CHUNK_RGB_BYTES = CHUNK_BYTES / 4 * 3;
+constexpr size_t CHUNK_PIXELS = CHUNK_RGB_BYTES / 3;
 
-std::string base64(const std::string& bytes) {
+void appendBase64(std::string& out, const uint8_t* bytes, size_t length) {
     static const char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t at = 0; at < bytes.size(); at += 3) {
-        uint32_t group = static_cast<uint8_t>(bytes[at]) << 16;
-        if (at + 1 < bytes.size()) group |= static_cast<uint8_t>(bytes[at + 1]) << 8;
-        if (at + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[at + 2]);
+    for (size_t at = 0; at < length; at += 3) {
+        uint32_t group = static_cast<uint32_t>(bytes[at]) << 16;
+        if (at + 1 < length) group |= static_cast<uint32_t>(bytes[at + 1]) << 8;
+        if (at + 2 < length) group |= bytes[at + 2];
         out += DIGITS[group >> 18 & 63];
         out += DIGITS[group >> 12 & 63];
-        out += at + 1 < bytes.size() ? DIGITS[group >> 6 & 63] : '=';
-        out += at + 2 < bytes.size() ? DIGITS[group & 63] : '=';
+        out += at + 1 < length ? DIGITS[group >> 6 & 63] : '=';
+        out += at + 2 < length ? DIGITS[group & 63] : '=';
     }
-    return out;
 }
 
 } // namespace
 
 std::string terminalKittyImage(const uint8_t* pixels, int width, int height,
                                const uint32_t palette[16], int id) {
-    std::string rgb;
-    rgb.reserve(static_cast<size_t>(width) * height * 3);
-    for (int at = 0; at < width * height; ++at) {
-        uint32_t colour = palette[pixels[at] & 15];
-        rgb += static_cast<char>(colour >> 16 & 0xFF);
-        rgb += static_cast<char>(colour >> 8 & 0xFF);
-        rgb += static_cast<char>(colour & 0xFF);
-    }
-    std::string data = base64(rgb);
+    // Made a chunk at a time, so that the picture costs its sequence and no copy of it as RGB.
+    size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
     std::string out;
-    for (size_t at = 0; at < data.size() || at == 0; at += CHUNK_BYTES) {
-        bool last = at + CHUNK_BYTES >= data.size();
+    out.reserve((count * 3 + 2) / 3 * 4 + (count / CHUNK_PIXELS + 1) * 16 + 64);
+    uint8_t rgb[CHUNK_RGB_BYTES];
+    for (size_t at = 0; at < count || at == 0; at += CHUNK_PIXELS) {
+        size_t pixelsHere = std::min(CHUNK_PIXELS, count - at);
+        bool last = at + CHUNK_PIXELS >= count;
         out += "\033_G";
         if (at == 0)
             out += "a=T,f=24,s=" + std::to_string(width) + ",v=" + std::to_string(height) +
                    ",i=" + std::to_string(id) + ",C=1,q=2,";
         out += last ? "m=0;" : "m=1;";
-        out.append(data, at, std::min(CHUNK_BYTES, data.size() - at));
+        for (size_t pixel = 0; pixel < pixelsHere; ++pixel) {
+            uint32_t colour = palette[pixels[at + pixel] & 15];
+            rgb[pixel * 3] = static_cast<uint8_t>(colour >> 16 & 0xFF);
+            rgb[pixel * 3 + 1] = static_cast<uint8_t>(colour >> 8 & 0xFF);
+            rgb[pixel * 3 + 2] = static_cast<uint8_t>(colour & 0xFF);
+        }
+        appendBase64(out, rgb, pixelsHere * 3);
         out += "\033\\";
-        if (data.empty()) break;
+        if (count == 0) break;
     }
     return out;
 }

@@ -1,11 +1,20 @@
 // Asking the terminal what pictures it can show, before the screen is taken: its device
 // attributes, an answer to the picture protocol's query, its size in pixels and its largest
 // sixel picture. Every reply is read here, so that none reaches the program as keys; one that
-// comes too late for the wait is dropped from the keys by TerminalReplyFilter.
+// comes too late for the wait is dropped from the keys by TerminalReplyFilter. What the terminal
+// sends is taken as it comes, whatever it is: no answer is kept beyond the length a real one has.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
+
+// The longest answer kept, with room to spare over any a terminal gives to these questions. A
+// sequence longer than this is no answer and no key: it is skipped to its end without being kept.
+constexpr size_t TERMINAL_LONGEST_ANSWER = 256;
+// The largest number an answer may hold: the kernel keeps a terminal's sizes in 16 bits. An
+// answer with a larger one is ignored whole.
+constexpr int TERMINAL_LARGEST_NUMBER = 65535;
 
 struct TerminalAnswers {
     bool replied = false; // the device attributes came: every earlier reply is in
@@ -24,12 +33,58 @@ struct TerminalAnswers {
 // attributes, which every terminal answers, and answers after the others.
 std::string terminalQueries(bool askPictureProtocol);
 
+// The escape sequences a terminal answers with, recognised a character at a time: CSI (ESC [,
+// parameters 0x20-0x3F, a final 0x40-0x7E) and APC (ESC _ ... ESC \). Holds at most
+// TERMINAL_LONGEST_ANSWER characters: a longer sequence is skipped to its end, never kept.
+class TerminalSequenceScanner {
+  public:
+    enum class Step {
+        PASS,   // the character is no part of a sequence
+        HOLD,   // the character is held as part of one (or skipped, in one too long to keep)
+        DONE,   // the character ended a sequence: held() is the whole of it, empty if too long
+        BROKEN, // held() was no sequence after all; the character was not taken: feed it again
+    };
+    Step feed(char32_t character);
+    // The sequence so far, or the one that DONE or BROKEN just gave, until the next feed.
+    const std::u32string& held() const { return held_; }
+    // Whether a sequence is begun, and whether what is held is an Escape alone.
+    bool inside() const { return state != State::NONE; }
+    bool escapeOnly() const { return state == State::ESCAPE; }
+    // Forgets what is held.
+    void reset();
+
+  private:
+    enum class State { NONE, ESCAPE, CSI, APC, APC_ESCAPE, SKIP_CSI, SKIP_APC, SKIP_APC_ESCAPE };
+    Step finish(Step step);
+    State state = State::NONE;
+    std::u32string held_;
+};
+
+// Reads the terminal's answers as they come, in pieces of any size and split anywhere; keeps no
+// more than the one answer it is in the middle of. An answer with a number larger than
+// TERMINAL_LARGEST_NUMBER is ignored; whatever else comes meanwhile is dropped.
+class TerminalAnswerReader {
+  public:
+    void feed(const char* bytes, size_t length);
+    const TerminalAnswers& answers() const { return answers_; }
+    // Whether an answer is begun and not yet ended.
+    bool inside() const { return scanner.inside(); }
+
+  private:
+    void take(const std::u32string& sequence);
+    TerminalSequenceScanner scanner;
+    TerminalAnswers answers_;
+};
+
 // Reads what the terminal answered so far (bytes, in any number of pieces).
 TerminalAnswers terminalParseAnswers(const std::string& bytes);
 
 // Sends the queries on outFd and reads the replies from inFd (a terminal, put into raw mode for
-// the time) until the device attributes come or timeoutMs passes; then drops whatever input is
-// left. Returns what was learnt.
+// the time) until the device attributes come, timeoutMs passes, the terminal hangs up or a
+// signal is recorded (pcPendingSignal); then reads and drops whatever input is left (keys typed
+// meanwhile, and an answer begun, to its end) and puts the mode back.
+// A second signal meanwhile, which ends the program at once, puts the mode back too. Returns what
+// was learnt.
 TerminalAnswers terminalAsk(int inFd, int outFd, int timeoutMs, bool askPictureProtocol);
 
 // Whether the picture protocol's query may be sent: not inside tmux or screen (TMUX set, or a
@@ -38,9 +93,9 @@ bool terminalMayAskPictureProtocol(const char* tmux, const char* term);
 
 // Sits between the terminal's characters and the keys once the screen is taken. An escape
 // sequence that no key of the terminal's type names (a reply that came after the wait at the
-// start, over a slow line) is dropped whole: ESC [ ... final, and ESC _ ... ESC \. An Escape
-// typed alone is given back once nothing follows it within ESCAPE_WAIT; a sequence that stops
-// half-way is dropped after SEQUENCE_WAIT.
+// start, over a slow line) is dropped whole: ESC [ ... final, and ESC _ ... ESC \, however long.
+// An Escape typed alone is given back once nothing follows it within ESCAPE_WAIT; a sequence that
+// stops half-way is dropped once nothing more of it came for SEQUENCE_WAIT.
 class TerminalReplyFilter {
   public:
     using Clock = std::chrono::steady_clock;
@@ -56,12 +111,11 @@ class TerminalReplyFilter {
     // A named key came (an arrow): an Escape held is given back at once, before it.
     std::u32string interrupt();
     // Whether characters are held, and how long until expire gives or drops them.
-    bool holding() const { return state != State::NONE; }
+    bool holding() const { return scanner.inside(); }
     int msLeft(Clock::time_point now) const;
 
   private:
-    enum class State { NONE, ESCAPE, CSI, APC, APC_ESCAPE };
-    State state = State::NONE;
-    std::u32string held;
+    TerminalSequenceScanner scanner;
+    // When the last character held came.
     Clock::time_point since;
 };

@@ -33,19 +33,24 @@ std::string terminalSixel(const uint8_t* pixels, int width, int height,
                ";" + std::to_string(percentOf(rgb >> 8 & 0xFF)) + ";" +
                std::to_string(percentOf(rgb & 0xFF));
     }
+    if (width <= 0 || height <= 0) return out + "\033\\";
     std::vector<uint8_t> bits(static_cast<size_t>(width));
+    // A pixel's index in size_t: a row times the width may pass an int's range.
+    auto at = [&](int y, int x) {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    };
     for (int top = 0; top < height; top += 6) {
         int rows = height - top < 6 ? height - top : 6;
         bool used[16] = {};
         for (int row = 0; row < rows; ++row)
-            for (int x = 0; x < width; ++x) used[pixels[(top + row) * width + x] & 15] = true;
+            for (int x = 0; x < width; ++x) used[at(top + row, x) & 15] = true;
         bool first = true;
         for (int colour = 0; colour < 16; ++colour) {
             if (!used[colour]) continue;
             for (int x = 0; x < width; ++x) {
                 uint8_t sixel = 0;
                 for (int row = 0; row < rows; ++row)
-                    if ((pixels[(top + row) * width + x] & 15) == colour) sixel |= 1 << row;
+                    if ((at(top + row, x) & 15) == colour) sixel |= 1 << row;
                 bits[x] = sixel;
             }
             // A colour's pass ends with its last pixel; the rest of the band stays as it is.

@@ -295,10 +295,11 @@ static bool drawPicturePage(int columns, int lines) {
     int cellWidthPx, cellHeightPx;
     if (!cellPixels(columns, lines, cellWidthPx, cellHeightPx)) return false;
     // A terminal that does not say how large a sixel picture may be is taken to drop one over
-    // 1000x1000, as xterm does by default.
+    // 1000x1000, as xterm does by default. terminalPicturePlace holds any larger limit to
+    // TERMINAL_LARGEST_PICTURE_PX.
     int maxWidth = answers.sixelMaxWidth > 0 ? answers.sixelMaxWidth : 1000;
     int maxHeight = answers.sixelMaxHeight > 0 ? answers.sixelMaxHeight : 1000;
-    if (pictures == Pictures::KITTY) maxWidth = maxHeight = 1 << 14;
+    if (pictures == Pictures::KITTY) maxWidth = maxHeight = TERMINAL_LARGEST_PICTURE_PX;
     TerminalPicturePlace place =
         terminalPicturePlace(columns, lines, cellWidthPx, cellHeightPx, maxWidth, maxHeight);
     if (place.width <= 0 || place.height <= 0) return false;
@@ -329,19 +330,22 @@ static bool samePlace(const TerminalPicturePlace& a, const TerminalPicturePlace&
     return a.width == b.width && a.height == b.height && a.left == b.left && a.top == b.top;
 }
 
-// Writes the wanted picture at its place, the cursor kept where ncurses left it.
+// Writes the wanted picture at its place, the cursor kept where ncurses left it. The picture's
+// sequence goes out as it was made, not copied once more.
 static void sendPicture() {
-    std::string out = "\0337\033[" + std::to_string(wantedPlace.top + 1) + ";" +
-                      std::to_string(wantedPlace.left + 1) + "H";
+    std::string before = "\0337\033[" + std::to_string(wantedPlace.top + 1) + ";" +
+                         std::to_string(wantedPlace.left + 1) + "H";
+    std::string picture;
     if (pictures == Pictures::KITTY) {
-        out += terminalKittyDelete(PICTURE_ID);
-        out += terminalKittyImage(wanted.data(), wantedPlace.width, wantedPlace.height, egaPalette,
-                                  PICTURE_ID);
+        before += terminalKittyDelete(PICTURE_ID);
+        picture = terminalKittyImage(wanted.data(), wantedPlace.width, wantedPlace.height,
+                                     egaPalette, PICTURE_ID);
     } else {
-        out += terminalSixel(wanted.data(), wantedPlace.width, wantedPlace.height, egaPalette);
+        picture = terminalSixel(wanted.data(), wantedPlace.width, wantedPlace.height, egaPalette);
     }
-    out += "\0338";
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    for (const std::string* part : {&before, &picture})
+        std::fwrite(part->data(), 1, part->size(), stdout);
+    std::fputs("\0338", stdout);
     std::fflush(stdout);
     shown = wanted;
     shownPlace = wantedPlace;
@@ -476,6 +480,9 @@ static bool terminalOpen(std::string& error) {
             (graphicsChosen == TerminalGraphics::AUTO && answers.kitty))
             pictures = Pictures::KITTY;
     }
+    // Ctrl+C or a signal during the questions: the mode is back and no screen is taken yet, so
+    // the program ends here as at any other safe point.
+    pcCheckSignal();
     startCellWidthPx = answers.cellWidthPx;
     startCellHeightPx = answers.cellHeightPx;
     struct winsize size;
@@ -605,8 +612,13 @@ const PcFrontend terminalFrontend = {.name = "terminal",
 TerminalPicturePlace terminalPicturePlace(int columns, int lines, int cellWidthPx, int cellHeightPx,
                                           int maxWidthPx, int maxHeightPx) {
     TerminalPicturePlace place{};
-    int areaWidth = std::min(columns * cellWidthPx, maxWidthPx);
-    int areaHeight = std::min((lines - 1) * cellHeightPx, maxHeightPx);
+    if (columns <= 0 || lines <= 1 || cellWidthPx <= 0 || cellHeightPx <= 0) return place;
+    // In 64 bits: the terminal's sizes come from the terminal, and may be anything.
+    int64_t largest = TERMINAL_LARGEST_PICTURE_PX;
+    int areaWidth =
+        static_cast<int>(std::min({int64_t{columns} * cellWidthPx, int64_t{maxWidthPx}, largest}));
+    int areaHeight = static_cast<int>(
+        std::min({int64_t{lines - 1} * cellHeightPx, int64_t{maxHeightPx}, largest}));
     int height = areaHeight;
     int width = static_cast<int>(height * DRAWING_SHAPE + 0.5);
     if (width > areaWidth) {
@@ -617,8 +629,8 @@ TerminalPicturePlace terminalPicturePlace(int columns, int lines, int cellWidthP
     height -= height % 6;
     width = std::min(areaWidth, static_cast<int>(height * DRAWING_SHAPE + 0.5));
     if (height <= 0 || width <= 0) return place;
-    int widthCells = (width + cellWidthPx - 1) / cellWidthPx;
-    int heightCells = (height + cellHeightPx - 1) / cellHeightPx;
+    int widthCells = static_cast<int>((int64_t{width} + cellWidthPx - 1) / cellWidthPx);
+    int heightCells = static_cast<int>((int64_t{height} + cellHeightPx - 1) / cellHeightPx);
     place.width = width;
     place.height = height;
     place.left = (columns - widthCells) / 2;

@@ -18,8 +18,9 @@ extern const PcFrontend terminalFrontend;
 
 // Where the chart screen's drawing area goes as a picture in a terminal of columns x lines with
 // cells of the given size: the largest picture of the monitor's shape (a whole number of six-row
-// bands) that fits above the last line and within the largest picture the terminal takes; its
-// first cell (left, top) and the line of the command line under it. Width 0 when none fits.
+// bands) that fits above the last line, within the largest picture the terminal takes and within
+// TERMINAL_LARGEST_PICTURE_PX; its first cell (left, top) and the line of the command line under
+// it. Any sizes are taken (the terminal gives them); width 0 when none fits.
 struct TerminalPicturePlace {
     int width;
     int height;
@@ -27,6 +28,9 @@ struct TerminalPicturePlace {
     int top;
     int textLine;
 };
+// The largest picture sent, in either direction, whatever the terminal says it takes: far more
+// than the 640x350 screen needs, and a bound on what a picture costs to make and to send.
+constexpr int TERMINAL_LARGEST_PICTURE_PX = 4096;
 TerminalPicturePlace terminalPicturePlace(int columns, int lines, int cellWidthPx, int cellHeightPx,
                                           int maxWidthPx, int maxHeightPx);
 
