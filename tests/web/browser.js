@@ -433,7 +433,8 @@ async function dropOnPage(page, files) {
     const files = new DataTransfer();
     for (const file of ${JSON.stringify(order)}) {
       if (typeof file === "number") files.items.add(input.files[file]);
-      else files.items.add(new File([Uint8Array.from(atob(file[0]), (c) => c.charCodeAt(0))], file[1]));
+      else
+        files.items.add(new File([Uint8Array.from(atob(file[0]), (c) => c.charCodeAt(0))], file[1]));
     }
     input.remove();
     const screen = document.getElementById("screen");
@@ -532,6 +533,7 @@ async function visit(page, index, script) {
   const held = await page.evaluate(`(() => {
     const screen = document.getElementById("screen");
     const box = screen.getBoundingClientRect();
+    const trouble = document.getElementById("setup-trouble");
     return [screen.toDataURL("image/png").split(",")[1],
       document.body.dataset.kalvo + " " + (document.body.dataset.kalvoStatus || "") +
       "\\nfocus=" + (document.activeElement || {}).id +
@@ -542,8 +544,8 @@ async function visit(page, index, script) {
       "\\npage=" + document.documentElement.scrollWidth + " " + document.documentElement.scrollHeight +
       "\\nended=" + (document.getElementById("ended").hidden ? "" : document.getElementById("ended").textContent) +
       "\\ntime=" + ${Math.round(seenAtMs)} +
-      "\\nsetup=" + (document.getElementById("setup-trouble").hidden ? "" :
-        document.getElementById("setup-text").textContent) +
+      "\\nsetup=" +
+        (trouble && !trouble.hidden ? document.getElementById("setup-text").textContent : "") +
       "\\n" + document.getElementById("messages").textContent];
   })()`);
   fs.writeFileSync(path.join(outDir, `visit-${index}.png`), Buffer.from(held[0], "base64"));

@@ -215,7 +215,8 @@ var Module = (function () {
       return;
     }
     if (replaced.length === 0) listAdded(shown, "added");
-    else listAdded(shown + ": replaces the " + replaced.join(" and ") + " there before", "replaced");
+    else
+      listAdded(shown + ": replaces the " + replaced.join(" and ") + " there before", "replaced");
   }
 
   // The files are added one after another in the order given, so that of two with one DOS name
@@ -306,30 +307,34 @@ var Module = (function () {
       .finally(() => Module.removeRunDependency("kalvo.sys"));
   }
 
+  // The page's line on a kept kalvo.sys the program could not read.
+  function sayOfSetup(text) {
+    document.getElementById("setup-text").textContent = text;
+  }
+
   // Deletes the kept kalvo.sys, so that the next start asks the set-up again.
   function forgetSetup() {
-    const line = document.getElementById("setup-trouble");
-    document.getElementById("forget").disabled = true;
+    const button = document.getElementById("forget");
+    button.disabled = true;
     page.saving = storeRequest("readwrite", (store) => store.delete(SETUP_FILE))
       .then(() => {
         savedSetup = null;
-        document.getElementById("setup-text").textContent = "The kept set-up is forgotten: reload the page to answer " +
-          "the set-up questions again.";
-        document.getElementById("forget").hidden = true;
+        sayOfSetup("The kept set-up is forgotten: reload the page to answer the set-up " +
+          "questions again.");
+        button.hidden = true;
       })
       .catch((e) => {
-        document.getElementById("setup-text").textContent = "The kept set-up could not be forgotten: " + e + ".";
-        document.getElementById("forget").disabled = false;
+        sayOfSetup("The kept set-up could not be forgotten: " + e + ".");
+        button.disabled = false;
       });
   }
 
   // A kalvo.sys kept in the browser that the program could not read would end every start the
   // same way: the page says so and offers to forget it.
   function offerToForgetSetup() {
-    const line = document.getElementById("setup-trouble");
-    document.getElementById("setup-text").textContent = "The program could not read the set-up this browser keeps " +
-      "(" + SETUP_FILE + ", " + sizeText(storedSetup.length) + ").";
-    line.hidden = false;
+    sayOfSetup("The program could not read the set-up this browser keeps (" + SETUP_FILE + ", " +
+      sizeText(storedSetup.length) + ").");
+    document.getElementById("setup-trouble").hidden = false;
   }
 
   function showMessage(text) {
