@@ -110,6 +110,14 @@ std::string visitLine(const TempDir& dir, int visit, const std::string& key = ""
     return "";
 }
 
+// The lines of a visit's state file after its keyed lines: the page's messages.
+std::string visitMessages(const TempDir& dir, int visit) {
+    std::string text = readFile(dir.file("visit-" + std::to_string(visit) + ".state"));
+    size_t setup = text.find("\nsetup=");
+    size_t end = setup == std::string::npos ? std::string::npos : text.find('\n', setup + 1);
+    return end == std::string::npos ? "" : text.substr(end + 1);
+}
+
 std::vector<double> visitNumbers(const TempDir& dir, int visit, const std::string& key) {
     std::istringstream line(visitLine(dir, visit, key));
     std::vector<double> numbers;
@@ -447,12 +455,14 @@ TEST_P(WebPageTest, AChosenOrDroppedFileIsInTheProgramsFolderUnderItsDosName) {
 
 TEST_P(WebPageTest, TheEndOfTheProgramIsShownWithItsStatusAndHowToStartAgain) {
     TempDir web;
-    // EGA, LPT1, then Escape in the main menu: the program's own way out, status 0.
-    BrowserRun run = runBrowser(browser(), web, {"<Enter><Enter><Esc>"});
+    // EGA, LPT1, then Escape in the main menu: the program's own way out, status 0. The shot
+    // after it is never taken, and the page says so.
+    BrowserRun run = runBrowser(browser(), web, {"<Enter><Enter><Esc><shot late>"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(visitLine(web, 1), "ended 0");
     EXPECT_EQ(visitLine(web, 1, "ended"),
               "The program has ended (status 0). Reload the page to start again.");
+    EXPECT_EQ(visitMessages(web, 1), "kalvo: shot late not taken: the program ended first\n");
 }
 
 TEST_P(WebPageTest, ABadKeyScriptIsReportedAndTheKeyboardStillWorks) {
@@ -466,14 +476,6 @@ TEST_P(WebPageTest, ABadKeyScriptIsReportedAndTheKeyboardStillWorks) {
     RunResult nativeRun = runKalvo(native, {"--headless", "--keys", "<Enter><shot printer>"});
     ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
     expectSamePicture(web.file("visit-2.png"), native.file("printer.png"));
-}
-
-// The lines of a visit's state file after its keyed lines: the page's messages.
-std::string visitMessages(const TempDir& dir, int visit) {
-    std::string text = readFile(dir.file("visit-" + std::to_string(visit) + ".state"));
-    size_t setup = text.find("\nsetup=");
-    size_t end = setup == std::string::npos ? std::string::npos : text.find('\n', setup + 1);
-    return end == std::string::npos ? "" : text.substr(end + 1);
 }
 
 // The files in a folder whose names end in .png, but for the visits' own pictures.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -127,8 +128,14 @@ void webWaitInput() {
     }
 }
 
+// Shots the script asked for after the program's last wait were never taken: the page says so, as
+// the headless front-end does.
 void webClose() {
     webPresent();
+    for (size_t step = nextStep; step < script.size(); step++)
+        if (script.kind(step) == ScriptStep::SHOT)
+            std::fprintf(stderr, "kalvo: shot %s not taken: the program ended first\n",
+                         script.shotName(step).c_str());
 }
 
 // A page's ink as one-bit rows: 1 for paper, 0 for ink (the page's own bits turned over).
