@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "datafile/datafile.h"
 #include "frontends/web/web.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
+#include "shell/setup.h"
 #include "shell/startup.h"
 
 int main() {
@@ -18,6 +20,7 @@ int main() {
     // not be read back. The usual one of a host instead.
     umask(022);
     webInstallPrinter();
+    webTellPage(SETUP_FAILURE_EXIT_STATUS, DATA_FILE_MAX_BYTES);
     std::string error;
     if (!webTakePageScript(error)) std::fprintf(stderr, "kalvo: %s\n", error.c_str());
 

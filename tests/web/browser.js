@@ -10,19 +10,27 @@
 // (the URL's #keys=), or type:KEYS, which types KEYS (a JSON array of the browser's key names,
 // "Enter", "ArrowDown", "F12", "a") on the keyboard of the page already open, file:PATH, which
 // chooses that file in the page's file picker, drop:PATH, which drops it on the page,
-// click:ID, which clicks the middle of the element of that id with the mouse, or
-// size:WIDTHxHEIGHT, which gives the page a window of that size (1100x950 at the start). The
-// visits share one browser profile, so a later one sees what an earlier one kept (kalvo.sys).
+// drop:[FILE...], which drops several at once (each FILE a path, or [PATH, NAME] for the bytes of
+// PATH under a name a file on disk cannot have), click:ID, which clicks the middle of the element
+// of that id with the mouse, store:NAME=PATH, which puts the bytes of PATH in the page's IndexedDB
+// under NAME as the page keeps kalvo.sys there, script:PATH, which opens the page with the key
+// script in that file (one too long for a command line), address:#FRAGMENT, which opens the page
+// with that fragment as it is, not encoded, or size:WIDTHxHEIGHT, which gives the page a
+// window of that size (1100x950 at the start). The visits share one browser profile, so a later
+// one sees what an earlier one kept (kalvo.sys).
 //
 // Visit n writes into OUTDIR: visit-n.png (the canvas's pixels), visit-n-window.png (the window
 // as the browser shows it), visit-n.state (the page's state and exit status, then lines
-// focus=, added=, canvas=LEFT TOP WIDTH HEIGHT of the canvas in the window, window=WIDTH HEIGHT,
-// page=WIDTH HEIGHT of the whole page, ended= the page's line on the program's end, and the
-// page's messages). Every download (the shots NAME.png, the printouts
+// focus=, added= the lines of the list of added files joined by " | ", canvas=LEFT TOP WIDTH HEIGHT
+// of the canvas in the window, window=WIDTH HEIGHT, page=WIDTH HEIGHT of the whole page, ended=
+// the page's line on the program's end, setup= its line on a kept set-up the program could not
+// read, time= the milliseconds from the page's start until the visit saw it wait or end, to 50 ms,
+// and the page's messages). Every download (the shots NAME.png, the printouts
 // kalvo-print-NNN.png and .pdf) is saved into OUTDIR by the browser itself.
 //
-// Chromium drops the file as a file manager would; Firefox's remote protocol has no dragging of
-// files, so there the drop is the page's own drop event, carrying the file. With
+// Chromium drops a file as a file manager would; Firefox's remote protocol has no dragging of
+// files, so there (and for several files at once in both) the drop is the page's own drop event,
+// carrying files that the browser reads from disk itself, as it would a file manager's. With
 // KALVO_BROWSER_TRACE set, every message to and from the browser is logged on standard error.
 "use strict";
 
@@ -159,11 +167,17 @@ class Chromium {
     }
   }
 
-  async chooseFile(file) {
+  // Gives the file input of that selector the files, as if the user had chosen them.
+  async setFiles(selector, files) {
     const { root } = await this.send("DOM.getDocument", {}, this.session);
     const { nodeId } = await this.send("DOM.querySelector",
-      { nodeId: root.nodeId, selector: "#files" }, this.session);
-    await this.send("DOM.setFileInputFiles", { files: [path.resolve(file)], nodeId }, this.session);
+      { nodeId: root.nodeId, selector }, this.session);
+    await this.send("DOM.setFileInputFiles",
+      { files: files.map((file) => path.resolve(file)), nodeId }, this.session);
+  }
+
+  chooseFile(file) {
+    return this.setFiles("#files", [file]);
   }
 
   async click(x, y) {
@@ -367,28 +381,23 @@ class Firefox {
     });
   }
 
-  async chooseFile(file) {
+  async setFiles(selector, files) {
     const reply = await this.send("script.evaluate", {
-      expression: "document.getElementById('files')", target: { context: this.context },
-      awaitPromise: false, resultOwnership: "root",
+      expression: `document.querySelector(${JSON.stringify(selector)})`,
+      target: { context: this.context }, awaitPromise: false, resultOwnership: "root",
     });
     await this.send("input.setFiles", {
       context: this.context, element: { sharedId: reply.result.sharedId },
-      files: [path.resolve(file)],
+      files: files.map((file) => path.resolve(file)),
     });
   }
 
-  async dropFile(file) {
-    const bytes = fs.readFileSync(file).toString("base64");
-    await this.evaluate(`(() => {
-      const bytes = Uint8Array.from(atob(${JSON.stringify(bytes)}), (c) => c.charCodeAt(0));
-      const files = new DataTransfer();
-      files.items.add(new File([bytes], ${JSON.stringify(path.basename(file))}));
-      const screen = document.getElementById("screen");
-      for (const type of ["dragenter", "dragover", "drop"])
-        screen.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: files }));
-      return 0;
-    })()`);
+  chooseFile(file) {
+    return this.setFiles("#files", [file]);
+  }
+
+  dropFile(file) {
+    return dropOnPage(this, [file]);
   }
 
   async close() {
@@ -400,24 +409,92 @@ class Firefox {
   }
 }
 
-// Gives the page a file as addFile does (chooseFile or dropFile) and waits until the list of
-// added files has grown: the page reads a file it is given in its own time.
-async function giveFile(page, addFile, file) {
-  const count = () => page.evaluate("document.getElementById('added').children.length");
-  const before = await count();
-  await addFile.call(page, file);
+// Drops files on the page's screen through the page's own drop event. The files on disk are
+// first chosen in a file input made for the moment, so that the browser reads them itself (a
+// large one need not be read at all); a [PATH, NAME] file is made in the page from PATH's bytes.
+async function dropOnPage(page, files) {
+  const onDisk = files.filter((file) => typeof file === "string");
+  // Each file as the index of its place in the input's files, or its bytes and name.
+  let next = 0;
+  const order = files.map((file) => typeof file === "string" ? next++ :
+    [fs.readFileSync(file[0]).toString("base64"), file[1]]);
+  await page.evaluate(`(() => {
+    const input = document.createElement("input");
+    input.type = "file";
+    input.multiple = true;
+    input.id = "dropped-files";
+    input.hidden = true;
+    document.body.appendChild(input);
+    return 0;
+  })()`);
+  if (onDisk.length > 0) await page.setFiles("#dropped-files", onDisk);
+  await page.evaluate(`(() => {
+    const input = document.getElementById("dropped-files");
+    const files = new DataTransfer();
+    for (const file of ${JSON.stringify(order)}) {
+      if (typeof file === "number") files.items.add(input.files[file]);
+      else
+        files.items.add(new File([Uint8Array.from(atob(file[0]), (c) => c.charCodeAt(0))], file[1]));
+    }
+    input.remove();
+    const screen = document.getElementById("screen");
+    for (const type of ["dragenter", "dragover", "drop"])
+      screen.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: files }));
+    return 0;
+  })()`);
+}
+
+// Gives the page files as give does and waits until the list of added files has a line for each
+// of them: the page reads a file it is given in its own time.
+async function giveFiles(page, give, count) {
+  const lines = () => page.evaluate("document.getElementById('added').children.length");
+  const before = await lines();
+  await give();
   const started = Date.now();
-  while (await count() === before) {
-    if (Date.now() - started > TIMEOUT_MS) throw new Error(file + " was never added");
+  while (await lines() < before + count) {
+    if (Date.now() - started > TIMEOUT_MS) throw new Error("the files given were never listed");
     await sleep(20);
   }
 }
 
+// Puts bytes in the page's IndexedDB as the page keeps kalvo.sys.
+function store(page, name, file) {
+  const bytes = fs.readFileSync(file).toString("base64");
+  return page.evaluate(`new Promise((resolve, reject) => {
+    const request = indexedDB.open("kalvo", 1);
+    request.onupgradeneeded = () => request.result.createObjectStore("files");
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const db = request.result;
+      const transaction = db.transaction("files", "readwrite");
+      transaction.objectStore("files").put(
+        Uint8Array.from(atob(${JSON.stringify(bytes)}), (c) => c.charCodeAt(0)),
+        ${JSON.stringify(name)});
+      transaction.oncomplete = () => { db.close(); resolve(0); };
+      transaction.onerror = () => { db.close(); reject(transaction.error); };
+    };
+  })`);
+}
+
+// Opens the page afresh, with that fragment after its address.
+async function open(page, fragment) {
+  await page.navigate("about:blank");
+  downloadsAtLoad = downloadsDone;
+  const base = /^https?:/.test(pagePath) ? pagePath : pathToFileURL(path.resolve(pagePath)).href;
+  await page.navigate(base + fragment);
+}
+
 async function visit(page, index, script) {
   if (script.startsWith("file:")) {
-    await giveFile(page, page.chooseFile, script.slice(5));
+    await giveFiles(page, () => page.chooseFile(script.slice(5)), 1);
+  } else if (script.startsWith("drop:[")) {
+    const files = JSON.parse(script.slice(5));
+    await giveFiles(page, () => dropOnPage(page, files), files.length);
   } else if (script.startsWith("drop:")) {
-    await giveFile(page, page.dropFile, script.slice(5));
+    await giveFiles(page, () => page.dropFile(script.slice(5)), 1);
+  } else if (script.startsWith("store:")) {
+    const [name, file] = script.slice(6).split(/=(.*)/s);
+    await store(page, name, file);
   } else if (script.startsWith("type:")) {
     await page.typeKeys(JSON.parse(script.slice(5)));
   } else if (script.startsWith("click:")) {
@@ -425,21 +502,24 @@ async function visit(page, index, script) {
       ${JSON.stringify(script.slice(6))}).getBoundingClientRect();
       return [box.left + box.width / 2, box.top + box.height / 2]; })()`);
     await page.click(middle[0], middle[1]);
+  } else if (script.startsWith("script:")) {
+    await open(page, "#keys=" + encodeURIComponent(fs.readFileSync(script.slice(7), "utf8")));
+  } else if (script.startsWith("address:")) {
+    await open(page, script.slice(8));
   } else if (script.startsWith("size:")) {
     const [width, height] = script.slice(5).split("x").map(Number);
     await page.setWindow(width, height);
   } else {
-    await page.navigate("about:blank");
-    downloadsAtLoad = downloadsDone;
-    const base = /^https?:/.test(pagePath) ? pagePath : pathToFileURL(path.resolve(pagePath)).href;
-    await page.navigate(base + (script === "" ? "" : "#keys=" + encodeURIComponent(script)));
+    await open(page, script === "" ? "" : "#keys=" + encodeURIComponent(script));
   }
   const started = Date.now();
+  let seenAtMs = 0;
   for (;;) {
     // Between the two navigations the page may not answer yet.
-    const state = await page.evaluate("typeof Module === 'object' && Module.kalvoPage && " +
-      "document.body && Module.kalvoPage.pendingKeys() === 0 ? " +
-      "(document.body.dataset.kalvo || '') : ''").catch(() => "");
+    const [state, nowMs] = await page.evaluate("[typeof Module === 'object' && Module.kalvoPage " +
+      "&& document.body && Module.kalvoPage.pendingKeys() === 0 ? " +
+      "(document.body.dataset.kalvo || '') : '', performance.now()]").catch(() => ["", 0]);
+    seenAtMs = nowMs;
     if (state === "waiting" || state === "ended") break;
     if (Date.now() - started > TIMEOUT_MS) throw new Error("visit " + index + ": still " + state);
     await sleep(50);
@@ -453,14 +533,19 @@ async function visit(page, index, script) {
   const held = await page.evaluate(`(() => {
     const screen = document.getElementById("screen");
     const box = screen.getBoundingClientRect();
+    const trouble = document.getElementById("setup-trouble");
     return [screen.toDataURL("image/png").split(",")[1],
       document.body.dataset.kalvo + " " + (document.body.dataset.kalvoStatus || "") +
       "\\nfocus=" + (document.activeElement || {}).id +
-      "\\nadded=" + document.getElementById("added").textContent +
+      "\\nadded=" + Array.from(document.getElementById("added").children,
+        (item) => item.textContent).join(" | ") +
       "\\ncanvas=" + [box.left, box.top, box.width, box.height].join(" ") +
       "\\nwindow=" + window.innerWidth + " " + window.innerHeight +
       "\\npage=" + document.documentElement.scrollWidth + " " + document.documentElement.scrollHeight +
       "\\nended=" + (document.getElementById("ended").hidden ? "" : document.getElementById("ended").textContent) +
+      "\\ntime=" + ${Math.round(seenAtMs)} +
+      "\\nsetup=" +
+        (trouble && !trouble.hidden ? document.getElementById("setup-text").textContent : "") +
       "\\n" + document.getElementById("messages").textContent];
   })()`);
   fs.writeFileSync(path.join(outDir, `visit-${index}.png`), Buffer.from(held[0], "base64"));

@@ -3,6 +3,8 @@
 // chart, a rotation, the previous drawing and a print equals the native shot pixel for pixel, the
 // printout downloaded equals the virtual printer's page, a reload keeps the set-up, the screen is
 // shown sharp at 4:3 as large as the window allows, and the page says when the program has ended.
+// A hostile address, shot name or file is said on the page and harms nothing; a kept set-up the
+// program cannot read can be forgotten.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -105,6 +108,14 @@ std::string visitLine(const TempDir& dir, int visit, const std::string& key = ""
         if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     ADD_FAILURE() << "no " << key << "= in visit " << visit;
     return "";
+}
+
+// The lines of a visit's state file after its keyed lines: the page's messages.
+std::string visitMessages(const TempDir& dir, int visit) {
+    std::string text = readFile(dir.file("visit-" + std::to_string(visit) + ".state"));
+    size_t setup = text.find("\nsetup=");
+    size_t end = setup == std::string::npos ? std::string::npos : text.find('\n', setup + 1);
+    return end == std::string::npos ? "" : text.substr(end + 1);
 }
 
 std::vector<double> visitNumbers(const TempDir& dir, int visit, const std::string& key) {
@@ -444,12 +455,14 @@ TEST_P(WebPageTest, AChosenOrDroppedFileIsInTheProgramsFolderUnderItsDosName) {
 
 TEST_P(WebPageTest, TheEndOfTheProgramIsShownWithItsStatusAndHowToStartAgain) {
     TempDir web;
-    // EGA, LPT1, then Escape in the main menu: the program's own way out, status 0.
-    BrowserRun run = runBrowser(browser(), web, {"<Enter><Enter><Esc>"});
+    // EGA, LPT1, then Escape in the main menu: the program's own way out, status 0. The shot
+    // after it is never taken, and the page says so.
+    BrowserRun run = runBrowser(browser(), web, {"<Enter><Enter><Esc><shot late>"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(visitLine(web, 1), "ended 0");
     EXPECT_EQ(visitLine(web, 1, "ended"),
               "The program has ended (status 0). Reload the page to start again.");
+    EXPECT_EQ(visitMessages(web, 1), "kalvo: shot late not taken: the program ended first\n");
 }
 
 TEST_P(WebPageTest, ABadKeyScriptIsReportedAndTheKeyboardStillWorks) {
@@ -463,6 +476,156 @@ TEST_P(WebPageTest, ABadKeyScriptIsReportedAndTheKeyboardStillWorks) {
     RunResult nativeRun = runKalvo(native, {"--headless", "--keys", "<Enter><shot printer>"});
     ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
     expectSamePicture(web.file("visit-2.png"), native.file("printer.png"));
+}
+
+// The files in a folder whose names end in .png, but for the visits' own pictures.
+std::vector<std::string> downloadedPngs(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".png" &&
+            name.rfind("visit-", 0) != 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_P(WebPageTest, AnAddressOrAShotNameThatCannotBeUsedIsSaidAndAScriptOfAnySizeIsTyped) {
+    TempDir web;
+    // The name field holds S throughout: every x typed and taken back again, a hundred thousand
+    // keys, so that one key lost or doubled leaves a name that is no file.
+    std::string typed = "<Enter><Enter><Enter><Enter>S";
+    for (int i = 0; i < 50000; i++) typed += "x<Bksp>";
+    typed += "ALES<Enter>DAT<Enter>";
+    writeFile(web, "typed.keys", typed);
+    struct BadName {
+        std::string name;
+        std::string why;
+    };
+    const std::vector<BadName> badNames = {
+        {std::string(300, 'a'),
+         "the name is 300 bytes long, more than the 240 a download's name may have"},
+        {"a/b", "a download's name cannot hold /"},
+        {"a:b", "a download's name cannot hold :"},
+        {"50%", "a download's name cannot hold %"},
+        {"x\x01y", "a download's name cannot hold U+0001"},
+        {".hidden", "a download's name may not begin with \".\""},
+    };
+    std::string shots = "<Enter>";
+    for (const BadName& bad : badNames) shots += "<shot " + bad.name + ">";
+    shots += "<shot fine>";
+    BrowserRun run = runBrowser(browser(), web,
+                                {"address:#keys=%", "address:#keys=%3CEnter%3E%E0%A4%A", shots,
+                                 "script:" + web.file("typed.keys")});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+
+    // A malformed address is shown as it is, and the program starts without any of it (the
+    // Enter before the bad escape is not typed either): the first set-up question.
+    for (int visit : {1, 2}) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        EXPECT_EQ(visitLine(web, visit), "waiting ");
+        expectSamePicture(web.file("visit-" + std::to_string(visit) + ".png"),
+                          native().file("video.png"));
+    }
+    EXPECT_EQ(visitMessages(web, 1),
+              "kalvo: the key script in the address is not URL-encoded text: % at character 1 of "
+              "#keys=%; the program starts without it\n");
+    EXPECT_EQ(visitMessages(web, 2),
+              "kalvo: the key script in the address is not URL-encoded text: %E0%A4%A at "
+              "character 12 of #keys=%3CEnter%3E%E0%A4%A; the program starts without it\n");
+
+    // Each shot whose name the browser would change or drop is said, and not offered; the one
+    // with a good name is.
+    std::string messages = visitMessages(web, 3);
+    for (const BadName& bad : badNames) {
+        std::string shown =
+            bad.name.size() > 60 ? std::string(40, 'a') + "... (300 characters)" : bad.name;
+        EXPECT_NE(messages.find("kalvo: shot " + shown + " not saved: " + bad.why + "\n"),
+                  std::string::npos)
+            << messages;
+    }
+    EXPECT_EQ(downloadedPngs(web), std::vector<std::string>{"fine.png"});
+    expectSamePicture(web.file("fine.png"), native().file("printer.png"));
+
+    // The hundred thousand keys all arrived, in order: the chart of SALES.DAT.
+    EXPECT_EQ(visitLine(web, 4), "waiting ");
+    expectSamePicture(web.file("visit-4.png"), native().file("chart.png"));
+}
+
+TEST_P(WebPageTest, EveryFileAddedIsListedWithWhatBecameOfIt) {
+    TempDir web, native;
+    const std::string examples = std::string(KALVO_SOURCE_DIR) + "/examples/";
+    std::string budget = readFile(examples + "BUDGET.DAT");
+    std::string survey = readFile(examples + "SURVEY.DAT");
+    for (const char* name : {"kalvo.sys", "KALVO.SYSTEM", "..."}) writeFile(web, name, budget);
+    writeFile(web, "sales.dat", budget);
+    writeFile(web, "Sales.Dat", survey);
+    // Far more than a data file may hold, and never read: it takes no room on the disk.
+    writeFile(web, "big.dat", "");
+    ASSERT_EQ(truncate(web.file("big.dat").c_str(), 1536LL << 20), 0);
+    // One drop of all of them, in this order, then the big file again in the file picker; then
+    // SALES.DAT is loaded.
+    std::string drop = "drop:[";
+    for (const char* name : {"kalvo.sys", "KALVO.SYSTEM", "...", "big.dat", "sales.dat"})
+        drop += "\"" + web.file(name) + "\",";
+    drop += "[\"" + web.file("sales.dat") + "\",\"../x\"],\"" + web.file("Sales.Dat") + "\"]";
+    BrowserRun run =
+        runBrowser(browser(), web,
+                   {"<Enter><Enter>", drop, "file:" + web.file("big.dat"),
+                    R"(type:["Enter","Enter","s","a","l","e","s","Enter","d","a","t","Enter"])"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(visitLine(web, 3, "added"),
+              "kalvo.sys: not added, its DOS name KALVO.SYS is the program's own set-up file | "
+              "KALVO.SYSTEM: not added, its DOS name KALVO.SYS is the program's own set-up file | "
+              "...: not added, it has no DOS name | "
+              "big.dat: not added, 1.5 GiB is more than the 16 MiB a data file may hold | "
+              "SALES.DAT (from sales.dat): replaces the SALES.DAT there before | "
+              "../x: not added, it has no DOS name | "
+              "SALES.DAT (from Sales.Dat): replaces the SALES.DAT there before | "
+              "big.dat: not added, 1.5 GiB is more than the 16 MiB a data file may hold");
+    // The file that came last is the one the program reads, and nothing refused harmed it.
+    writeFile(native, "SALES.DAT", survey);
+    RunResult nativeRun =
+        runKalvo(native, {"--headless", "--keys", std::string(TO_THE_CHART) + "<shot survey>"});
+    ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
+    EXPECT_EQ(visitLine(web, 4), "waiting ");
+    expectSamePicture(web.file("visit-4.png"), native.file("survey.png"));
+}
+
+TEST_P(WebPageTest, AKeptSetUpTheProgramCannotReadIsSaidWithAButtonThatForgetsIt) {
+    TempDir web;
+    writeFile(web, "empty.sys", "");
+    writeFile(web, "short.sys", "0123456789");
+    // For each file: kept, the page started with it, the button pressed, the page started again.
+    std::vector<std::string> visits = {""};
+    for (const char* file : {"empty.sys", "short.sys"})
+        for (const std::string& visit : {"store:kalvo.sys=" + web.file(file), std::string(""),
+                                         std::string("click:forget"), std::string("")})
+            visits.push_back(visit);
+    BrowserRun run = runBrowser(browser(), web, visits);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    int visit = 2;
+    for (const char* size : {"0 bytes", "10 bytes"}) {
+        SCOPED_TRACE(size);
+        // The program's own refusal, and the page's word on it with the button.
+        EXPECT_EQ(visitLine(web, visit + 1), "ended 1");
+        EXPECT_NE(visitMessages(web, visit + 1).find("error reading setup file"),
+                  std::string::npos);
+        EXPECT_EQ(visitLine(web, visit + 1, "setup"),
+                  std::string("The program could not read the set-up this browser keeps "
+                              "(kalvo.sys, ") +
+                      size + ").");
+        EXPECT_EQ(visitLine(web, visit + 2, "setup"),
+                  "The kept set-up is forgotten: reload the page to answer the set-up questions "
+                  "again.");
+        // The next start asks the set-up again.
+        EXPECT_EQ(visitLine(web, visit + 3), "waiting ");
+        EXPECT_EQ(visitLine(web, visit + 3, "setup"), "");
+        expectSamePicture(web.file("visit-" + std::to_string(visit + 3) + ".png"),
+                          native().file("video.png"));
+        visit += 4;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPageTest, ::testing::ValuesIn(browsers()),

@@ -1,7 +1,8 @@
 // The page's half of the browser front-end: it draws the screen the program hands over, keeps the
 // keys typed until the program reads them, offers the printouts and screenshots as downloads,
-// adds the user's data files to the program's folder and keeps kalvo.sys in the browser's
-// IndexedDB, so that the set-up is asked only once.
+// adds the user's data files to the program's folder (saying of each one it refuses or that
+// replaces another, and why) and keeps kalvo.sys in the browser's IndexedDB, so that the set-up
+// is asked only once.
 "use strict";
 
 var Module = (function () {
@@ -15,6 +16,12 @@ var Module = (function () {
   const printoutsSeen = new Set();
   let shotNumber = 0;
   let savedSetup = null;
+  // The kalvo.sys read back from IndexedDB into the program's folder at the start, or null.
+  let storedSetup = null;
+  // What the program tells the page at its start (see program() below); files the user adds
+  // before then wait for it.
+  const told = {};
+  const programTold = new Promise((resolve) => { told.resolve = resolve; });
 
   // Named keys as the PC's bytes; extended keys as 0x100 + the scan code that follows the 0 byte.
   const plainKeys = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
@@ -48,6 +55,43 @@ var Module = (function () {
     page.offered++;
     downloads.push({ name, blob });
     if (downloads.length === 1) startDownloads();
+  }
+
+  // A shot's file name must reach the disk as it is: browsers put "_" for the characters a file
+  // name cannot hold on some system (and Firefox for "%"), take a leading "." away, and shorten
+  // or drop a name that leaves no room for their ".crdownload" or ".part" while it is saved.
+  const SHOT_NAME_MAX_BYTES = 240;
+  const unsafeInFileName = /[\x00-\x1f\x7f\\/:*?"<>|%]/;
+
+  // Why NAME.png cannot be a download's name, or "" when it can.
+  function shotNameProblem(name) {
+    const bytes = new TextEncoder().encode(name).length;
+    if (bytes > SHOT_NAME_MAX_BYTES)
+      return "the name is " + bytes + " bytes long, more than the " + SHOT_NAME_MAX_BYTES +
+        " a download's name may have";
+    const unsafe = unsafeInFileName.exec(name);
+    if (unsafe) {
+      const code = unsafe[0].charCodeAt(0);
+      const shown = code < 0x20 || code === 0x7f ? "U+" + code.toString(16).toUpperCase()
+        .padStart(4, "0") : unsafe[0];
+      return "a download's name cannot hold " + shown;
+    }
+    if (name.startsWith(".")) return "a download's name may not begin with \".\"";
+    return "";
+  }
+
+  // A text of the user's shown on the page: whole when short, else its start and its length.
+  function quoted(text) {
+    const chars = Array.from(text);
+    return chars.length <= 60 ? text : chars.slice(0, 40).join("") + "... (" + chars.length +
+      " characters)";
+  }
+
+  // A key script's shot: the screen saved as NAME.png, or a line on the page saying why not.
+  function scriptShot(name) {
+    const problem = shotNameProblem(name);
+    if (problem === "") saveScreenshot(name);
+    else showMessage("kalvo: shot " + quoted(name) + " not saved: " + problem);
   }
 
   // The canvas's pixels are taken at the call; the download follows once they are a PNG.
@@ -110,17 +154,76 @@ var Module = (function () {
     return extension === "" ? base : base + "." + extension;
   }
 
-  function addFiles(files) {
-    for (const file of files) {
-      const name = dosName(file.name);
-      if (name === "" || name === "KALVO.SYS") continue;
-      file.arrayBuffer().then((bytes) => {
-        Module.FS.writeFile(FOLDER + "/" + name, new Uint8Array(bytes));
-        const item = document.createElement("li");
-        item.textContent = name + (name === file.name ? "" : " (from " + file.name + ")");
-        document.getElementById("added").appendChild(item);
-      });
+  // "1.5 GiB", "16 MiB", "300 bytes".
+  function sizeText(bytes) {
+    const units = [["GiB", 2 ** 30], ["MiB", 2 ** 20], ["KiB", 2 ** 10]];
+    for (const [unit, size] of units)
+      if (bytes >= size) return Number((bytes / size).toFixed(1)) + " " + unit;
+    return bytes + " bytes";
+  }
+
+  // The list's line for a file the user added, refused or that replaced another.
+  function listAdded(text, kind) {
+    const item = document.createElement("li");
+    item.textContent = text;
+    item.className = kind;
+    document.getElementById("added").appendChild(item);
+  }
+
+  // The entries of the program's folder that DOS would open for name (which it looks up without
+  // regard to case).
+  function sameDosName(name) {
+    return Module.FS.readdir(FOLDER).filter((entry) => entry.toUpperCase() === name);
+  }
+
+  // Why a file the user adds is not put in the program's folder, or "". Its size is known
+  // without reading it, so a file too large is never read into the page.
+  function refusal(file, name) {
+    if (name === "") return "it has no DOS name";
+    if (name === SETUP_FILE.toUpperCase())
+      return "its DOS name " + name + " is the program's own set-up file";
+    if (file.size > told.dataFileMaxBytes)
+      return sizeText(file.size) + " is more than the " + sizeText(told.dataFileMaxBytes) +
+        " a data file may hold";
+    return "";
+  }
+
+  async function addFile(file) {
+    await programTold;
+    const name = dosName(file.name);
+    const given = quoted(file.name);
+    const why = refusal(file, name);
+    if (why !== "") {
+      listAdded(given + ": not added, " + why, "refused");
+      return;
     }
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      listAdded(given + ": not added, it could not be read (" + e.message + ")", "refused");
+      return;
+    }
+    const shown = name + (name === file.name ? "" : " (from " + given + ")");
+    let replaced;
+    try {
+      replaced = sameDosName(name);
+      for (const entry of replaced) Module.FS.unlink(FOLDER + "/" + entry);
+      Module.FS.writeFile(FOLDER + "/" + name, bytes);
+    } catch (e) {
+      listAdded(shown + ": not added, it could not be written (" + e + ")", "refused");
+      return;
+    }
+    if (replaced.length === 0) listAdded(shown, "added");
+    else
+      listAdded(shown + ": replaces the " + replaced.join(" and ") + " there before", "replaced");
+  }
+
+  // The files are added one after another in the order given, so that of two with one DOS name
+  // the later is the one kept, and the list says so.
+  let adding = Promise.resolve();
+  function addFiles(files) {
+    for (const file of Array.from(files)) adding = adding.then(() => addFile(file));
   }
 
   function scanPrintouts() {
@@ -197,10 +300,41 @@ var Module = (function () {
         if (bytes instanceof Uint8Array) {
           Module.FS.writeFile(FOLDER + "/" + SETUP_FILE, bytes);
           savedSetup = bytes;
+          storedSetup = bytes;
         }
       })
       .catch((e) => console.warn("kalvo.sys is not read back: " + e))
       .finally(() => Module.removeRunDependency("kalvo.sys"));
+  }
+
+  // The page's line on a kept kalvo.sys the program could not read.
+  function sayOfSetup(text) {
+    document.getElementById("setup-text").textContent = text;
+  }
+
+  // Deletes the kept kalvo.sys, so that the next start asks the set-up again.
+  function forgetSetup() {
+    const button = document.getElementById("forget");
+    button.disabled = true;
+    page.saving = storeRequest("readwrite", (store) => store.delete(SETUP_FILE))
+      .then(() => {
+        savedSetup = null;
+        sayOfSetup("The kept set-up is forgotten: reload the page to answer the set-up " +
+          "questions again.");
+        button.hidden = true;
+      })
+      .catch((e) => {
+        sayOfSetup("The kept set-up could not be forgotten: " + e + ".");
+        button.disabled = false;
+      });
+  }
+
+  // A kalvo.sys kept in the browser that the program could not read would end every start the
+  // same way: the page says so and offers to forget it.
+  function offerToForgetSetup() {
+    sayOfSetup("The program could not read the set-up this browser keeps (" + SETUP_FILE + ", " +
+      sizeText(storedSetup.length) + ").");
+    document.getElementById("setup-trouble").hidden = false;
   }
 
   function showMessage(text) {
@@ -226,7 +360,7 @@ var Module = (function () {
     setState(state) {
       if (document.body.dataset.kalvo !== "ended") document.body.dataset.kalvo = state;
     },
-    shot: saveScreenshot,
+    shot: scriptShot,
     atWait() {
       scanPrintouts();
       keepSetup();
@@ -235,15 +369,52 @@ var Module = (function () {
       for (let byte = 255; byte >= 1; byte--) fromUnicode.set(unicodeOfByte[byte], byte);
       for (let byte = 0x20; byte < 0x7f; byte++) fromUnicode.set(byte, byte);
     },
+    program(setupFailureStatus, dataFileMaxBytes) {
+      told.setupFailureStatus = setupFailureStatus;
+      told.dataFileMaxBytes = dataFileMaxBytes;
+      told.resolve();
+    },
+    // The key script of the address, or "" when there is none or it is not URL-encoded text
+    // (then the page says so and the program starts without it).
     keyScript() {
       const hash = window.location.hash;
-      return hash.startsWith("#keys=") ? decodeURIComponent(hash.slice(6)) : "";
+      if (!hash.startsWith("#keys=")) return "";
+      const encoded = hash.slice(6);
+      try {
+        return decodeURIComponent(encoded);
+      } catch (e) {
+        const at = badEscapeAt(encoded);
+        showMessage("kalvo: the key script in the address is not URL-encoded text: " +
+          encoded.slice(at, at + 12) + " at character " + (at + 1) + " of #keys=" +
+          quoted(encoded) + "; the program starts without it");
+        return "";
+      }
     },
   };
+
+  // Where the percent-encoding of text first goes wrong: the index of the "%" that starts an
+  // escape without two hex digits, or a character's escapes (one to four) that are no UTF-8.
+  function badEscapeAt(text) {
+    for (let at = text.indexOf("%"); at >= 0;) {
+      let length = 0;
+      for (let escapes = 1; escapes <= 4 && length === 0; escapes++) {
+        try {
+          decodeURIComponent(text.slice(at, at + 3 * escapes));
+          length = 3 * escapes;
+        } catch (e) {
+          // not yet a whole character
+        }
+      }
+      if (length === 0) return at;
+      at = text.indexOf("%", at + length);
+    }
+    return 0;
+  }
 
   function ended(status) {
     scanPrintouts();
     keepSetup();
+    if (storedSetup !== null && status === told.setupFailureStatus) offerToForgetSetup();
     document.body.dataset.kalvo = "ended";
     document.body.dataset.kalvoStatus = String(status);
     const line = document.getElementById("ended");
@@ -269,6 +440,7 @@ var Module = (function () {
     addFiles(event.dataTransfer.files);
     canvas.focus();
   });
+  document.getElementById("forget").addEventListener("click", forgetSetup);
   document.getElementById("shot").addEventListener("click", () => {
     saveScreenshot("kalvo-shot-" + String(++shotNumber).padStart(3, "0"));
     canvas.focus();

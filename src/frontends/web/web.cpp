@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -35,9 +36,16 @@ namespace {
 
 KeyScript script;
 size_t nextStep = 0;
+// The state the page was last told ("running", "waiting"), so that it is told only of a change.
+const char* stateShown = "";
+// When the program last gave the browser its turn (emscripten_get_now, in milliseconds).
+double lastYieldMs = 0;
 
 // How long a wait sleeps between looks at the page's keys; the browser runs its events meanwhile.
 constexpr int KEY_LOOK_MS = 10;
+// How long the program may run a key script's keys without giving the browser its turn: the page
+// stays live (and shows the screen now and then) through a script of any length.
+constexpr double SCRIPT_SLICE_MS = 200;
 
 void webPresent() {
     static std::vector<uint8_t> colours(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
@@ -53,46 +61,81 @@ void webPresent() {
     jsDrawScreen(rgba.data());
 }
 
+void showState(const char* state) {
+    if (std::strcmp(state, stateShown) == 0) return;
+    stateShown = state;
+    jsSetState(state);
+}
+
+// The screen on the page, and the page's look for new printouts and a changed kalvo.sys.
+void showPage() {
+    webPresent();
+    jsAtWait();
+}
+
+// Lets the browser run its events (and paint the canvas) before the program goes on.
+void yieldToBrowser(int sleepMs) {
+    emscripten_sleep(sleepMs);
+    lastYieldMs = emscripten_get_now();
+}
+
 bool webOpen(std::string&) {
+    lastYieldMs = emscripten_get_now();
     return true;
 }
 
 // Script keys reach the queue one at a time, only when the program waits, as in the headless
-// front-end, so a shot shows what the person typing the next key would see. Then the page's
-// keys, also one a wait.
+// front-end, so a shot shows what the person typing the next key would see. Between them the
+// screen is not drawn on the page: the browser shows the canvas only once the program gives it
+// its turn, so a drawing for each key would be work that nobody sees (a shot, which takes the
+// canvas, is drawn for). Then the page's keys, also one a wait.
 void webWaitInput() {
-    webPresent();
-    jsAtWait();
+    bool shown = false;
     for (;;) {
-        while (nextStep < script.size() && script.kind(nextStep) == ScriptStep::SHOT) {
-            jsShot(script.shotName(nextStep).c_str());
-            nextStep++;
+        if (nextStep < script.size() && script.kind(nextStep) == ScriptStep::SHOT) {
+            webPresent();
+            while (nextStep < script.size() && script.kind(nextStep) == ScriptStep::SHOT) {
+                jsShot(script.shotName(nextStep).c_str());
+                nextStep++;
+            }
         }
         if (nextStep < script.size()) {
+            if (emscripten_get_now() - lastYieldMs >= SCRIPT_SLICE_MS) {
+                showPage();
+                yieldToBrowser(0);
+            }
             size_t step = nextStep++;
             if (script.kind(step) == ScriptStep::EXTENDED_KEY)
                 pcPushExtendedKey(script.code(step));
             else
                 pcPushKey(script.code(step));
-            jsSetState("running");
+            showState("running");
             return;
         }
+        if (!shown) showPage();
+        shown = true;
         int key = jsNextKey();
         if (key >= 0) {
             if (key >= 0x100)
                 pcPushExtendedKey(static_cast<uint8_t>(key - 0x100));
             else
                 pcPushKey(static_cast<uint8_t>(key));
-            jsSetState("running");
+            showState("running");
             return;
         }
-        jsSetState("waiting");
-        emscripten_sleep(KEY_LOOK_MS);
+        showState("waiting");
+        yieldToBrowser(KEY_LOOK_MS);
     }
 }
 
+// Shots the script asked for after the program's last wait were never taken: the page says so, as
+// the headless front-end does.
 void webClose() {
     webPresent();
+    for (size_t step = nextStep; step < script.size(); step++)
+        if (script.kind(step) == ScriptStep::SHOT)
+            std::fprintf(stderr, "kalvo: shot %s not taken: the program ended first\n",
+                         script.shotName(step).c_str());
 }
 
 // A page's ink as one-bit rows: 1 for paper, 0 for ink (the page's own bits turned over).
@@ -145,6 +188,9 @@ EM_JS(char*, jsKeyScript, (), {
     stringToUTF8(text, bytes, size);
     return bytes;
 });
+EM_JS(void, jsTellProgram, (int setupFailureStatus, double dataFileMaxBytes), {
+    Module.kalvoPage.program(setupFailureStatus, dataFileMaxBytes);
+});
 // The Unicode code point each byte of code page 437 shows, for the keys the page turns into bytes.
 EM_JS(void, jsSetCodePage, (const char32_t* unicodeOfByte), {
     Module.kalvoPage.setCodePage(HEAPU32.subarray(unicodeOfByte >> 2, (unicodeOfByte >> 2) + 256));
@@ -157,4 +203,8 @@ bool webTakePageScript(std::string& error) {
     bool parsed = webSetScript(scriptText, error);
     std::free(scriptText);
     return parsed;
+}
+
+void webTellPage(int setupFailureStatus, size_t dataFileMaxBytes) {
+    jsTellProgram(setupFailureStatus, static_cast<double>(dataFileMaxBytes));
 }
