@@ -428,6 +428,14 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
     if (!parseKeyScript(switches.keyScript, switches.keySteps, error)) return false;
     // The steps are all the run needs; the text would double a long script's memory.
     std::string().swap(switches.keyScript);
+    // Before anything is made or written: a batch output that would be one file with another,
+    // or with the data file, leaves a picture in place of another picture or of the data.
+    if (switches.batchRun &&
+        !batchOutputsDistinct(
+            switches.batch, switchGiven(given, "--print") ? switches.printDirectory : "", error)) {
+        switches.outputsRefused = true;
+        return false;
+    }
     // The sinks are made last, so that a file sink is not opened for a command line that fails.
     if (switchGiven(given, "--print")) {
         if (!makePrintDirectory(switches.printDirectory, error)) return false;
