@@ -68,6 +68,16 @@ std::string temporarySuffix(unsigned attempt) {
 // How many names a temporary file tries before it gives up.
 const unsigned TEMPORARY_ATTEMPTS = 100;
 
+// The writer of a file's whole bytes, its failure named by the name the user knows.
+std::function<bool(int fd, std::string& error)> bytesWriter(const std::string& path,
+                                                            const std::string& bytes) {
+    return [&path, &bytes](int fd, std::string& writeError) {
+        if (writeAllBytes(fd, bytes.data(), bytes.size())) return true;
+        writeError = "cannot write " + reason(path, errno);
+        return false;
+    };
+}
+
 } // namespace
 
 bool writeAllBytes(int fd, const void* bytes, size_t size, const void* more, size_t moreSize) {
@@ -242,14 +252,7 @@ bool writeFileReplacing(const std::string& path,
 
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string& error,
                         bool sync, mode_t mode) {
-    return writeFileReplacing(
-        path,
-        [&](int fd, std::string& writeError) {
-            if (writeAllBytes(fd, bytes.data(), bytes.size())) return true;
-            writeError = "cannot write " + reason(path, errno);
-            return false;
-        },
-        error, sync, mode);
+    return writeFileReplacing(path, bytesWriter(path, bytes), error, sync, mode);
 }
 
 bool publishNumbered(const std::string& directory, const char* format, int& number, int lastNumber,
@@ -438,14 +441,7 @@ bool writeNamedOutput(const std::string& path,
 }
 
 bool writeNamedOutput(const std::string& path, const std::string& bytes, std::string& error) {
-    return writeNamedOutput(
-        path,
-        [&](int fd, std::string& writeError) {
-            if (writeAllBytes(fd, bytes.data(), bytes.size())) return true;
-            writeError = "cannot write " + reason(path, errno);
-            return false;
-        },
-        error);
+    return writeNamedOutput(path, bytesWriter(path, bytes), error);
 }
 
 namespace {
