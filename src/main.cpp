@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     installVirtualPrinter();
     MachineSwitches switches;
     std::string error;
-    if (!parseMachineSwitches(argc, argv, switches, error)) machineFails(error, true);
+    if (!parseMachineSwitches(argc, argv, switches, error))
+        machineFails(error, !switches.outputsRefused);
     if (switches.showHelp) {
         std::fputs(machineUsage(), stdout);
         return 0;

@@ -100,7 +100,15 @@ static bool readKeyFile(const std::string& path, std::string& text, std::string&
 }
 
 // --print's directory: made when missing (one level, as mkdir does), refused when it is something
-// else.
+// else. The refusal of what is there comes first, before anything is made.
+static bool printDirectoryAllowed(const std::string& path, std::string& error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        error = "option '--print': '" + path + "' is not a directory";
+        return false;
+    }
+    return true;
+}
 static bool makePrintDirectory(const std::string& path, std::string& error) {
     struct stat info;
     // Another copy of the program may make the directory at the same moment: that is no error.
@@ -428,6 +436,16 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
     if (!parseKeyScript(switches.keyScript, switches.keySteps, error)) return false;
     // The steps are all the run needs; the text would double a long script's memory.
     std::string().swap(switches.keyScript);
+    // Before anything is made or written: a batch output that would be one file with another,
+    // or with the data file, leaves a picture in place of another picture or of the data.
+    if (switchGiven(given, "--print") && !printDirectoryAllowed(switches.printDirectory, error))
+        return false;
+    if (switches.batchRun &&
+        !batchOutputsDistinct(
+            switches.batch, switchGiven(given, "--print") ? switches.printDirectory : "", error)) {
+        switches.outputsRefused = true;
+        return false;
+    }
     // The sinks are made last, so that a file sink is not opened for a command line that fails.
     if (switchGiven(given, "--print")) {
         if (!makePrintDirectory(switches.printDirectory, error)) return false;

@@ -58,10 +58,14 @@ struct MachineSwitches {
     std::string printDirectory;
     // --check FILE: the data file to check; empty when not given. No other switch goes with it.
     std::string checkFile;
+    // The command line was refused for what its outputs are, not for how it is written: the
+    // refusal is its own whole message.
+    bool outputsRefused = false;
 };
 
 // Parses the command line (argv[0] is skipped), reads a key file and parses the script. Returns
-// false with a one-line reason (without the program's name) for a bad switch or value. For
+// false with a one-line reason (without the program's name) for a bad switch or value, and for
+// --render outputs that are one file (batchOutputsDistinct; then outputsRefused is set). For
 // --render --print DIR it makes DIR (one level) when it does not exist and puts the virtual
 // printer writing into it on LPT1, so installVirtualPrinter must have run.
 bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std::string& error);

@@ -16,6 +16,7 @@
 #include <new>
 
 #include "pc/machine.h"
+#include "pc/savedfiles.h"
 
 int PendingBytes::drain(int fd) {
     // A reader that has gone makes the write fail with EPIPE instead of the signal that would end
@@ -191,6 +192,8 @@ static std::unique_ptr<PrinterSink> makeFileSink(const std::string& argument, in
         error = "printer \"file\" needs a path: file:PATH";
         return nullptr;
     }
+    // A folder or a disk never takes a printer's bytes: said at the start, not at the first byte.
+    if (!namedOutputAllowed(argument, error)) return nullptr;
     return std::make_unique<FileSink>(argument, port);
 }
 

@@ -163,9 +163,10 @@ void pcAttachPrinter(int port, std::unique_ptr<PrinterSink> sink);
 PrinterSink* pcPrinter(int port);
 // Builds a sink from its sink text (a --lptN switch's value): "file:PATH" (raw bytes appended to a
 // file, a device or a FIFO, opened without blocking: a FIFO nobody reads, or that takes no more for
-// now, is a printer that is not ready; a failure is told on standard error at the end of the run),
-// "none" (bytes taken and dropped, always ready). Returns nullptr and sets error for a bad text.
-// Other modules may add kinds through pcRegisterPrinterKind.
+// now, is a printer that is not ready; a failure is told on standard error at the end of the run;
+// a PATH that is a directory or a block device is refused here, as namedOutputAllowed), "none"
+// (bytes taken and dropped, always ready). Returns nullptr and sets error for a bad text. Other
+// modules may add kinds through pcRegisterPrinterKind.
 std::unique_ptr<PrinterSink> pcMakePrinterSink(const std::string& sinkText, int port,
                                                std::string& error);
 // A factory for a sink kind "NAME:ARGUMENT" or "NAME"; nullptr with error set when it cannot.

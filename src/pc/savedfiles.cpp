@@ -1,10 +1,13 @@
 // Whole files or none: every file the program saves for the user is written under a hidden
 // temporary name in its own folder and only then given its name, by rename (the user chose the
 // name and it is replaced) or by link (a counting name is taken only if it is still free, so two
-// copies of the program never take the same one).
+// copies of the program never take the same one). A name the user gives that is a device or a
+// pipe is written straight instead, and a link is followed to the file it names.
 #include "pc/savedfiles.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
+
+#include "pc/machine.h"
 
 namespace {
 
@@ -62,6 +67,16 @@ std::string temporarySuffix(unsigned attempt) {
 
 // How many names a temporary file tries before it gives up.
 const unsigned TEMPORARY_ATTEMPTS = 100;
+
+// The writer of a file's whole bytes, its failure named by the name the user knows.
+std::function<bool(int fd, std::string& error)> bytesWriter(const std::string& path,
+                                                            const std::string& bytes) {
+    return [&path, &bytes](int fd, std::string& writeError) {
+        if (writeAllBytes(fd, bytes.data(), bytes.size())) return true;
+        writeError = "cannot write " + reason(path, errno);
+        return false;
+    };
+}
 
 } // namespace
 
@@ -240,14 +255,7 @@ bool writeFileReplacing(const std::string& path,
 
 bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string& error,
                         bool sync, mode_t mode) {
-    return writeFileReplacing(
-        path,
-        [&](int fd, std::string& writeError) {
-            if (writeAllBytes(fd, bytes.data(), bytes.size())) return true;
-            writeError = "cannot write " + reason(path, errno);
-            return false;
-        },
-        error, sync, mode);
+    return writeFileReplacing(path, bytesWriter(path, bytes), error, sync, mode);
 }
 
 bool publishNumbered(const std::string& directory, const char* format, int& number, int lastNumber,
@@ -279,4 +287,222 @@ bool publishNumbered(const std::string& directory, const char* format, int& numb
     }
     error = "cannot write " + inDirectory(directory, format) + ": no free name";
     return false;
+}
+
+// ---- Outputs the user names ----
+
+namespace {
+
+// The most links one name is followed through, as many as the system itself follows.
+const int MOST_LINKS = 40;
+
+// How long a FIFO is waited on for a reader before it is refused: long enough for a reader
+// started beside the program in the same command line, short enough that a FIFO nobody will read
+// never holds the run.
+const int FIFO_READER_WAIT_MS = 2000;
+const int FIFO_READER_POLL_MS = 20;
+
+// The name where a chain of symlinks ends, read one link at a time (a relative target from the
+// link's own folder); a name that is no link ends at itself, and so does a missing one. False with
+// errno when a link cannot be read or the chain is longer than MOST_LINKS (ELOOP).
+bool endOfLinks(const std::string& path, std::string& end) {
+    std::string current = path;
+    for (int hop = 0; hop <= MOST_LINKS; hop++) {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0) {
+            if (errno != ENOENT) return false;
+            end = current;
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            end = current;
+            return true;
+        }
+        char target[PATH_MAX];
+        ssize_t length = readlink(current.c_str(), target, sizeof target);
+        if (length < 0) return false;
+        if (length == 0 || static_cast<size_t>(length) == sizeof target) {
+            errno = length == 0 ? ENOENT : ENAMETOOLONG;
+            return false;
+        }
+        std::string next(target, static_cast<size_t>(length));
+        current = next[0] == '/' ? next : inDirectory(folderOf(current), next);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool refused(const std::string& path, int failure, const std::string& why, std::string& error) {
+    error = "cannot write " + path + ": " + why;
+    errno = failure;
+    return false;
+}
+
+// The standard stream (1 or 2) that is the file described by info, or -1.
+int standardStreamOf(const struct stat& info) {
+    for (int fd : {1, 2}) {
+        struct stat stream;
+        if (fstat(fd, &stream) == 0 && stream.st_dev == info.st_dev && stream.st_ino == info.st_ino)
+            return fd;
+    }
+    return -1;
+}
+
+// Opens a device or FIFO for writing without following it anywhere else and without waiting: a
+// FIFO without a reader is tried again until FIFO_READER_WAIT_MS have passed. Returns the
+// descriptor (blocking again, so that a slow reader slows the writer), or -1 with the reason.
+int openStraight(const std::string& path, std::string& error) {
+    int fd = -1;
+    for (int waitedMs = 0;; waitedMs += FIFO_READER_POLL_MS) {
+        fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 || errno != ENXIO || waitedMs >= FIFO_READER_WAIT_MS) break;
+        pcCheckSignal();
+        usleep(FIFO_READER_POLL_MS * 1000);
+    }
+    if (fd < 0) {
+        int failure = errno;
+        refused(path, failure, failure == ENXIO ? "nothing reads from it" : std::strerror(failure),
+                error);
+        return -1;
+    }
+    // What was opened is what was looked at: a name swapped for a file or a disk in between is
+    // left alone.
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        ::close(fd);
+        refused(path, EAGAIN, "it changed while it was opened", error);
+        return -1;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+bool namedOutputAllowed(const std::string& path, std::string& error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return true;
+    if (S_ISDIR(info.st_mode)) return refused(path, EISDIR, std::strerror(EISDIR), error);
+    if (S_ISBLK(info.st_mode))
+        return refused(path, EPERM, "it is a block device (a disk), not written", error);
+    return true;
+}
+
+bool writeOutputToDescriptor(int fd, const std::function<bool(int fd, std::string& error)>& write,
+                             std::string& error) {
+    // A reader that has gone makes the write fail with EPIPE instead of the signal that would end
+    // the program without a word.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previous);
+    bool written = write(fd, error);
+    int failure = errno;
+    sigaction(SIGPIPE, &previous, nullptr);
+    errno = failure;
+    return written;
+}
+
+bool writeNamedOutput(const std::string& path,
+                      const std::function<bool(int fd, std::string& error)>& write,
+                      std::string& error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        int failure = errno;
+        if (failure != ENOENT) return refused(path, failure, std::strerror(failure), error);
+        // Missing, or a link to nothing: the file is made where the links end.
+        std::string end;
+        if (!endOfLinks(path, end)) return refused(path, errno, std::strerror(errno), error);
+        return writeFileReplacing(end, write, error);
+    }
+    if (!namedOutputAllowed(path, error)) return false;
+    if (S_ISREG(info.st_mode)) {
+        // The file the links end at is replaced, beside itself; the links stay.
+        char* real = realpath(path.c_str(), nullptr);
+        if (real == nullptr) return refused(path, errno, std::strerror(errno), error);
+        std::string target = real;
+        std::free(real);
+        return writeFileReplacing(target, write, error);
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        // A socket cannot be opened by name; as a standard stream it is open already.
+        int stream = standardStreamOf(info);
+        if (stream < 0) return refused(path, ENXIO, "a socket is not written by name", error);
+        return writeOutputToDescriptor(stream, write, error);
+    }
+    int fd = openStraight(path, error);
+    if (fd < 0) return false;
+    bool written = writeOutputToDescriptor(fd, write, error);
+    int failure = errno;
+    if (::close(fd) != 0 && errno != EINTR && written) {
+        failure = errno;
+        written = refused(path, failure, std::strerror(failure), error);
+    }
+    errno = failure;
+    return written;
+}
+
+bool writeNamedOutput(const std::string& path, const std::string& bytes, std::string& error) {
+    return writeNamedOutput(path, bytesWriter(path, bytes), error);
+}
+
+namespace {
+
+// The path with "." and empty parts dropped and ".." taking off the part before it, made
+// absolute from the current folder: for names whose folders do not exist yet.
+std::string plainPath(const std::string& path) {
+    std::string whole = path;
+    if (whole.empty() || whole[0] != '/') {
+        char* here = getcwd(nullptr, 0);
+        whole = std::string(here != nullptr ? here : ".") + "/" + whole;
+        std::free(here);
+    }
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= whole.size()) {
+        size_t slash = whole.find('/', start);
+        if (slash == std::string::npos) slash = whole.size();
+        std::string part = whole.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string plain;
+    for (const std::string& part : parts) plain += "/" + part;
+    return plain.empty() ? "/" : plain;
+}
+
+} // namespace
+
+OutputIdentity outputIdentity(const std::string& path) {
+    OutputIdentity identity;
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) {
+        identity.exists = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+    }
+    std::string end;
+    if (!endOfLinks(path, end)) end = path;
+    // The folder as the system finds it (its links followed), the last name as it will be made.
+    std::string folder = folderOf(end);
+    char* real = realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+    std::string name = nameOf(end);
+    if (real != nullptr && name != "." && name != "..") {
+        identity.path = plainPath(std::string(real) + "/" + name);
+        std::free(real);
+    } else {
+        std::free(real);
+        identity.path = plainPath(end);
+    }
+    return identity;
+}
+
+bool sameOutput(const OutputIdentity& a, const OutputIdentity& b) {
+    if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+    return a.path == b.path;
 }

@@ -1,6 +1,7 @@
-// Files the program writes for the user (printout pages, screenshots, the set-up file), written so
-// that no reader ever sees half of one: the bytes go to a hidden temporary file in the same folder,
-// which is then renamed or linked onto its final name. Nothing here writes through a symlink.
+// Files the program writes for the user (printout pages, screenshots, pictures, the set-up file),
+// written so that no reader ever sees half of one: the bytes go to a hidden temporary file in the
+// same folder, which is then renamed or linked onto its final name. Names the program chooses are
+// never written through a symlink; a name the user gives is followed to what it names.
 #pragma once
 
 #include <functional>
@@ -74,3 +75,46 @@ bool publishNumbered(const std::string& directory, const char* format, int& numb
                      const std::vector<PendingFile*>& files,
                      const std::vector<std::string>& suffixes, std::vector<std::string>& paths,
                      std::string& error);
+
+// ---- Outputs the user names ----
+// A name given on the command line (a picture, a shot, a printer file) is taken for what it names
+// now: a device, a pipe or a link is the user's way of saying where the bytes go, and is neither
+// replaced nor renamed over.
+
+// Refuses a name that can never take an output: a directory (the system's "Is a directory") and a
+// block device (a disk is no picture's place). True when the name is missing or anything else.
+bool namedOutputAllowed(const std::string& path, std::string& error);
+
+// Writes a whole output at a path the user named. Missing: made, through a temporary file as
+// writeFileReplacing does. A regular file: replaced whole the same way. A symbolic link (or a chain
+// of them): followed, and the file at its end handled by these rules, its temporary file beside
+// that file, so the link stays a link (a link to nothing makes its target). A character device or
+// a FIFO: opened as it is (without waiting) and written straight, never renamed over; a FIFO that
+// nobody reads is refused at once ("nothing reads from it"). A socket is written only when it is
+// this program's standard output or error (as /dev/stdout names it). A directory or a block
+// device: refused, nothing written. False with a one-line reason naming path ("cannot write PATH:
+// ..." with the system's words); errno is the failing call's.
+bool writeNamedOutput(const std::string& path,
+                      const std::function<bool(int fd, std::string& error)>& write,
+                      std::string& error);
+bool writeNamedOutput(const std::string& path, const std::string& bytes, std::string& error);
+
+// Writes an output straight into an open descriptor (a device, a pipe, standard output): `write`
+// fills it, a reader that has gone is EPIPE and not the signal. The descriptor stays open. False
+// with write's reason.
+bool writeOutputToDescriptor(int fd, const std::function<bool(int fd, std::string& error)>& write,
+                             std::string& error);
+
+// What an output name will write: the file at the end of its links, for telling whether two names
+// are one file before either is written.
+struct OutputIdentity {
+    // The absolute path with links followed and "." and ".." resolved as far as the folders exist.
+    std::string path;
+    // Something is there now; then device and inode are its own.
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+OutputIdentity outputIdentity(const std::string& path);
+// Two names are one file: the same thing on disk when both exist, else the same resolved path.
+bool sameOutput(const OutputIdentity& a, const OutputIdentity& b);

@@ -1,11 +1,16 @@
 // Batch charts: kalvo --render against the interactive program. Every picture must be the very
 // screen a person reaches through the menus and the chart screen's commands, and every printout
-// the stream the print command sends there; a refused file and bad switches end the run at once.
+// the stream the print command sends there; a refused file and bad switches end the run at once,
+// and so do outputs that are one file; a picture goes where its name leads (a device or FIFO
+// straight, a link to its target).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -211,6 +216,134 @@ TEST(Render, BadSwitchesStopBeforeAnythingIsDrawn) {
         EXPECT_NE(run.stderrText.find("Try 'kalvo --help'."), std::string::npos) << shown;
         EXPECT_FALSE(fileExists(dir.file("x.png"))) << shown;
     }
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Render, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        std::vector<std::string> args;
+        // The two names the line gives, each with its switch.
+        std::string first;
+        std::string second;
+    };
+    const Case cases[] = {
+        {{"--render", "SALES.DAT", "--png", "SALES.DAT"},
+         "'SALES.DAT' (--png)",
+         "'SALES.DAT' (--render)"},
+        // The data file found without regard to case, and through a link.
+        {{"--render", "sales.dat", "--pdf", "SALES.DAT"},
+         "'SALES.DAT' (--pdf)",
+         "'sales.dat' (--render)"},
+        {{"--render", "SALES.DAT", "--svg", "./link.dat"},
+         "'./link.dat' (--svg)",
+         "'SALES.DAT' (--render)"},
+        {{"--render", "SALES.DAT", "--svg", "out.x", "--pdf", "out.x"},
+         "'out.x' (--pdf)",
+         "'out.x' (--svg)"},
+        {{"--render", "SALES.DAT", "--png", "same.png", "--animate", "./same.png"},
+         "'./same.png' (--animate)",
+         "'same.png' (--png)"},
+        {{"--render", "SALES.DAT", "--png", "c.png", "--animate", "c-2.png", "--view", "10,10,1",
+          "--view", "80,60,9"},
+         "'c-2.png' (--animate)",
+         "'c-2.png' (--png, view 2)"},
+        {{"--render", "SALES.DAT", "--svg", "v.svg", "--pdf", "v-3.svg", "--view", "1,1,1",
+          "--view", "2,2,2", "--view", "3,3,3"},
+         "'v-3.svg' (--pdf)",
+         "'v-3.svg' (--svg, view 3)"},
+        {{"--render", "SALES.DAT", "--png", "p.png", "--print", "p.png"},
+         "'p.png' (--print)",
+         "'p.png' (--png)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        TempDir dir;
+        copyExample(dir, "SALES.DAT");
+        std::string data = readFile(dir.file("SALES.DAT"));
+        std::filesystem::create_symlink("SALES.DAT", dir.file("link.dat"));
+        RunResult run = runKalvo(dir, c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.stderrText, "kalvo: " + c.first + " and " + c.second + " are one file\n");
+        EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"SALES.DAT", "link.dat"}));
+        EXPECT_EQ(readFile(dir.file("SALES.DAT")), data);
+    }
+}
+
+// A device node of the test's own, in its scratch folder: the machine's /dev is never named.
+TEST(Render, DevicesAndPipesAreWrittenStraight) {
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    RunResult run = runKalvo(dir, {"--render", "SALES.DAT", "--png", "plain.png"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    Picture plain = readShotPng(dir.file("plain.png"));
+
+    ASSERT_EQ(mknod(dir.file("null").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0)
+        << std::strerror(errno);
+    run = runKalvo(dir, {"--render", "SALES.DAT", "--png", "null", "--svg", "null.svg"});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    struct stat node;
+    ASSERT_EQ(lstat(dir.file("null").c_str(), &node), 0);
+    EXPECT_TRUE(S_ISCHR(node.st_mode));
+    EXPECT_EQ(node.st_rdev, makedev(1, 3));
+
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    {
+        FifoReader reader(dir.file("fifo"));
+        run = runKalvo(dir, {"--render", "SALES.DAT", "--png", "fifo"});
+        EXPECT_EQ(run.status, 0) << run.stderrText;
+        writeFile(dir, "from-fifo.png", reader.bytes());
+    }
+    EXPECT_EQ(differences(readShotPng(dir.file("from-fifo.png")), plain), 0);
+    ASSERT_EQ(lstat(dir.file("fifo").c_str(), &node), 0);
+    EXPECT_TRUE(S_ISFIFO(node.st_mode));
+
+    // Standard output as a user names it: the child's own pipe, never the machine's /dev.
+    run = runKalvo(dir, {"--render", "SALES.DAT", "--svg", "/proc/self/fd/1"});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.stdoutText.rfind("<?xml", 0), 0u) << run.stdoutText.substr(0, 80);
+    EXPECT_NE(run.stdoutText.find("</svg>"), std::string::npos);
+
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"SALES.DAT", "fifo", "from-fifo.png", "null",
+                                                      "null.svg", "plain.png"}));
+}
+
+TEST(Render, ALinkLeadsToItsTargetAndADirectoryIsRefused) {
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    writeFile(dir, "sub/old.png", "not a picture");
+    std::filesystem::create_symlink("sub/old.png", dir.file("link.png"));
+    std::filesystem::create_symlink("sub/new.svg", dir.file("link.svg"));
+    RunResult run =
+        runKalvo(dir, {"--render", "SALES.DAT", "--png", "link.png", "--svg", "link.svg"});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.png")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.svg")));
+    EXPECT_EQ(readShotPng(dir.file("sub/old.png")).width, 640);
+    EXPECT_NE(readFile(dir.file("sub/new.svg")).find("</svg>"), std::string::npos);
+
+    for (const char* option : {"--png", "--svg", "--pdf", "--animate"}) {
+        SCOPED_TRACE(option);
+        run = runKalvo(dir, {"--render", "SALES.DAT", option, "sub"});
+        EXPECT_EQ(run.status, 4);
+        EXPECT_NE(
+            run.stderrText.find("kalvo: cannot write sub: " + std::string(std::strerror(EISDIR))),
+            std::string::npos)
+            << run.stderrText;
+    }
+    std::vector<std::string> inSub;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("sub")))
+        inSub.push_back(entry.path().filename().string());
+    std::sort(inSub.begin(), inSub.end());
+    EXPECT_EQ(inSub, (std::vector<std::string>{"new.svg", "old.png"}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The files printing leaves, seen from outside the program: several copies printing into one folder
-// at once each get their own whole pages and whole streams in the capture file, names taken by
-// symlinks are passed by and their targets left alone, and a program killed while it prints
-// leaves no partial file under a page's name.
+// at once each get their own whole pages and whole streams in the capture file, printout names
+// taken by symlinks are passed by and their targets left alone, a shot through a link replaces its
+// target, and a program killed while it prints leaves no partial file under a page's name.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/picture.h"
 #include "support/run.h"
 
 namespace {
@@ -172,22 +173,22 @@ TEST(SavedFilesScenario, SymlinksAtPrintoutNamesAreNeverWrittenThrough) {
     EXPECT_FALSE(fileExists(dir.file("out/kalvo-print-004.png")));
 }
 
-// A shot's name is the user's to choose and is written over, but a symlink there is replaced by
-// the shot, never written through.
-TEST(SavedFilesScenario, AShotReplacesASymlinkAtItsName) {
+// A shot's name is the user's to choose: a symlink there says where the shot goes, so its target
+// is replaced whole (or made, for a link to nothing) and the link stays.
+TEST(SavedFilesScenario, AShotThroughASymlinkReplacesItsTarget) {
     TempDir dir;
     writeSetupFile(dir, 0, 0);
-    writeFile(dir, "theirs", "keep");
+    writeFile(dir, "theirs", "replaced");
     std::filesystem::create_symlink("theirs", dir.file("menu.png"));
     std::filesystem::create_symlink("missing", dir.file("menu.txt"));
     RunResult run = runKalvo(dir, {"--headless", "--keys", "<shot menu><Esc>"});
     EXPECT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_EQ(readFile(dir.file("theirs")), "keep");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
-    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("menu.png")));
-    EXPECT_NE(readFile(dir.file("menu.txt")).find("Kalvo"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("menu.png")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("menu.txt")));
+    EXPECT_EQ(readShotPng(dir.file("theirs")).width, 640);
+    EXPECT_NE(readFile(dir.file("missing")).find("Kalvo"), std::string::npos);
     EXPECT_EQ(namesIn(dir.path()),
-              (std::vector<std::string>{"kalvo.sys", "menu.png", "menu.txt", "theirs"}));
+              (std::vector<std::string>{"kalvo.sys", "menu.png", "menu.txt", "missing", "theirs"}));
 }
 
 // Runs the test build of the program headless in dir with the given key script, its output thrown

@@ -215,6 +215,42 @@ bool fileExists(const std::string& path) {
     return std::filesystem::exists(path);
 }
 
+FifoReader::FifoReader(const std::string& path, int timeoutMs) {
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        ADD_FAILURE() << "cannot open FIFO " << path << ": " << std::strerror(errno);
+        return;
+    }
+    thread_ = std::thread([this, timeoutMs] {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        bool writerSeen = false;
+        char buffer[65536];
+        while (std::chrono::steady_clock::now() < end) {
+            struct pollfd readable = {fd_, POLLIN, 0};
+            poll(&readable, 1, 50);
+            ssize_t got = read(fd_, buffer, sizeof buffer);
+            if (got > 0) {
+                bytes_.append(buffer, static_cast<size_t>(got));
+                writerSeen = true;
+            } else if (got == 0) {
+                // No writer: none came yet, or the one that came has closed it.
+                if (writerSeen) break;
+                usleep(5000);
+            }
+        }
+    });
+}
+
+FifoReader::~FifoReader() {
+    bytes();
+    if (fd_ >= 0) close(fd_);
+}
+
+const std::string& FifoReader::bytes() {
+    if (thread_.joinable()) thread_.join();
+    return bytes_;
+}
+
 std::string staleDisplayName() {
     std::ifstream unixSockets("/proc/net/unix");
     std::string listening((std::istreambuf_iterator<char>(unixSockets)),

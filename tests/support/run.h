@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,24 @@ void writeFile(const TempDir& dir, const std::string& name, const std::string& b
 // The whole content of a file; fails the test and returns "" when it cannot be read.
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+
+// A reader on a FIFO from the moment it is made (so a writer that opens it without waiting finds
+// one), reading in a thread of its own until the writer closes it. A writer that never comes ends
+// the reading after timeoutMs, so a wrong build cannot hang the test.
+class FifoReader {
+  public:
+    explicit FifoReader(const std::string& path, int timeoutMs = 20000);
+    ~FifoReader();
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+    // Waits for the end of the reading; the bytes read.
+    const std::string& bytes();
+
+  private:
+    int fd_ = -1;
+    std::string bytes_;
+    std::thread thread_;
+};
 // An X display name (":N") where no X server listens: no socket, no lock file, no abstract
 // socket. N is far above the numbers the window tests give their own servers.
 std::string staleDisplayName();

@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "pc/console.h"
+#include "pc/files.h"
 #include "pc/keyboard.h"
+#include "pc/savedfiles.h"
 
 static constexpr uint8_t ESCAPE_KEY = 27;
 static int keysAsked = 0;
@@ -77,4 +79,59 @@ std::string batchPicturePath(const std::string& picturePath, size_t index,
     std::string path = picturePath;
     path += suffix;
     return path;
+}
+
+namespace {
+
+// One file a batch run reads or writes, as the user named it and by the switch (and view) that
+// names it.
+struct JobFile {
+    std::string shown;
+    std::string what;
+    OutputIdentity identity;
+};
+
+JobFile jobFile(const std::string& name, const std::string& host, const char* option,
+                size_t index) {
+    std::string what = option;
+    if (index > 0) what += ", view " + std::to_string(index + 1);
+    return {name, what, outputIdentity(host)};
+}
+
+} // namespace
+
+bool batchOutputsDistinct(const BatchJob& job, const std::string& printDirectory,
+                          std::string& error) {
+    std::vector<JobFile> files;
+    // The data file as the reader will find it, through the lookup without case.
+    files.push_back(jobFile(job.dataFile, dosHostName(job.dataFile.c_str()), "--render", 0));
+    size_t pictures = job.views.empty() ? 1 : job.views.size();
+    struct PictureSeries {
+        const std::string& path;
+        const char* option;
+        const char* ending;
+    };
+    const PictureSeries series[] = {{job.picturePath, "--png", ".png"},
+                                    {job.svgPath, "--svg", ".svg"},
+                                    {job.pdfPath, "--pdf", ".pdf"}};
+    for (const PictureSeries& each : series) {
+        if (each.path.empty()) continue;
+        for (size_t index = 0; index < pictures; index++) {
+            std::string path = batchPicturePath(each.path, index, each.ending);
+            files.push_back(jobFile(path, path, each.option, index));
+        }
+    }
+    if (!job.animationPath.empty())
+        files.push_back(jobFile(job.animationPath, job.animationPath, "--animate", 0));
+    if (!printDirectory.empty())
+        files.push_back(jobFile(printDirectory, printDirectory, "--print", 0));
+    for (size_t i = 1; i < files.size(); i++) {
+        for (size_t j = 0; j < i; j++) {
+            if (!sameOutput(files[i].identity, files[j].identity)) continue;
+            error = "'" + files[i].shown + "' (" + files[i].what + ") and '" + files[j].shown +
+                    "' (" + files[j].what + ") are one file";
+            return false;
+        }
+    }
+    return true;
 }

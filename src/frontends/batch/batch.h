@@ -42,6 +42,13 @@ extern const PcFrontend batchFrontend;
 // Parses "H,V,P" (each 1-3 digits, H and V at most 90, P at most 9). Returns false for anything
 // else.
 bool parseBatchView(const std::string& text, BatchView& view);
+// Checks that no two of the job's outputs are one file and that none is its data file: every
+// picture of every view (their -N names), the vector pictures, the animation and printDirectory
+// (--print's folder, empty for none), compared as outputIdentity tells them (so a link, a "./" or
+// the data file's other case does not hide it). False with one line naming both, as the user
+// gave them, with the switch and view of each.
+bool batchOutputsDistinct(const BatchJob& job, const std::string& printDirectory,
+                          std::string& error);
 // The path of picture `index` (0 first): the path itself for 0, else "-N" (N = index + 1) put
 // before a final `ending` (".png", ".svg", ".pdf") of any case, or appended when there is none:
 // chart.png, chart-2.png ...

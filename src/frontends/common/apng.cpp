@@ -80,7 +80,7 @@ bool writeAnimatedPng(const std::vector<std::vector<uint8_t>>& frames, int width
         error = "cannot write " + path + ": " + wrong;
         return false;
     }
-    return writeFileReplacing(
+    return writeNamedOutput(
         path,
         [&](int fd, std::string& writeError) {
             if (writeFrames(frames, width, height, frameDelayMs, fd, writeError)) return true;

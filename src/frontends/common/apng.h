@@ -8,9 +8,9 @@
 #include <vector>
 
 // Writes the PNG of the frames (each width * height colour numbers 0-15, row by row, all of one
-// size), every one shown for frameDelayMs, looping for ever, as the whole file at path, put there
-// only once complete. Its first frame is the PNG's own picture. False with a one-line reason
-// (naming the path) when there is no frame, the frames differ in size, or the file cannot be
-// written.
+// size), every one shown for frameDelayMs, looping for ever, at path as writeNamedOutput writes a
+// name the user gave (a file put there only once complete, a device or pipe written straight). Its
+// first frame is the PNG's own picture. False with a one-line reason (naming the path) when there
+// is no frame, the frames differ in size, or the file cannot be written.
 bool writeAnimatedPng(const std::vector<std::vector<uint8_t>>& frames, int width, int height,
                       int frameDelayMs, const std::string& path, std::string& error);

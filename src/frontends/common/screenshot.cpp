@@ -42,7 +42,7 @@ bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd,
 
 bool writeColourPng(const uint8_t* pixels, int width, int height, const std::string& path,
                     std::string& error) {
-    return writeFileReplacing(
+    return writeNamedOutput(
         path,
         [&](int fd, std::string& writeError) {
             if (writeColourPngToFile(pixels, width, height, fd, writeError)) return true;
@@ -78,7 +78,7 @@ bool writeShot(const char* name) {
     std::string error;
     bool pictureWritten = writePagePng(std::string(name) + ".png", error);
     if (!pictureWritten) std::fprintf(stderr, "kalvo: shot: %s\n", error.c_str());
-    bool textWritten = writeFileReplacing(std::string(name) + ".txt", pageText(page), error);
+    bool textWritten = writeNamedOutput(std::string(name) + ".txt", pageText(page), error);
     if (!textWritten) std::fprintf(stderr, "kalvo: shot: %s\n", error.c_str());
     return pictureWritten && textWritten;
 }

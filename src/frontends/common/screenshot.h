@@ -15,8 +15,9 @@ void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* out);
 // its PLTE (colour number n is palette entry n) and the monitor's pixel shape in its pHYs, into an
 // open file. Returns false with the reason when the file cannot be written.
 bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd, std::string& error);
-// The same PNG as the whole file at path, put there only once complete (what was at path, even a
-// symlink, is replaced). Returns false with a one-line reason when the file cannot be written.
+// The same PNG at a path the user named, as writeNamedOutput writes it: a file is put there only
+// once complete (through a symlink, its target), a device or a pipe gets it straight. Returns
+// false with a one-line reason when it cannot be written.
 bool writeColourPng(const uint8_t* pixels, int width, int height, const std::string& path,
                     std::string& error);
 // The displayed page's picture as writeColourPng writes it (pcRenderPage's colour numbers).
@@ -24,7 +25,7 @@ bool writePagePng(const std::string& path, std::string& error);
 // The text of a page: 25 lines of 80 characters, each ended by a line feed. Text modes give the
 // cells' characters; graphics modes the character last written into each cell (0 as a blank).
 std::string pageText(uint8_t page);
-// Writes NAME.png and NAME.txt of the displayed page, each replacing what had the name once it is
-// complete. A file that cannot be written gets a
-// message on standard error and false; the run goes on.
+// Writes NAME.png and NAME.txt of the displayed page, each as writeNamedOutput writes a name the
+// user gave. A file that cannot be written gets a message on standard error and false; the run
+// goes on.
 bool writeShot(const char* name);

@@ -160,7 +160,7 @@ bool pdfOfDrawing(const VectorDrawing& drawing, std::string& pdf, std::string& e
 }
 
 bool writeSvgFile(const VectorDrawing& drawing, const std::string& path, std::string& error) {
-    return writeFileReplacing(path, svgOfDrawing(drawing), error);
+    return writeNamedOutput(path, svgOfDrawing(drawing), error);
 }
 
 bool writePdfFile(const VectorDrawing& drawing, const std::string& path, std::string& error) {
@@ -169,5 +169,5 @@ bool writePdfFile(const VectorDrawing& drawing, const std::string& path, std::st
         error = "cannot write " + path + ": " + error;
         return false;
     }
-    return writeFileReplacing(path, pdf, error);
+    return writeNamedOutput(path, pdf, error);
 }

@@ -34,7 +34,8 @@ std::string svgOfDrawing(const VectorDrawing& drawing);
 // The drawing as a one-page PDF of the same picture, its page 640 by 480 points, the page
 // description compressed. Returns false with a reason when the compressor fails.
 bool pdfOfDrawing(const VectorDrawing& drawing, std::string& pdf, std::string& error);
-// Each written as the whole file at path, put there only once complete. False with a one-line
+// Each written at path as writeNamedOutput writes a name the user gave (a file put there only
+// once complete, a device or pipe written straight). False with a one-line
 // reason (naming the path) when it cannot be written.
 bool writeSvgFile(const VectorDrawing& drawing, const std::string& path, std::string& error);
 bool writePdfFile(const VectorDrawing& drawing, const std::string& path, std::string& error);
