@@ -96,6 +96,13 @@ TEST(DataFileCheckTest, WarningsPointAtWhatTheProgramReadsDifferently) {
           "the chart leaves it out",
           "12:1: warning: '\xE2\x82\xAC' holds a character that the lettering cannot draw "
           "(byte 0xE2): the chart leaves it out"}},
+        // Counted by hand: the minimum's text starts in column 2, the maximum's in column 6.
+        {"characters without a glyph in the scale's numbers",
+         joined(sampleWith(11, ">0\xC3\xA9-40\xC3\xA9/10")),
+         {"11:3: warning: '0\xC3\xA9' holds a character that the lettering cannot draw (byte "
+          "0xC3): the chart leaves it out",
+          "11:8: warning: '40\xC3\xA9' holds a character that the lettering cannot draw (byte "
+          "0xC3): the chart leaves it out"}},
         {"values above the scale's maximum",
          joined(sampleWith(5, "Q2  15  40  40.5")),
          {"5:13: warning: value 40.5 is above the scale's maximum, 40: its bar rises above the "
