@@ -112,6 +112,11 @@ TEST(DataFileCheckTest, WarningsPointAtWhatTheProgramReadsDifferently) {
          {"11:1: warning: the scale has 16 steps: the walls are drawn 15 steps tall, with the "
           "grid lines closer together"}},
         {"a scale of as many steps as the walls are tall", joined(sampleWith(11, ">0-45/3")), {}},
+        // 15.5 steps: the chart build rounds them to 16.
+        {"a scale of half a step more than the walls are tall",
+         joined(sampleWith(11, ">0-46.5/3")),
+         {"11:1: warning: the scale has 16 steps: the walls are drawn 15 steps tall, with the "
+          "grid lines closer together"}},
         {"CR LF line ends count as one",
          joined(sampleWith(5, "Q2  15  $25  35"), "\r\n"),
          {"5:9: warning: value '$25' is not a number: read as 0"}},
