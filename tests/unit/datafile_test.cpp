@@ -395,9 +395,9 @@ TEST_F(DataFileTest, ParseScaleLine) {
 // more is not, with whole and with fractional steps.
 TEST_F(DataFileTest, AScaleOfAtMost1000StepsIsAccepted) {
     const std::pair<const char*, int16_t> cases[] = {
-        {">0-1000/1", DATA_FILE_ACCEPTED},      {">0-1001/1", DATA_ERROR_SCALE_VALUES},
-        {">0-250/0.25", DATA_FILE_ACCEPTED},    {">0-250.25/0.25", DATA_ERROR_SCALE_VALUES},
-        {">0-10000/10", DATA_FILE_ACCEPTED},    {">0-10010/10", DATA_ERROR_SCALE_VALUES},
+        {">0-1000/1", DATA_FILE_ACCEPTED},   {">0-1001/1", DATA_ERROR_SCALE_VALUES},
+        {">0-250/0.25", DATA_FILE_ACCEPTED}, {">0-250.25/0.25", DATA_ERROR_SCALE_VALUES},
+        {">0-10000/10", DATA_FILE_ACCEPTED}, {">0-10010/10", DATA_ERROR_SCALE_VALUES},
         {">500-1000/1", DATA_FILE_ACCEPTED},
     };
     for (const auto& [line, code] : cases) {

@@ -320,15 +320,21 @@ TEST_F(FxSinkTest, EverySinkHandsOverAPageAtItsFormFeed) {
         Maker make;
         const char* written; // the file in dir that gets the port's bytes
     } cases[] = {
-        {"file", [](const TempDir& dir, std::string& error) {
+        {"file",
+         [](const TempDir& dir, std::string& error) {
              return pcMakePrinterSink("file:" + dir.file("out.prn"), 0, error);
-         }, "out.prn"},
-        {"command", [](const TempDir& dir, std::string& error) {
+         },
+         "out.prn"},
+        {"command",
+         [](const TempDir& dir, std::string& error) {
              return pcMakePipePrinterSink("cat > '" + dir.file("out.prn") + "'", 0, error);
-         }, "out.prn"},
-        {"printer", [](const TempDir& dir, std::string& error) {
+         },
+         "out.prn"},
+        {"printer",
+         [](const TempDir& dir, std::string& error) {
              return fxMakePrinterSink(dir.path(), 0, error);
-         }, "kalvo-lpt1.prn"},
+         },
+         "kalvo-lpt1.prn"},
     };
     // A text line and a band of graphics, then the form feed.
     std::string page = "page one\r\n\x1b*\x04\x08";

@@ -350,10 +350,10 @@ TEST(TerminalReplyFilterTest, ASequenceWaitsASecondForItsRestAndAnEscapeFiftyMs)
         std::vector<Piece> pieces;
         std::u32string keys;
     } cases[] = {
-        {"a reply in pieces within the second", {{0, U"\033[?62;"}, {600, U"4c"}, {700, U"x"}},
+        {"a reply in pieces within the second",
+         {{0, U"\033[?62;"}, {600, U"4c"}, {700, U"x"}},
          U"x"},
-        {"a reply's rest just before the second", {{0, U"\033[?6"}, {60, U"2;"}, {999, U"c"}},
-         U""},
+        {"a reply's rest just before the second", {{0, U"\033[?6"}, {60, U"2;"}, {999, U"c"}}, U""},
         {"a reply's rest after the second", {{0, U"\033[?62;"}, {1001, U"4c"}}, U"4c"},
         {"a picture answer in pieces", {{0, U"\033_Gi=31;"}, {900, U"OK\033\\"}}, U""},
         {"an Escape and then a key late", {{0, U"\033"}, {60, U"[A"}}, U"\033[A"},
