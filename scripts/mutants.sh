@@ -12,7 +12,8 @@
 # Every row's text must be in its file exactly once: a row that no longer matches the code is an
 # error before anything is built. The tree's tracked files (and new ones not ignored) are copied
 # as they stand, uncommitted changes included. A run without any fault is made too; tests that
-# fail in it are named and do not count as catching a fault.
+# fail in it are named and do not count as catching a fault, nor does a test that passes when it
+# runs again alone.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -167,17 +168,27 @@ runCopy() {
             plant "$file" "${texts[i]}" "${faults[i]}" >/dev/null
         fi
         echo "== task $n" >>"$log"
-        rm -f "$tree/build/Testing/Temporary/LastTestsFailed.log"
+        local failed="$tree/build/Testing/Temporary/LastTestsFailed.log" first=()
+        rm -f "$failed"
         if ! cmake --build "$tree/build" -j"$share" >>"$log" 2>&1; then
             echo "error" >"$result"
         else
             (cd "$tree/build" && ctest -j"$share" ${labels[@]+"${labels[@]}"} --timeout 300 \
                 >>"$log" 2>&1) || true
+            # A test that fails only once (a timing-sensitive one on a loaded machine) is not
+            # taken as catching the fault: the failed ones run again, alone.
+            [[ -f $failed ]] && mapfile -t first < <(cut -d: -f2- "$failed" | sed 's/  #.*//')
+            rm -f "$failed"
+            if ((${#first[@]})); then
+                echo "== task $n: failed tests again" >>"$log"
+                (cd "$tree/build" && ctest --rerun-failed --timeout 300 >>"$log" 2>&1) || true
+            fi
             {
                 echo "tested"
-                if [[ -f $tree/build/Testing/Temporary/LastTestsFailed.log ]]; then
-                    cut -d: -f2- "$tree/build/Testing/Temporary/LastTestsFailed.log"
+                if [[ -f $failed ]]; then
+                    cut -d: -f2- "$failed" | sed 's/  #.*//; s/^/again /'
                 fi
+                ((${#first[@]} == 0)) || printf 'once %s\n' "${first[@]}"
             } >"$result"
         fi
         if [[ -n $file ]]; then
@@ -199,7 +210,7 @@ if [[ $(head -n1 "$work/result0" 2>/dev/null) != tested ]]; then
     tail -n 20 "$work/copy0.log" >&2
     exit 1
 fi
-mapfile -t failingAnyway < <(tail -n +2 "$work/result0")
+mapfile -t failingAnyway < <(sed -n 's/^once //p' "$work/result0")
 if ((${#failingAnyway[@]})); then
     echo "failing without any fault (not counted as catching one): ${failingAnyway[*]}"
 fi
@@ -213,17 +224,22 @@ for n in "${chosen[@]}"; do
         printf '%2d  error   %s: the copy with this fault does not build\n' "$n" "${names[i]}"
         continue
     fi
-    by=()
+    by=() once=()
     while IFS= read -r test; do
-        [[ -z $test ]] && continue
         [[ " ${failingAnyway[*]} " == *" $test "* ]] && continue
         by+=("$test")
-    done < <(tail -n +2 "$work/result$n")
+    done < <(sed -n 's/^again //p' "$work/result$n")
+    while IFS= read -r test; do
+        [[ " ${failingAnyway[*]} " == *" $test "* || " ${by[*]} " == *" $test "* ]] && continue
+        once+=("$test")
+    done < <(sed -n 's/^once //p' "$work/result$n")
+    note=""
+    ((${#once[@]})) && note=" (failed once only, not counted: ${once[*]})"
     if ((${#by[@]})); then
         caught=$((caught + 1))
-        printf '%2d  caught  %s (%s), by %s\n' "$n" "${names[i]}" "${files[i]}" "${by[*]}"
+        printf '%2d  caught  %s (%s), by %s%s\n' "$n" "${names[i]}" "${files[i]}" "${by[*]}" "$note"
     else
-        printf '%2d  missed  %s (%s)\n' "$n" "${names[i]}" "${files[i]}"
+        printf '%2d  missed  %s (%s)%s\n' "$n" "${names[i]}" "${files[i]}" "$note"
     fi
 done
 echo "$caught of $total faults caught"
