@@ -134,6 +134,45 @@ std::unique_ptr<TempDir> chartDir() {
     return dir;
 }
 
+// One headless run with the sample chart under a limit of its address space, in kilobytes.
+struct LimitedRun {
+    int status = -1; // the wait status
+    std::string stderrText;
+    std::string lastRow; // of the shot "printed", when the run took it
+};
+
+LimitedRun runUnderLimit(int kilobytes, const std::string& keys) {
+    std::unique_ptr<TempDir> dir = chartDir();
+    Child child(*dir, "ulimit -v " + std::to_string(kilobytes), {"--headless", "--keys", keys});
+    LimitedRun run;
+    run.status = child.finish(30000);
+    run.stderrText = child.stderrText;
+    if (fileExists(dir->file("printed.txt"))) run.lastRow = lastRow(*dir, "printed");
+    return run;
+}
+
+// The least limit, to 8 kilobytes, under which the binary comes to wait for a key with screen
+// (a text of its screen line) after keys, where its key script runs out: below it the loader, the
+// C++ library or the program fails before.
+int leastLimitReaching(const std::string& keys, const std::string& screen) {
+    auto reaches = [&](int kilobytes) {
+        LimitedRun run = runUnderLimit(kilobytes, keys);
+        return WIFEXITED(run.status) && WEXITSTATUS(run.status) == PC_EXIT_SCRIPT_DONE &&
+               run.stderrText.find(screen) != std::string::npos;
+    };
+    int below = 1024, enough = 1 << 20;
+    if (!reaches(enough)) {
+        ADD_FAILURE() << "the program does not reach \"" << screen << "\" under " << enough
+                      << " KB";
+        return enough;
+    }
+    while (enough - below > 8) {
+        int middle = (below + enough) / 2;
+        (reaches(middle) ? enough : below) = middle;
+    }
+    return enough;
+}
+
 // A FIFO nobody reads and a command that never reads: the print waits as for a printer that is
 // not ready, Escape gives it up, and the chart screen goes on without an error to acknowledge.
 // The end of the run says what became of the port; waiting for a command still running has a
@@ -244,48 +283,9 @@ TEST(Limits, FailingFileWritesAreThePrintersIoError) {
     EXPECT_EQ(info.st_size, 51200);
 }
 
-// One headless run with the sample chart under a limit of its address space, in kilobytes.
-struct LimitedRun {
-    int status = -1; // the wait status
-    std::string stderrText;
-    std::string lastRow; // of the shot "printed", when the run took it
-};
-
-LimitedRun runUnderLimit(int kilobytes, const std::string& keys) {
-    std::unique_ptr<TempDir> dir = chartDir();
-    Child child(*dir, "ulimit -v " + std::to_string(kilobytes), {"--headless", "--keys", keys});
-    LimitedRun run;
-    run.status = child.finish(30000);
-    run.stderrText = child.stderrText;
-    if (fileExists(dir->file("printed.txt"))) run.lastRow = lastRow(*dir, "printed");
-    return run;
-}
-
-// The least limit, to 8 kilobytes, under which the binary comes to wait for a key with screen
-// (a text of its screen line) after keys, where its key script runs out: below it the loader, the
-// C++ library or the program fails before.
-int leastLimitReaching(const std::string& keys, const std::string& screen) {
-    auto reaches = [&](int kilobytes) {
-        LimitedRun run = runUnderLimit(kilobytes, keys);
-        return WIFEXITED(run.status) && WEXITSTATUS(run.status) == PC_EXIT_SCRIPT_DONE &&
-               run.stderrText.find(screen) != std::string::npos;
-    };
-    int below = 1024, enough = 1 << 20;
-    if (!reaches(enough)) {
-        ADD_FAILURE() << "the program does not reach \"" << screen << "\" under " << enough
-                      << " KB";
-        return enough;
-    }
-    while (enough - below > 8) {
-        int middle = (below + enough) / 2;
-        (reaches(middle) ? enough : below) = middle;
-    }
-    return enough;
-}
-
-// Too little memory for the program or for the printer's sheet: the program's own ends, both with
-// status 55 (its screen when the chart's vertex list cannot be had, its line "kalvo: out of
-// memory" where memory runs out elsewhere), or the printer's error on screen; never an abort. The
+// Too little memory for the printer's sheet or for the program: the printer's error on screen,
+// or the program's own ends, both with status 55 (its screen when the chart's vertex list cannot
+// be had, its line "kalvo: out of memory" where memory runs out elsewhere); never an abort. The
 // limits are the binary's own, found by halving: between what it needs to start and what it needs
 // for the chart, the vertex list cannot be had; from there up to a page printed, the print runs
 // short, and the out-of-memory line must be seen.
