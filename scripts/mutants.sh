@@ -177,16 +177,21 @@ runCopy() {
                 >>"$log" 2>&1) || true
             # A test that fails only once (a timing-sensitive one on a loaded machine) is not
             # taken as catching the fault: the failed ones run again, alone.
+            local again="$work/again${tasks[task]}"
+            rm -f "$again"
             [[ -f $failed ]] && mapfile -t first < <(cut -d: -f2- "$failed" | sed 's/  #.*//')
-            rm -f "$failed"
             if ((${#first[@]})); then
-                echo "== task $n: failed tests again" >>"$log"
-                (cd "$tree/build" && ctest --rerun-failed --timeout 300 >>"$log" 2>&1) || true
+                (cd "$tree/build" && ctest --rerun-failed --timeout 300 >"$again" 2>&1) || true
+                { echo "== task $n: failed tests again" && cat "$again"; } >>"$log"
             fi
+            rm -f "$failed"
             {
                 echo "tested"
-                if [[ -f $failed ]]; then
-                    cut -d: -f2- "$failed" | sed 's/  #.*//; s/^/again /'
+                # ctest's list: "<tab>  17 - Suite.Name (Failed)".
+                if [[ -f $again ]]; then
+                    sed -n '/The following tests FAILED:/,$p' "$again" |
+                        sed -n 's/^[[:space:]]*[0-9][0-9]* - \(.*\) ([^()]*)$/\1/p' |
+                        sed 's/  #.*//; s/^/again /'
                 fi
                 ((${#first[@]} == 0)) || printf 'once %s\n' "${first[@]}"
             } >"$result"
