@@ -85,8 +85,10 @@ TEST(PrintScenario, SampleChartStreamAndItsPage) {
     ASSERT_EQ(run.status, 0) << run.stderrText;
 
     std::string stream = readFile(dir.file("kalvo-lpt1.prn"));
-    ASSERT_EQ(stream.size(), 215361u);
+    // The comparison first: its report names the first differing offset and the printer command
+    // there, which a failed length alone would hide.
     expectStreamMatchesGolden(stream, "print_sales_chart");
+    EXPECT_EQ(stream.size(), 215361u);
     // The user is told where the printout went once the screen is given back.
     for (const char* file : {"kalvo-lpt1.prn", "kalvo-print-001.png", "kalvo-print-001.pdf"})
         EXPECT_NE(run.stderrText.find(file), std::string::npos) << file;

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/machine.h"
 #include "support/run.h"
 
 namespace {
@@ -140,6 +141,45 @@ std::unique_ptr<TempDir> chartDir() {
     writeSetupFile(*dir, 0, 0);
     copyExample(*dir, "SALES.DAT");
     return dir;
+}
+
+// One headless run with the sample chart under a limit of its address space, in kilobytes.
+struct LimitedRun {
+    int status = -1; // the wait status
+    std::string stderrText;
+    std::string lastRow; // of the shot "printed", when the run took it
+};
+
+LimitedRun runUnderLimit(int kilobytes, const std::string& keys) {
+    std::unique_ptr<TempDir> dir = chartDir();
+    Child child(*dir, "ulimit -v " + std::to_string(kilobytes), {"--headless", "--keys", keys});
+    LimitedRun run;
+    run.status = child.finish(30000);
+    run.stderrText = child.stderrText;
+    if (fileExists(dir->file("printed.txt"))) run.lastRow = lastRow(*dir, "printed");
+    return run;
+}
+
+// The least limit, to 8 kilobytes, under which the binary comes to wait for a key with screen
+// (a text of its screen line) after keys, where its key script runs out: below it the loader, the
+// C++ library or the program fails before.
+int leastLimitReaching(const std::string& keys, const std::string& screen) {
+    auto reaches = [&](int kilobytes) {
+        LimitedRun run = runUnderLimit(kilobytes, keys);
+        return WIFEXITED(run.status) && WEXITSTATUS(run.status) == PC_EXIT_SCRIPT_DONE &&
+               run.stderrText.find(screen) != std::string::npos;
+    };
+    int below = 1024, enough = 1 << 20;
+    if (!reaches(enough)) {
+        ADD_FAILURE() << "the program does not reach \"" << screen << "\" under " << enough
+                      << " KB";
+        return enough;
+    }
+    while (enough - below > 8) {
+        int middle = (below + enough) / 2;
+        (reaches(middle) ? enough : below) = middle;
+    }
+    return enough;
 }
 
 // A FIFO nobody reads and a command that never reads: the print waits as for a printer that is
@@ -329,30 +369,61 @@ TEST(Limits, APrinterFolderThatCannotBeWrittenIsToldOnStandardError) {
 }
 
 // Too little memory for the printer's sheet or for the program: the printer's error on screen,
-// or the program's own out-of-memory end (status 55, with its line); never an abort.
+// or the program's own ends, both with status 55 (its screen when the chart's vertex list cannot
+// be had, its line "kalvo: out of memory" where memory runs out elsewhere); never an abort. The
+// limits are the binary's own, found by halving: between what it needs to start and what it needs
+// for the chart, the vertex list cannot be had; from there up to a page printed, the print runs
+// short, and the out-of-memory line must be seen.
 TEST(Limits, RunningOutOfMemoryIsNeverADeath) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
 #endif
-    for (int kilobytes : {28000, 30000, 32768}) {
-        std::unique_ptr<TempDir> dir = chartDir();
-        Child run(*dir, "ulimit -v " + std::to_string(kilobytes),
-                  {"--headless", "--keys", TO_CHART + "1<shot printed>x5"});
-        int status = run.finish(30000);
-        ASSERT_TRUE(WIFEXITED(status)) << kilobytes << ": " << status << "\n" << run.stderrText;
-        // The loader itself may not fit under the limit on another system.
-        if (WEXITSTATUS(status) == 127) continue;
+    // The file's extension fills its field: no Enter after it.
+    const std::string toChart = "<Enter><Enter>sales<Enter>dat";
+    const std::string print = toChart + "1<shot printed>x5";
+    const int start = leastLimitReaching("", "[ESCAPE] exits Kalvo");
+    const int chart = leastLimitReaching(toChart, COMMAND_LINE);
+    ASSERT_GT(chart, start) << "the chart takes no memory beyond the start's " << start << " KB";
+    for (int kilobytes : {start, (start + chart) / 2, chart - 8}) {
+        LimitedRun run = runUnderLimit(kilobytes, toChart);
+        EXPECT_EQ(run.status, PC_EXIT_SCRIPT_DONE << 8) << kilobytes << " KB: " << run.stderrText;
+        EXPECT_NE(run.stderrText.find("(screen row 18: \"Press Any Key...\")"), std::string::npos)
+            << kilobytes << " KB: " << run.stderrText;
+        run = runUnderLimit(kilobytes, print);
+        ASSERT_TRUE(WIFEXITED(run.status)) << kilobytes << " KB: " << run.status << "\n"
+                                           << run.stderrText;
+        EXPECT_EQ(WEXITSTATUS(run.status), 55) << kilobytes << " KB: " << run.stderrText;
+    }
+
+    // From the chart's need up: in steps of 64 KB over a megabyte, and 3 MB more, where the page
+    // is printed.
+    int outOfMemory = 0;
+    for (int step = 0; step <= 17; ++step) {
+        int kilobytes = chart + (step < 17 ? step * 64 : 3072);
+        LimitedRun run = runUnderLimit(kilobytes, print);
+        ASSERT_TRUE(WIFEXITED(run.status)) << kilobytes << " KB: " << run.status << "\n"
+                                           << run.stderrText;
         EXPECT_EQ(run.stderrText.find("terminate"), std::string::npos) << run.stderrText;
-        if (WEXITSTATUS(status) == 55) continue;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << kilobytes << ": " << run.stderrText;
-        std::string row = lastRow(*dir, "printed");
+        if (WEXITSTATUS(run.status) == 55) {
+            EXPECT_NE(run.stderrText.find("kalvo: out of memory\n"), std::string::npos)
+                << kilobytes << " KB: " << run.stderrText;
+            ++outOfMemory;
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << kilobytes << " KB: " << run.stderrText;
+        const std::string& row = run.lastRow;
+        if (step == 17) {
+            EXPECT_EQ(row.rfind(COMMAND_LINE, 0), 0u) << kilobytes << " KB: " << row;
+            continue;
+        }
         EXPECT_TRUE(row ==
                         "Error:  Printer Reports an I/O Error.      Press Any Key to Continue..." ||
                     row == "Error:  Not Enough RAM memory for printing.      Press Any Key to "
                            "Continue..." ||
                     row.rfind(COMMAND_LINE, 0) == 0)
-            << kilobytes << ": " << row;
+            << kilobytes << " KB: " << row;
     }
+    EXPECT_GT(outOfMemory, 0) << "no print from " << chart << " KB up ran out of memory";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -262,4 +263,29 @@ std::string staleDisplayName() {
         if (listening.find("@" + socket + "\n") != std::string::npos) continue;
         return ":" + number;
     }
+}
+
+bool dropRootPrivileges() {
+    if (geteuid() != 0) return true;
+    return chown(".", UNPRIVILEGED_ID, UNPRIVILEGED_ID) == 0 && setgroups(0, nullptr) == 0 &&
+           setgid(UNPRIVILEGED_ID) == 0 && setuid(UNPRIVILEGED_ID) == 0 && geteuid() != 0;
+}
+
+bool canDropRootPrivileges(std::string& reason) {
+    if (geteuid() != 0) return true;
+    char pattern[] = "/tmp/kalvo-test-nobody-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        reason = std::string("mkdtemp: ") + std::strerror(errno);
+        return false;
+    }
+    pid_t child = fork();
+    if (child == 0) _exit(chdir(pattern) == 0 && dropRootPrivileges() ? 0 : 1);
+    int status = 0;
+    bool dropped = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                   WEXITSTATUS(status) == 0;
+    rmdir(pattern);
+    if (!dropped)
+        reason = "running as root, and this system does not let a process become nobody (" +
+                 std::to_string(UNPRIVILEGED_ID) + "): root reads and writes any file";
+    return dropped;
 }

@@ -83,6 +83,17 @@ class FifoReader {
     std::string bytes_;
     std::thread thread_;
 };
+
+// The user and group a test that runs as root takes for its permission cases.
+constexpr unsigned UNPRIVILEGED_ID = 65534;
+// Run as root, makes this process nobody (UNPRIVILEGED_ID, no supplementary groups) and gives it
+// the current directory, so that a file without permissions there is refused as it is to a user;
+// any other user stays as it is. For a forked child only (a death test's statement): the change
+// cannot be undone. Returns false when the privileges could not be dropped.
+bool dropRootPrivileges();
+// Whether dropRootPrivileges works here, tried in a child; reason says why not.
+bool canDropRootPrivileges(std::string& reason);
+
 // An X display name (":N") where no X server listens: no socket, no lock file, no abstract
 // socket. N is far above the numbers the window tests give their own servers.
 std::string staleDisplayName();

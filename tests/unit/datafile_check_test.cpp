@@ -96,6 +96,13 @@ TEST(DataFileCheckTest, WarningsPointAtWhatTheProgramReadsDifferently) {
           "the chart leaves it out",
           "12:1: warning: '\xE2\x82\xAC' holds a character that the lettering cannot draw "
           "(byte 0xE2): the chart leaves it out"}},
+        // Counted by hand: the minimum's text starts in column 2, the maximum's in column 6.
+        {"characters without a glyph in the scale's numbers",
+         joined(sampleWith(11, ">0\xC3\xA9-40\xC3\xA9/10")),
+         {"11:3: warning: '0\xC3\xA9' holds a character that the lettering cannot draw (byte "
+          "0xC3): the chart leaves it out",
+          "11:8: warning: '40\xC3\xA9' holds a character that the lettering cannot draw (byte "
+          "0xC3): the chart leaves it out"}},
         {"values above the scale's maximum",
          joined(sampleWith(5, "Q2  15  40  40.5")),
          {"5:13: warning: value 40.5 is above the scale's maximum, 40: its bar rises above the "
@@ -105,6 +112,11 @@ TEST(DataFileCheckTest, WarningsPointAtWhatTheProgramReadsDifferently) {
          {"11:1: warning: the scale has 16 steps: the walls are drawn 15 steps tall, with the "
           "grid lines closer together"}},
         {"a scale of as many steps as the walls are tall", joined(sampleWith(11, ">0-45/3")), {}},
+        // 15.5 steps: the chart build rounds them to 16.
+        {"a scale of half a step more than the walls are tall",
+         joined(sampleWith(11, ">0-46.5/3")),
+         {"11:1: warning: the scale has 16 steps: the walls are drawn 15 steps tall, with the "
+          "grid lines closer together"}},
         {"CR LF line ends count as one",
          joined(sampleWith(5, "Q2  15  $25  35"), "\r\n"),
          {"5:9: warning: value '$25' is not a number: read as 0"}},

@@ -28,6 +28,7 @@
 #include "pc/video.h"
 #include "shell/mainmenu.h"
 #include "support/fixture.h"
+#include "support/run.h"
 #include "support/samples.h"
 #include "textscreen/screen.h"
 
@@ -390,6 +391,22 @@ TEST_F(DataFileTest, ParseScaleLine) {
     }
 }
 
+// The refusal says "at most 1000 steps": a maximum of exactly 1000 steps is a scale, one step
+// more is not, with whole and with fractional steps.
+TEST_F(DataFileTest, AScaleOfAtMost1000StepsIsAccepted) {
+    const std::pair<const char*, int16_t> cases[] = {
+        {">0-1000/1", DATA_FILE_ACCEPTED},   {">0-1001/1", DATA_ERROR_SCALE_VALUES},
+        {">0-250/0.25", DATA_FILE_ACCEPTED}, {">0-250.25/0.25", DATA_ERROR_SCALE_VALUES},
+        {">0-10000/10", DATA_FILE_ACCEPTED}, {">0-10010/10", DATA_ERROR_SCALE_VALUES},
+        {">500-1000/1", DATA_FILE_ACCEPTED},
+    };
+    for (const auto& [line, code] : cases) {
+        DataFileRefusal refusal;
+        EXPECT_EQ(parseBytes(joined(sampleWith(11, line)), refusal), code)
+            << line << ": " << refusal.message;
+    }
+}
+
 TEST_F(DataFileTest, TrimSpaces) {
     const char* cases[][2] = {{"  a b  ", "a b"}, {"    ", ""}, {"", ""}, {"\ta\t", "\ta\t"}};
     for (auto& c : cases) {
@@ -563,25 +580,20 @@ TEST_F(DataFileTest, AnUnreadableFileIsQuotedByItsName) {
 
 // What cannot be read as a data file: a directory, a read error (the process's own memory read
 // from its start fails, whoever runs the test), a named pipe without a writer and a device that
-// waits for input (neither may keep the program waiting), no read permission.
+// waits for input (neither may keep the program waiting).
 TEST_F(DataFileOpeningTest, AFileThatCannotBeReadIsRefusedWithTheReason) {
     fs::create_directory("SALES.DAT");
     fs::create_symlink("/proc/self/mem", "MEM.DAT");
     ASSERT_EQ(mkfifo("PIPE.DAT", 0644), 0);
     fs::create_symlink("/dev/tty", "TTY.DAT");
-    writeFile("LOCKED.DAT", joined(SAMPLE));
-    fs::permissions("LOCKED.DAT", fs::perms::none);
     const std::string cannot = "') -- Input File cannot be Read (";
     const std::pair<const char*, std::string> cases[] = {
         {"sales.dat", "ERROR15 ('SALES.DAT" + cannot + "Is a directory)."},
         {"mem.dat", "ERROR15 ('MEM.DAT" + cannot + "Input/output error)."},
         {"pipe.dat", "ERROR15 ('PIPE.DAT" + cannot + "Not a regular file)."},
         {"tty.dat", "ERROR15 ('TTY.DAT" + cannot + "Not a regular file)."},
-        {"locked.dat", "ERROR15 ('LOCKED.DAT" + cannot + "Permission denied)."},
     };
     for (const auto& [typed, message] : cases) {
-        // Root reads a file whatever its permissions.
-        if (geteuid() == 0 && std::string(typed) == "locked.dat") continue;
         DosReadFile file = dosOpenForReading(typed);
         EXPECT_TRUE(file.found) << typed;
         std::string quoted = typed;
@@ -591,6 +603,29 @@ TEST_F(DataFileOpeningTest, AFileThatCannotBeReadIsRefusedWithTheReason) {
         EXPECT_EQ(std::string(refusal.message), message);
         EXPECT_EQ(file.fd, -1) << typed;
     }
+}
+
+// A file without read permission is refused with the system's reason, and the same file with its
+// permissions is read. Root reads any file: run as root, the cases run in a child that has become
+// nobody, and tell their outcome by their exit status and standard error.
+TEST_F(DataFileOpeningTest, AFileWithoutReadPermissionIsRefusedWithTheReason) {
+    std::string reason;
+    if (!canDropRootPrivileges(reason)) GTEST_SKIP() << reason;
+    writeFile("LOCKED.DAT", joined(SAMPLE));
+    auto loadAsAUser = [] {
+        if (!dropRootPrivileges()) _exit(99);
+        DosReadFile file = dosOpenForReading("locked.dat");
+        if (!file.found) _exit(98);
+        DataFileRefusal refusal;
+        int16_t code = loadDataFile(file, "LOCKED.DAT", refusal);
+        std::fprintf(stderr, "%s", code == DATA_FILE_ACCEPTED ? "accepted" : refusal.message);
+        _exit(code);
+    };
+    EXPECT_EXIT(loadAsAUser(), ::testing::ExitedWithCode(DATA_FILE_ACCEPTED), "^accepted$");
+    fs::permissions("LOCKED.DAT", fs::perms::none);
+    EXPECT_EXIT(loadAsAUser(), ::testing::ExitedWithCode(DATA_ERROR_UNREADABLE),
+                "^ERROR15 \\('LOCKED.DAT'\\) -- Input File cannot be Read \\(Permission "
+                "denied\\)\\.$");
 }
 
 TEST_F(DataFileOpeningTest, AFileThatIsReadGivesTheSameChartAsItsBytes) {

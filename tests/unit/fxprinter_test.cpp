@@ -17,14 +17,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontends/common/printout_files.h"
 #include "pc/fxprinter.h"
 #include "pc/machine.h"
 #include "pc/pipesink.h"
+#include "pc/printer.h"
 #include "support/run.h"
 
 namespace {
@@ -305,6 +309,63 @@ TEST_F(FxSinkTest, CapturesEveryByteAndWritesCountingPagesBesideEarlierOnes) {
     std::string pdf = readFile(dir.file("kalvo-print-003.pdf"));
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     EXPECT_NE(pdf.find("/MediaBox [ 0 0 612 792 ]"), std::string::npos);
+}
+
+// What each sink that keeps bytes back hands over when a page ends, read at that moment, with the
+// printers not yet finished: a file, a command, and the printer's capture file (with the page's
+// picture). A page printed is on the disk (or with the command) when the page is, so that a run
+// that dies later keeps it.
+TEST_F(FxSinkTest, EverySinkHandsOverAPageAtItsFormFeed) {
+    using Maker = std::function<std::unique_ptr<PrinterSink>(const TempDir&, std::string&)>;
+    struct Case {
+        const char* name;
+        Maker make;
+        const char* written; // the file in dir that gets the port's bytes
+    } cases[] = {
+        {"file",
+         [](const TempDir& dir, std::string& error) {
+             return pcMakePrinterSink("file:" + dir.file("out.prn"), 0, error);
+         },
+         "out.prn"},
+        {"command",
+         [](const TempDir& dir, std::string& error) {
+             return pcMakePipePrinterSink("cat > '" + dir.file("out.prn") + "'", 0, error);
+         },
+         "out.prn"},
+        {"printer",
+         [](const TempDir& dir, std::string& error) {
+             return fxMakePrinterSink(dir.path(), 0, error);
+         },
+         "kalvo-lpt1.prn"},
+    };
+    // A text line and a band of graphics, then the form feed.
+    std::string page = "page one\r\n\x1b*\x04\x08";
+    page += '\0';
+    for (int i = 0; i < 8; ++i) page += static_cast<char>(0x81 + i);
+    page += "\r\n\f";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir here;
+        std::string error;
+        std::unique_ptr<PrinterSink> sink = c.make(here, error);
+        ASSERT_NE(sink, nullptr) << error;
+        for (char byte : page)
+            ASSERT_EQ(sink->put(static_cast<uint8_t>(byte)), PRINTER_STATUS_READY);
+        // A command takes the bytes in its own time (and makes its file when it starts); the
+        // sink must have handed them over.
+        std::string got;
+        for (int wait = 0; wait < 500 && got != page; ++wait) {
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream in(here.file(c.written), std::ios::binary);
+            got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        EXPECT_TRUE(got == page) << got.size() << " of the page's " << page.size() << " bytes";
+        if (std::string(c.name) == "printer") {
+            EXPECT_TRUE(fileExists(here.file("kalvo-print-001.png")));
+        }
+        sink->finish();
+        EXPECT_TRUE(readFile(here.file(c.written)) == page);
+    }
 }
 
 // The bytes of a printout sent through the printer service, most of them graphics data that the

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontends/common/apng.h"
+#include "frontends/common/palette.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/common/screenshot.h"
 #include "pc/fxprinter.h"
@@ -131,6 +132,22 @@ bool writePage(const TempDir& dir, const FxPage& page, std::string& error) {
     return ok;
 }
 
+// An EGA colour from its number: bit 0 blue, bit 1 green, bit 2 red, each two thirds of full
+// (0xAA), and bit 3 a third (0x55) added to all three; colour 6 is brown, its green a third.
+uint32_t egaColourByDefinition(int n) {
+    uint32_t intensity = (n & 8) != 0 ? 0x55 : 0x00;
+    uint32_t red = ((n & 4) != 0 ? 0xAA : 0x00) + intensity;
+    uint32_t green = ((n & 2) != 0 ? 0xAA : 0x00) + intensity;
+    uint32_t blue = ((n & 1) != 0 ? 0xAA : 0x00) + intensity;
+    if (n == 6) green = 0x55;
+    return red << 16 | green << 8 | blue;
+}
+
+TEST(EgaPaletteTest, HoldsTheSixteenColoursOfTheirDefinition) {
+    for (int n = 0; n < 16; n++)
+        EXPECT_EQ(egaPalette[n], egaColourByDefinition(n)) << "colour " << n;
+}
+
 TEST(ShotPngTest, IsAFourBitPaletteOfTheEgaColoursThatDecodesToTheSameNumbers) {
     TempDir dir;
     // Every colour next to every other, in rows of odd and even lengths.
@@ -152,7 +169,8 @@ TEST(ShotPngTest, IsAFourBitPaletteOfTheEgaColoursThatDecodesToTheSameNumbers) {
         EXPECT_EQ(header.substr(8), std::string("\x04\x03\x00\x00\x00", 5)); // 4 bits, palette
         ASSERT_EQ(chunks[1].data.size(), 48u);
         for (int n = 0; n < 16; n++)
-            EXPECT_EQ(bigEndian(chunks[1].data, n * 3) >> 8, egaPalette[n]) << "colour " << n;
+            EXPECT_EQ(bigEndian(chunks[1].data, n * 3) >> 8, egaColourByDefinition(n))
+                << "colour " << n;
         // The monitor's pixel: 35/48 as wide as tall, as an aspect ratio only.
         EXPECT_EQ(bigEndian(chunks[2].data, 0), 48u);
         EXPECT_EQ(bigEndian(chunks[2].data, 4), 35u);
@@ -164,7 +182,7 @@ TEST(ShotPngTest, IsAFourBitPaletteOfTheEgaColoursThatDecodesToTheSameNumbers) {
         ASSERT_EQ(width, size.width);
         ASSERT_EQ(height, size.height);
         for (size_t i = 0; i < pixels.size(); i++)
-            ASSERT_EQ(rgb[i], egaPalette[pixels[i]])
+            ASSERT_EQ(rgb[i], egaColourByDefinition(pixels[i]))
                 << size.width << "x" << size.height << " pixel " << i;
     }
 }

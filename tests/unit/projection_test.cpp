@@ -239,4 +239,49 @@ TEST_F(ProjectionTest, ExtremeViewsStayFiniteAndOnTheDrawingArea) {
     }
 }
 
+// Every vertex of a real chart, in views all over the user's range, against the projection worked
+// out here in double: each stored quantity (the offsets from the pivot, the turned point, the
+// tilted point, the quotients) rounded to float once, from its whole formula.
+TEST_F(ProjectionTest, EveryVertexIsTurnedAndDividedWithOneRoundingPerQuantity) {
+    fillWideChart();
+    buildChart();
+    struct View {
+        int16_t horizontal, vertical, perspective;
+    } views[] = {{45, 45, 5}, {30, 18, 0}, {60, 40, 9}, {12, 5, 3}, {90, 90, 9}, {75, 80, 7}};
+    for (const View& v : views) {
+        setView(v.horizontal, v.vertical);
+        setPerspectiveNumber(v.perspective);
+        projectVertexList();
+        const double hs = viewSettings.horizontalSin, hc = viewSettings.horizontalCos;
+        const double vs = viewSettings.verticalSin, vc = viewSettings.verticalCos;
+        const double cx = vertexList.pivot[0], cy = vertexList.pivot[1], cz = vertexList.pivot[2];
+        int compared = 0, differing = 0;
+        for (int i = 1; i < VERTEX_CAPACITY && vertexList.code[i] != CODE_END; ++i) {
+            float dx = static_cast<float>(vertexList.x[i] - cx);
+            float dy = static_cast<float>(vertexList.y[i] - cy);
+            float dz = static_cast<float>(vertexList.z[i] - cz);
+            // Turned about the vertical axis through the pivot, then tilted about the horizontal.
+            float turnedX = static_cast<float>(cx + hc * dx - hs * dz);
+            float turnedZ = static_cast<float>(cz + hs * dx + hc * dz);
+            float fromPivot = static_cast<float>(turnedZ - cz);
+            float tiltedY = static_cast<float>(cy + vs * fromPivot + vc * dy);
+            float tiltedZ = static_cast<float>(cz + vc * fromPivot - vs * dy);
+            double depth = tiltedZ - static_cast<double>(viewSettings.perspectiveOffset);
+            if (!(depth > 0.0)) depth = EYE_PLANE_GUARD_DEPTH;
+            float screenX = static_cast<float>(turnedX / depth);
+            float screenY = static_cast<float>(tiltedY / depth);
+            ++compared;
+            if (vertexList.screenX[i] == screenX && vertexList.screenY[i] == screenY) continue;
+            if (differing++ == 0)
+                ADD_FAILURE() << "view " << v.horizontal << "/" << v.vertical << "/"
+                              << v.perspective << ", vertex " << i << ": (" << vertexList.screenX[i]
+                              << ", " << vertexList.screenY[i] << "), not (" << screenX << ", "
+                              << screenY << ")";
+        }
+        EXPECT_GT(compared, 100);
+        EXPECT_EQ(differing, 0) << "view " << v.horizontal << "/" << v.vertical << "/"
+                                << v.perspective << ": vertices differing of " << compared;
+    }
+}
+
 } // namespace

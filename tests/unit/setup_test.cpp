@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/run.h"
 #include "unit/shell_fixture.h"
 
 namespace {
@@ -247,8 +248,8 @@ TEST_F(SetupTest, ASetupFileThatCannotBeOpenedGivesTheReason) {
 }
 
 // Setup files that fail in other ways than by their length: a read error (the process's own
-// memory read from its start), a named pipe that nothing writes to or reads from (it must not
-// keep the program waiting), and no permission where that counts.
+// memory read from its start) and a named pipe that nothing writes to or reads from (it must not
+// keep the program waiting).
 TEST_F(SetupTest, FailingSetupFilesEndTheProgramWithTheSystemsText) {
     const auto failure = ::testing::ExitedWithCode(SETUP_FAILURE_EXIT_STATUS);
     std::filesystem::create_symlink("/proc/self/mem", "kalvo.sys");
@@ -261,14 +262,39 @@ TEST_F(SetupTest, FailingSetupFilesEndTheProgramWithTheSystemsText) {
     EXPECT_EXIT(hardwareSetup(), failure, "^setup: No such device or address\r?\n$");
 
     std::filesystem::remove("kalvo.sys");
+}
 
-    // Root opens a file whatever its permissions.
-    if (geteuid() == 0) return;
-    std::filesystem::remove("kalvo.sys");
+// A setup file without permissions is neither read nor replaced. Root reads and writes any file:
+// run as root, each case runs in a child that has become nobody.
+TEST_F(SetupTest, ASetupFileWithoutPermissionsEndsTheProgramWithTheSystemsText) {
+    std::string reason;
+    if (!canDropRootPrivileges(reason)) GTEST_SKIP() << reason;
+    const auto failure = ::testing::ExitedWithCode(SETUP_FAILURE_EXIT_STATUS);
     writeBytes("kalvo.sys", setupFile(0, 0, 0));
+    // The same file with its permissions is read: what is refused below is the file's.
+    EXPECT_EXIT(
+        {
+            if (!dropRootPrivileges()) _exit(99);
+            loadSetup();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
     std::filesystem::permissions("kalvo.sys", std::filesystem::perms::none);
-    EXPECT_EXIT(loadSetup(), failure, "^setup: Permission denied\r?\n$");
-    EXPECT_EXIT(hardwareSetup(), failure, "^setup: Permission denied\r?\n$");
+    EXPECT_EXIT(
+        {
+            if (!dropRootPrivileges()) _exit(99);
+            loadSetup();
+        },
+        failure, "^setup: Permission denied\r?\n$");
+    type("\r\r");
+    EXPECT_EXIT(
+        {
+            if (!dropRootPrivileges()) _exit(99);
+            hardwareSetup();
+        },
+        failure, "^setup: Permission denied\r?\n$");
+    std::filesystem::permissions("kalvo.sys", std::filesystem::perms::owner_read);
+    EXPECT_EQ(readBytes("kalvo.sys"), setupFile(0, 0, 0));
 }
 
 // Every entry in the working directory, hidden ones too.

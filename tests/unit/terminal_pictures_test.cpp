@@ -456,6 +456,48 @@ TEST(TerminalPicturePlaceTest, AnySizesGiveAPictureWithinTheLargest) {
               TERMINAL_LARGEST_PICTURE_PX - 6);
 }
 
+// The two waits told apart by what comes after them: the rest of a reply within a second of its
+// Escape still belongs to it, however long after 50 ms; after the second it is keys again. An
+// Escape alone waits only 50 ms for what follows it.
+TEST(TerminalReplyFilterTest, ASequenceWaitsASecondForItsRestAndAnEscapeFiftyMs) {
+    using Clock = TerminalReplyFilter::Clock;
+    struct Piece {
+        int atMs; // after the first piece; expire is asked at that time before the piece is fed
+        std::u32string text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        std::u32string keys;
+    } cases[] = {
+        {"a reply in pieces within the second",
+         {{0, U"\033[?62;"}, {600, U"4c"}, {700, U"x"}},
+         U"x"},
+        {"a reply's rest just before the second", {{0, U"\033[?6"}, {60, U"2;"}, {999, U"c"}}, U""},
+        {"a reply's rest after the second", {{0, U"\033[?62;"}, {1001, U"4c"}}, U"4c"},
+        {"a picture answer in pieces", {{0, U"\033_Gi=31;"}, {900, U"OK\033\\"}}, U""},
+        {"an Escape and then a key late", {{0, U"\033"}, {60, U"[A"}}, U"\033[A"},
+        {"an Escape and then a reply in time", {{0, U"\033"}, {40, U"[?1c"}}, U""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalReplyFilter filter;
+        Clock::time_point start = Clock::now();
+        std::u32string keys;
+        for (const Piece& piece : c.pieces) {
+            Clock::time_point at = start + std::chrono::milliseconds(piece.atMs);
+            keys += filter.expire(at);
+            for (char32_t character : piece.text) keys += filter.feed(character, at);
+        }
+        EXPECT_TRUE(keys == c.keys);
+    }
+    // Inside a sequence the screen's wait for a key is the second's rest.
+    TerminalReplyFilter filter;
+    Clock::time_point now = Clock::now();
+    for (char32_t character : std::u32string(U"\033[?6")) filter.feed(character, now);
+    EXPECT_GT(filter.msLeft(now + std::chrono::milliseconds(100)), 800);
+}
+
 TEST(TerminalPicturePlaceTest, PictureKeepsTheShapeAboveTheLastLine) {
     struct Case {
         int columns, lines, cellWidth, cellHeight, maxWidth, maxHeight;
