@@ -306,7 +306,12 @@ TEST_F(RegistrationFormTest, NoPrinterOrAFailingOneIsToldAndNothingWaitsForIt) {
         const char* message;
     };
     for (const Case& c : {Case{3, printer(), "No Printer in Set-Up"},
-                          Case{0, "file:/dev/full", "Printer Is Not Responding"}}) {
+                          Case{0, "file:full", "Printer Is Not Responding"}}) {
+        std::string reason;
+        if (c.sink == "file:full" && !fileExists(dir.file("full")) &&
+            !makeCharDevice(dir.file("full"), FULL_DEVICE_MAJOR, FULL_DEVICE_MINOR, reason)) {
+            GTEST_SKIP() << reason; // the device is the last case
+        }
         writeSetupFile(dir, 0, c.port);
         RunResult result =
             run("<Up><Enter><Enter><shot told>x<shot after><Esc>", {"--lpt1", c.sink});

@@ -170,8 +170,13 @@ TEST(PrintScenario, RegistrationFormIsAPageOfText) {
 }
 
 TEST(PrintScenario, FailingSinkIsShownAndTheChartScreenGoesOn) {
-    for (const char* sink : {"file:/dev/full", "pipe:true"}) {
+    for (const char* sink : {"pipe:true", "file:full"}) {
         TempDir dir;
+        std::string reason;
+        if (sink == std::string("file:full") &&
+            !makeCharDevice(dir.file("full"), FULL_DEVICE_MAJOR, FULL_DEVICE_MINOR, reason)) {
+            GTEST_SKIP() << reason; // the device is the last case
+        }
         writeSetupFile(dir, 0, 0);
         copyExample(dir, "SALES.DAT");
         RunResult run = runKalvo(dir, {"--headless", "--lpt1", sink, "--keys",

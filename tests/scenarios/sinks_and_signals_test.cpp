@@ -267,11 +267,16 @@ TEST(Limits, FailingFileWritesAreThePrintersIoError) {
         const char* sink;
         const char* line;
     } cases[] = {
-        {"", "file:/dev/full", "kalvo: LPT1 file \"/dev/full\": No space left on device"},
         {"ulimit -f 100", "file:out.prn", "kalvo: LPT1 file \"out.prn\": File too large"},
+        {"", "file:full", "kalvo: LPT1 file \"full\": No space left on device"},
     };
     for (const Case& c : cases) {
         std::unique_ptr<TempDir> dir = chartDir();
+        std::string reason;
+        if (c.sink == std::string("file:full") &&
+            !makeCharDevice(dir->file("full"), FULL_DEVICE_MAJOR, FULL_DEVICE_MINOR, reason)) {
+            GTEST_SKIP() << reason; // the device is the last case
+        }
         Child run(*dir, c.limits,
                   {"--headless", "--lpt1", c.sink, "--keys", TO_CHART + "1<shot failed>x5"});
         int status = run.finish(30000);

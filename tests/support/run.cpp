@@ -9,6 +9,8 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +216,12 @@ std::string readFile(const std::string& path) {
 
 bool fileExists(const std::string& path) {
     return std::filesystem::exists(path);
+}
+
+bool makeCharDevice(const std::string& path, unsigned major, unsigned minor, std::string& reason) {
+    if (mknod(path.c_str(), S_IFCHR | 0600, makedev(major, minor)) == 0) return true;
+    reason = "no device node can be made here: " + std::string(std::strerror(errno));
+    return false;
 }
 
 FifoReader::FifoReader(const std::string& path, int timeoutMs) {

@@ -65,6 +65,12 @@ void writeFile(const TempDir& dir, const std::string& name, const std::string& b
 // The whole content of a file; fails the test and returns "" when it cannot be read.
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// A character device node of the test's own at path, in its scratch folder, so that no test
+// writes to the machine's /dev: FULL_DEVICE's numbers make one that refuses every write with
+// "No space left on device", as a full disk does. Returns false with the system's reason where
+// nodes cannot be made (a user without the privilege); the caller skips its case then.
+constexpr unsigned FULL_DEVICE_MAJOR = 1, FULL_DEVICE_MINOR = 7;
+bool makeCharDevice(const std::string& path, unsigned major, unsigned minor, std::string& reason);
 
 // A reader on a FIFO from the moment it is made (so a writer that opens it without waiting finds
 // one), reading in a thread of its own until the writer closes it. A writer that never comes ends

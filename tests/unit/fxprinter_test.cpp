@@ -272,7 +272,9 @@ TEST(FxPrinterTest, GraphicsDataInBlocksPrintsAsByteByByte) {
 
 class FxSinkTest : public ::testing::Test {
   protected:
+    // The whole machine's reset, so that no end line of an earlier test is still waiting.
     void SetUp() override {
+        pcReset();
         fxPrinterStartValues();
         fxSetPageWriter(writePrintoutFiles);
     }

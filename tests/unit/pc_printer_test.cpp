@@ -19,6 +19,7 @@
 #include "pc/machine.h"
 #include "pc/pipesink.h"
 #include "pc/printer.h"
+#include "support/run.h"
 
 namespace {
 
@@ -75,7 +76,9 @@ TEST_F(PrinterTest, TheDefaultCaptureIsNumberedByPort) {
 }
 
 TEST_F(PrinterTest, AFailingDeviceSetsTheErrorBitsAndTheProgramGoesOn) {
-    attach(0, "file:/dev/full");
+    std::string full = (directory / "full").string(), reason;
+    if (!makeCharDevice(full, FULL_DEVICE_MAJOR, FULL_DEVICE_MINOR, reason)) GTEST_SKIP() << reason;
+    attach(0, "file:" + full);
     uint8_t status = biosPrintChar(0, 'a');
     EXPECT_TRUE(status & PRINTER_STATUS_IO_ERROR);
     EXPECT_TRUE(status & PRINTER_STATUS_NOT_BUSY);

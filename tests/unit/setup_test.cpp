@@ -312,7 +312,12 @@ TEST_F(SetupTest, ASymlinkedSetupFileIsRefusedAndNeverWrittenThrough) {
     const auto failure = ::testing::ExitedWithCode(SETUP_FAILURE_EXIT_STATUS);
     std::filesystem::create_directory("elsewhere");
     writeBytes("elsewhere/theirs", Bytes{'k', 'e', 'e', 'p'});
-    for (const char* target : {"elsewhere/theirs", "elsewhere/missing", "/dev/full"}) {
+    std::vector<std::string> targets = {"elsewhere/theirs", "elsewhere/missing"};
+    // A device behind the link: one of the test's own.
+    std::string reason;
+    if (makeCharDevice("elsewhere/full", FULL_DEVICE_MAJOR, FULL_DEVICE_MINOR, reason))
+        targets.push_back("elsewhere/full");
+    for (const std::string& target : targets) {
         SCOPED_TRACE(target);
         std::filesystem::remove("kalvo.sys");
         std::filesystem::create_symlink(target, "kalvo.sys");
