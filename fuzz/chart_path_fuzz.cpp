@@ -17,8 +17,8 @@
 #include "shell/setup.h"
 #include "shell/startup.h"
 #include "textscreen/screen.h"
-#include "view/chartscreen.h"
 #include "view/projection.h"
+#include "view/redraw.h"
 #include "view/render.h"
 
 namespace {

@@ -17,12 +17,13 @@
 #include "pc/printer.h"
 #include "pc/video.h"
 #include "print/printout.h"
+#include "shell/chartscreen.h"
 #include "shell/mainmenu.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
 #include "textscreen/hardware.h"
-#include "view/chartscreen.h"
 #include "view/projection.h"
+#include "view/redraw.h"
 #include "view/render.h"
 
 // The picture a shot takes: the displayed page as the monitor shows it.

@@ -28,7 +28,6 @@ extern void* (*printBitmapAllocate)(size_t count, size_t size);
 
 // Start values of the printer output: the waits at 1 s and 30 s, calloc, no print going on, and
 // the last outcome SENT.
-// Called by printStartValues.
 void printoutStartValues();
 // What became of a print command: sent whole, given up by the user at a busy printer, or failed
 // with the message its failure line showed (the printer's error, no printer answering, no memory

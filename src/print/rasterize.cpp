@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "print/printout.h"
 #include "view/projection.h"
 
 uint8_t* printBitmap = nullptr;
@@ -31,7 +30,6 @@ void printStartValues() {
     printScale = 0.0f;
     printOffsetX = 0.0f;
     printOffsetY = 0.0f;
-    printoutStartValues();
 }
 
 void clearPrintBitmap() {

@@ -19,9 +19,8 @@ extern int16_t printBitmapReady;
 // Bitmap pixels per projected unit along Y for the current print (along X: times 1727 / 959).
 extern float printScale;
 
-// Start values of printing, those of the printer output included: no page image and
-// printBitmapReady 0. At start-up there is none yet; as the reset of the tests it gives back an
-// image obtained before.
+// Start values of the page image: none and printBitmapReady 0. At start-up there is none yet; as
+// the reset of the tests it gives back an image obtained before.
 void printStartValues();
 // Sets every byte of printBitmap to 0.
 void clearPrintBitmap();

@@ -12,16 +12,18 @@
 #include "model/vertexlist.h"
 #include "pc/files.h"
 #include "pc/machine.h"
+#include "print/printout.h"
 #include "print/rasterize.h"
+#include "shell/chartscreen.h"
 #include "shell/header.h"
 #include "shell/mainmenu.h"
+#include "shell/rotate.h"
 #include "shell/setup.h"
 #include "textscreen/attributes.h"
 #include "textscreen/screen.h"
-#include "view/chartscreen.h"
 #include "view/projection.h"
+#include "view/redraw.h"
 #include "view/render.h"
-#include "view/rotate.h"
 
 void initVideo() {
     if (getActivePage() != 0) setActivePage(0);
@@ -54,9 +56,11 @@ void giveStartValues() {
     vertexListStartValues();
     initViewSettings();
     renderStartValues();
+    redrawStartValues();
+    printStartValues();
+    printoutStartValues();
     chartScreenStartValues();
     rotateStartValues();
-    printStartValues();
     mainMenuStartValues();
 }
 

@@ -37,15 +37,16 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "print/rasterize.h"
+#include "shell/chartscreen.h"
 #include "shell/mainmenu.h"
+#include "shell/rotate.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
 #include "support/run.h"
 #include "textscreen/screen.h"
-#include "view/chartscreen.h"
 #include "view/projection.h"
+#include "view/redraw.h"
 #include "view/render.h"
-#include "view/rotate.h"
 
 namespace {
 

@@ -16,14 +16,15 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/video.h"
+#include "shell/chartscreen.h"
+#include "shell/rotate.h"
 #include "support/fixture.h"
 #include "support/typist.h"
 #include "textscreen/hardware.h"
 #include "textscreen/screen.h"
-#include "view/chartscreen.h"
 #include "view/projection.h"
+#include "view/redraw.h"
 #include "view/render.h"
-#include "view/rotate.h"
 
 namespace chartscreen_test {
 

@@ -96,6 +96,7 @@ class PrintoutTest : public ProgramTest {
         ProgramTest::TearDown();
         pcPrinterReset();
         printStartValues();
+        printoutStartValues();
     }
 
     void givePageImage() {

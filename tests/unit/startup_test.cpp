@@ -19,17 +19,18 @@
 #include "pc/video.h"
 #include "print/printout.h"
 #include "print/rasterize.h"
+#include "shell/chartscreen.h"
 #include "shell/mainmenu.h"
+#include "shell/rotate.h"
 #include "shell/startup.h"
 #include "support/fixture.h"
 #include "support/samples.h"
 #include "textscreen/attributes.h"
 #include "textscreen/hardware.h"
 #include "textscreen/screen.h"
-#include "view/chartscreen.h"
 #include "view/projection.h"
+#include "view/redraw.h"
 #include "view/render.h"
-#include "view/rotate.h"
 
 namespace {
 

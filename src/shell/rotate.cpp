@@ -1,15 +1,15 @@
 // The rotate command of the chart screen: a one-line menu on row 24, a two-digit angle field at
 // column 64 for each angle to change, and the redraw. A cancelled both-ways rotation undoes its
 // horizontal half, so the view never differs from the drawing on the screen.
-#include "view/rotate.h"
+#include "shell/rotate.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "textscreen/screen.h"
-#include "view/chartscreen.h"
 #include "view/projection.h"
+#include "view/redraw.h"
 
 int16_t rotateBothWays = 0;
 
