@@ -67,7 +67,7 @@ row "a title line of 15 columns refused" src/datafile/datafile.cpp \
 row "a text that fills its field refused" src/datafile/datafile.cpp \
     'if (tooLong || std::strlen(text) > capacity)' \
     'if (tooLong || std::strlen(text) >= capacity)'
-row "an angle of 90 refused" src/view/rotate.cpp \
+row "an angle of 90 refused" src/shell/rotate.cpp \
     'if (value <= 90) return value;' \
     'if (value < 90) return value;'
 row "a point on the eye plane divided by 0" src/view/projection.cpp \
