@@ -426,13 +426,15 @@ TEST_F(TerminalEndToEnd, ModeSevenIsShownInTheHeadlessShotsColours) {
     ASSERT_EQ(headless.status, 0) << headless.stderrText;
     Picture menu = readShotPng(reference.file("menu.png"));
     ASSERT_EQ(menu.palette, monochromePalette);
-    // A colour of the shot as the terminal is given it.
-    auto given = [&](const char* layer, uint8_t colour) {
-        uint32_t rgb = menu.palette[colour];
-        return std::string(layer) + ";2;" + std::to_string(rgb >> 16) + ";" +
-               std::to_string(rgb >> 8 & 0xFF) + ";" + std::to_string(rgb & 0xFF) + "m";
+    // A colour as a direct-colour terminal is given it, after "38" (text) or "48" (background).
+    auto direct = [](uint32_t rgb) {
+        return ";2;" + std::to_string(rgb >> 16) + ";" + std::to_string(rgb >> 8 & 0xFF) + ";" +
+               std::to_string(rgb & 0xFF) + "m";
     };
-    // Row 0's "K" and row 11's highlighted "R": the glyph's colour at its first lit pixel, the
+    auto given = [&](const char* layer, uint8_t colour) {
+        return std::string(layer) + direct(menu.palette[colour]);
+    };
+    // Row 0's "A" of KALVO and row 11's highlighted "R": the glyph's colour at its first lit pixel, the
     // cell's background at the blank before it.
     auto cellColours = [&](int row, int column) {
         uint8_t background = menu.at(column * 8 - 1, row * 14);
@@ -462,11 +464,7 @@ TEST_F(TerminalEndToEnd, ModeSevenIsShownInTheHeadlessShotsColours) {
         EXPECT_NE(shown[18].find(colour), std::string::npos) << shown[18];
     for (const std::string& line : shown)
         for (uint32_t ega : egaPalette)
-            EXPECT_EQ(line.find(";2;" + std::to_string(ega >> 16) + ";" +
-                                std::to_string(ega >> 8 & 0xFF) + ";" +
-                                std::to_string(ega & 0xFF) + "m"),
-                      std::string::npos)
-                << line;
+            EXPECT_EQ(line.find(direct(ega)), std::string::npos) << line;
     keys("Escape");
     EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
 }

@@ -52,9 +52,8 @@ bool decodePng(const std::string& path, Picture& picture, std::string& error) {
         furthest = std::max(furthest, i);
     }
     std::ostringstream reason;
-    reason << path << ": pixel (" << furthest % png.width << ", " << furthest / png.width
-           << ") is " << std::hex << png.argb[furthest]
-           << ", not a colour of the EGA palette nor of mode 7's";
+    reason << path << ": pixel (" << furthest % png.width << ", " << furthest / png.width << ") is "
+           << std::hex << png.argb[furthest] << ", not a colour of the EGA palette nor of mode 7's";
     error = reason.str();
     return false;
 }

@@ -1,5 +1,6 @@
 // Reading a run's shots back: NAME.png as the 640x350 colour numbers of its palette (the EGA's,
-// or mode 7's monochrome monitor), NAME.txt as its 25 lines, and the comparison of a picture with a committed golden picture.
+// or mode 7's monochrome monitor), NAME.txt as its 25 lines, and the comparison of a picture with a
+// committed golden picture.
 //
 //   Picture chart = readShotPng(dir.file("chart.png"));
 //   EXPECT_EQ(chart.at(320, 100), 4);
@@ -28,7 +29,8 @@ struct Picture {
 };
 
 // Reads a shot PNG: every pixel must be exactly one of the colours of one palette (the EGA's, or
-// else mode 7's) and the picture 640x350; otherwise the test fails (and a picture of 0x0 is returned when it cannot be read).
+// else mode 7's) and the picture 640x350; otherwise the test fails (and a picture of 0x0 is
+// returned when it cannot be read).
 Picture readShotPng(const std::string& path);
 // Reads a shot's text: the test fails unless it is 25 lines of 80 UTF-8 characters each.
 std::vector<std::string> readShotText(const std::string& path);

@@ -7,8 +7,8 @@
 
 #include "frontends/common/frame.h"
 #include "frontends/common/palette.h"
-#include "support/fixture.h"
 #include "pc/video.h"
+#include "support/fixture.h"
 
 namespace {
 

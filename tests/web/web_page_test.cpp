@@ -131,8 +131,8 @@ void expectSamePicture(const std::string& webPath, const std::string& nativePath
     ASSERT_GT(native.width, 0) << nativePath;
     ASSERT_EQ(web.width, native.width) << webPath;
     ASSERT_EQ(web.height, native.height) << webPath;
-    EXPECT_EQ(web.palette, native.palette) << webPath << " is in another palette than "
-                                           << nativePath;
+    EXPECT_EQ(web.palette, native.palette)
+        << webPath << " is in another palette than " << nativePath;
     size_t differences = 0, first = 0;
     for (size_t i = 0; i < web.pixels.size(); i++)
         if (web.pixels[i] != native.pixels[i] && differences++ == 0) first = i;
@@ -481,8 +481,8 @@ TEST_P(WebPageTest, TheEndOfTheProgramIsShownWithItsStatusAndHowToStartAgain) {
     // EGA, LPT1, then Escape in the main menu: the program's own way out, status 0. The shot
     // after it is never taken, and the page says so.
     // F12 and the shot button then save the program's last screen.
-    BrowserRun run = runBrowser(browser(), web,
-                                {"<Enter><Enter><Esc><shot late>", R"(type:["F12"])", "click:shot"});
+    BrowserRun run = runBrowser(
+        browser(), web, {"<Enter><Enter><Esc><shot late>", R"(type:["F12"])", "click:shot"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(visitLine(web, 1), "ended 0");
     EXPECT_EQ(visitLine(web, 1, "ended"),

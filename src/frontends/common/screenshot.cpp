@@ -79,7 +79,8 @@ bool writeNumberedShot(const std::string& stem, int& number, std::string& writte
         return false;
     }
     if (!file.close("a screenshot", false, error) ||
-        !publishNumbered("", (stem + "-%03d").c_str(), number, 9999, {&file}, {".png"}, paths, error))
+        !publishNumbered("", (stem + "-%03d").c_str(), number, 9999, {&file}, {".png"}, paths,
+                         error))
         return false;
     ++number;
     writtenPath = paths[0];

@@ -94,8 +94,9 @@ std::vector<uint8_t> storedPng(int width, int height, const PngFormat& format,
     if (!format.palette.empty()) {
         std::vector<uint8_t> palette;
         for (uint32_t rgb : format.palette)
-            palette.insert(palette.end(), {static_cast<uint8_t>(rgb >> 16),
-                                           static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)});
+            palette.insert(palette.end(),
+                           {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                            static_cast<uint8_t>(rgb)});
         putChunk(out, "PLTE", palette);
     }
     if (format.physX != 0 || format.physY != 0) {
