@@ -434,8 +434,8 @@ TEST_F(TerminalEndToEnd, ModeSevenIsShownInTheHeadlessShotsColours) {
     auto given = [&](const char* layer, uint8_t colour) {
         return std::string(layer) + direct(menu.palette[colour]);
     };
-    // Row 0's "A" of KALVO and row 11's highlighted "R": the glyph's colour at its first lit pixel, the
-    // cell's background at the blank before it.
+    // Row 0's "A" of KALVO and row 11's highlighted "R": the glyph's colour at its first lit pixel,
+    // the cell's background at the blank before it.
     auto cellColours = [&](int row, int column) {
         uint8_t background = menu.at(column * 8 - 1, row * 14);
         uint8_t glyph = background;
