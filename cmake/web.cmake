@@ -15,6 +15,7 @@ add_executable(kalvo_web
     ${KALVO_PC_SOURCES}
     ${KALVO_PROGRAM_SOURCES}
     ${src}/frontends/common/cp437.cpp
+    ${src}/frontends/common/frame.cpp
     ${src}/frontends/common/palette.cpp
     ${src}/frontends/headless/keyscript.cpp
     ${src}/main_web.cpp

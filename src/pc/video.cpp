@@ -350,6 +350,24 @@ bool pcCursorHidden() {
     return (cursorStart & 0x20) != 0;
 }
 
+bool pcMonochromeColours(uint8_t attr, uint8_t* fg, uint8_t* bg) {
+    // A monochrome monitor knows normal, bright, reverse, underline and nothing.
+    uint8_t kind = attr & 0x77;
+    if (kind == 0x70) {
+        *fg = 0;
+        *bg = 7;
+        return false;
+    }
+    if (kind == 0x00) {
+        *fg = 0;
+        *bg = 0;
+        return false;
+    }
+    *fg = (attr & 0x08) ? 15 : 7;
+    *bg = 0;
+    return (attr & 0x07) == 0x01;
+}
+
 void pcRenderPage(uint8_t page, uint8_t* out) {
     if (!validPage(page)) {
         std::memset(out, 0, PIXELS);
@@ -366,21 +384,7 @@ void pcRenderPage(uint8_t page, uint8_t* out) {
             uint8_t fg = attr & 0x0F;
             uint8_t bg = (attr >> 4) & 0x07;
             bool underline = false;
-            if (mode == 7) {
-                // A monochrome monitor knows normal, bright, reverse, underline and nothing.
-                uint8_t kind = attr & 0x77;
-                if (kind == 0x70) {
-                    fg = 0;
-                    bg = 7;
-                } else if (kind == 0x00) {
-                    fg = 0;
-                    bg = 0;
-                } else {
-                    fg = (attr & 0x08) ? 15 : 7;
-                    bg = 0;
-                    underline = (attr & 0x07) == 0x01;
-                }
-            }
+            if (mode == 7) underline = pcMonochromeColours(attr, &fg, &bg);
             const uint8_t* glyph = font8x14[ch];
             for (int line = 0; line < PC_CELL_HEIGHT; ++line) {
                 uint8_t bits = glyph[line];

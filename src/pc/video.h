@@ -73,6 +73,9 @@ bool pcCursorHidden();
 // 4-6 (bit 7 is the blink bit and is not drawn); mode 7 shows 0x07-style attributes as grey on
 // black, bright ones in 15, 0x70 as reverse, and no colour. No cursor is drawn.
 void pcRenderPage(uint8_t page, uint8_t* pixels);
+// How mode 7 draws a cell of attribute attr: the colour numbers of its glyph and of the rest of
+// the cell (0, 7 or 15), and whether its bottom scan line is drawn as an underline.
+bool pcMonochromeColours(uint8_t attr, uint8_t* fg, uint8_t* bg);
 // In graphics modes, the same colour numbers as the adapter holds them, without a copy (valid until
 // the next video call); nullptr in text modes and for a page the mode does not have.
 const uint8_t* pcGraphicsPagePixels(uint8_t page);

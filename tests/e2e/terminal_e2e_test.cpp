@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "e2e/e2e.h"
+#include "frontends/common/frame.h"
 #include "support/picture.h"
 #include "support/run.h"
 
@@ -414,6 +415,58 @@ TEST_F(TerminalEndToEnd, ColoursFollowWhatTheTerminalCanShow) {
         EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
         tmux("kill-server");
     }
+}
+
+// Mode 7 on a terminal that can show any colour is the monochrome monitor's green, the colours of
+// the headless shot of the same screen: the title in normal green on the dark, the highlight
+// reversed. No EGA colour is given anywhere.
+TEST_F(TerminalEndToEnd, ModeSevenIsShownInTheHeadlessShotsColours) {
+    for (const TempDir* where : {&dir, &reference}) writeSetupFile(*where, 1, 0);
+    RunResult headless = runKalvo(reference, {"--headless", "--keys", "<shot menu><Esc>"});
+    ASSERT_EQ(headless.status, 0) << headless.stderrText;
+    Picture menu = readShotPng(reference.file("menu.png"));
+    ASSERT_EQ(menu.palette, monochromePalette);
+    // A colour as a direct-colour terminal is given it, after "38" (text) or "48" (background).
+    auto direct = [](uint32_t rgb) {
+        return ";2;" + std::to_string(rgb >> 16) + ";" + std::to_string(rgb >> 8 & 0xFF) + ";" +
+               std::to_string(rgb & 0xFF) + "m";
+    };
+    auto given = [&](const char* layer, uint8_t colour) {
+        return std::string(layer) + direct(menu.palette[colour]);
+    };
+    // Row 0's "A" of KALVO and row 11's highlighted "R": the glyph's colour at its first lit pixel,
+    // the cell's background at the blank before it.
+    auto cellColours = [&](int row, int column) {
+        uint8_t background = menu.at(column * 8 - 1, row * 14);
+        uint8_t glyph = background;
+        for (int y = row * 14; y < row * 14 + 14 && glyph == background; ++y)
+            for (int x = column * 8; x < column * 8 + 8 && glyph == background; ++x)
+                glyph = menu.at(x, y);
+        return std::make_pair(glyph, background);
+    };
+    auto [titleGlyph, titleBackground] = cellColours(0, 1);
+    auto [highlightGlyph, highlightBackground] = cellColours(11, 29);
+    ASSERT_NE(highlightBackground, titleBackground) << "the highlight is reversed";
+
+    start("TERM=xterm-direct");
+    std::vector<std::string> shown;
+    pollUntil(5000, [&] {
+        shown = lines(tmux("capture-pane -p -e -t kalvo"));
+        return shown.size() > 20 && shown[18].find("Retrieve a File") != std::string::npos;
+    });
+    ASSERT_GT(shown.size(), 20u);
+    // The 80x25 area starts on line 7 of the 40-line pane.
+    for (const std::string& colour :
+         {given("\033[38", titleGlyph), given("\033[48", titleBackground)})
+        EXPECT_NE(shown[7].find(colour), std::string::npos) << shown[7];
+    for (const std::string& colour :
+         {given("\033[38", highlightGlyph), given("\033[48", highlightBackground)})
+        EXPECT_NE(shown[18].find(colour), std::string::npos) << shown[18];
+    for (const std::string& line : shown)
+        for (uint32_t ega : egaPalette)
+            EXPECT_EQ(line.find(direct(ega)), std::string::npos) << line;
+    keys("Escape");
+    EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
 }
 
 } // namespace

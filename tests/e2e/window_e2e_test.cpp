@@ -94,9 +94,10 @@ class WindowEndToEnd : public ::testing::Test {
     }
 
     // The picture shown in the screen's area (left, top, width x height) scaled back to 640x350
-    // colour numbers, each pixel read in the middle of the block of screen pixels it was
-    // stretched over; 0xFF where the colour is not one of the palette's.
-    Picture screenPicture(int left, int top, int width, int height) {
+    // colour numbers of palette, each pixel read in the middle of the block of screen pixels it
+    // was stretched over; 0xFF where the colour is not one of the palette's.
+    Picture screenPicture(int left, int top, int width, int height,
+                          const uint32_t* palette = egaPalette) {
         Picture picture;
         std::string path = dir.file("screen.xwd");
         x("xwd -root -silent -out " + path);
@@ -105,15 +106,12 @@ class WindowEndToEnd : public ::testing::Test {
         picture.width = 640;
         picture.height = 350;
         picture.pixels.resize(640 * 350);
+        picture.palette = palette;
         for (int y = 0; y < 350; ++y) {
             int row = top + middleOf(y, 350, height);
-            for (int column = 0; column < 640; ++column) {
-                uint32_t rgb = screen.at(left + middleOf(column, 640, width), row);
-                uint8_t colour = 0xFF;
-                for (int i = 0; i < 16; ++i)
-                    if (egaPalette[i] == rgb) colour = static_cast<uint8_t>(i);
-                picture.pixels[y * 640 + column] = colour;
-            }
+            for (int column = 0; column < 640; ++column)
+                picture.pixels[y * 640 + column] =
+                    colourNumberIn(palette, screen.at(left + middleOf(column, 640, width), row));
         }
         return picture;
     }
@@ -129,12 +127,15 @@ class WindowEndToEnd : public ::testing::Test {
         return count;
     }
 
-    // Waits until the screen's area shows the picture (drawing takes a moment), then compares.
+    // Waits until the screen's area shows the picture in its palette (drawing takes a moment),
+    // then compares.
     void expectShown(const Picture& expected, const std::string& what, int left, int top, int width,
                      int height) {
         int last = -1;
+        const uint32_t* palette = expected.palette != nullptr ? expected.palette : egaPalette;
         if (pollUntil(15000, [&] {
-                return (last = differences(screenPicture(left, top, width, height), expected)) == 0;
+                return (last = differences(screenPicture(left, top, width, height, palette),
+                                           expected)) == 0;
             }))
             return;
         ADD_FAILURE() << what << ": " << last << " pixels differ from the headless shot";
@@ -247,6 +248,34 @@ TEST_F(WindowEndToEnd, MenusChartAndRotationMatchTheHeadlessShots) {
 
     // Closing the window ends the program as its own quit does.
     ASSERT_TRUE(askWindowToClose(displayName, std::stoul(window)));
+    EXPECT_EQ(waitForExit(program, 5000), 0) << readFile(dir.file("kalvo.log"));
+    program = -1;
+}
+
+// Mode 7 in the window is the monochrome monitor's green, pixel for pixel the headless shot of the
+// same keys, and F12 writes that shot.
+TEST_F(WindowEndToEnd, ModeSevenIsShownAndShotAsTheHeadlessShot) {
+    // A set-up file of a Hercules card: the program runs in mode 7.
+    for (const TempDir* where : {&dir, &reference}) writeSetupFile(*where, 1, 0);
+    RunResult headless =
+        runKalvo(reference, {"--headless", "--keys", "<shot menu><Down><shot down><Esc>"});
+    ASSERT_EQ(headless.status, 0) << headless.stderrText;
+    Picture menu = readShotPng(reference.file("menu.png"));
+    Picture down = readShotPng(reference.file("down.png"));
+    ASSERT_EQ(menu.palette, monochromePalette);
+
+    startWindow();
+    expectWindowShows(menu, "main menu in mode 7");
+    key("Down");
+    expectWindowShows(down, "the highlight moved down");
+    windowKey("F12");
+    std::string shot = dir.file("kalvo-screen-001.png");
+    ASSERT_TRUE(pollUntil(5000, [&] { return fileExists(shot); }));
+    Picture written = readShotPng(shot);
+    EXPECT_EQ(written.palette, monochromePalette);
+    EXPECT_EQ(differences(written, down), 0);
+
+    key("Escape");
     EXPECT_EQ(waitForExit(program, 5000), 0) << readFile(dir.file("kalvo.log"));
     program = -1;
 }

@@ -1,5 +1,6 @@
 // Decoding the shots for the tests: the PNG through the tests' own reader with every pixel matched
-// exactly to a palette colour (a shot with any other colour is a fault, not something to round),
+// exactly to a colour of one palette (a shot with any other colour, or colours of both, is a
+// fault, not something to round),
 // the text by UTF-8 characters, and the golden comparison.
 #include "support/picture.h"
 
@@ -25,7 +26,8 @@ int Picture::count(uint8_t colour) const {
 
 namespace {
 
-// Reads any PNG into colour numbers; false with a reason on failure.
+// Reads any PNG into colour numbers of the first palette all of whose pixels it is in; false with
+// a reason on failure.
 bool decodePng(const std::string& path, Picture& picture, std::string& error) {
     PngPixels png;
     if (!readPngFile(path, png, error)) return false;
@@ -33,20 +35,27 @@ bool decodePng(const std::string& path, Picture& picture, std::string& error) {
     decoded.width = png.width;
     decoded.height = png.height;
     decoded.pixels.assign(png.argb.size(), 0);
-    for (size_t i = 0; i < png.argb.size(); i++) {
-        uint32_t pixel = png.argb[i];
-        const uint32_t* match = std::find(egaPalette, egaPalette + 16, pixel & 0xFFFFFF);
-        if ((pixel >> 24) != 0xFF || match == egaPalette + 16) {
-            std::ostringstream reason;
-            reason << path << ": pixel (" << i % png.width << ", " << i / png.width << ") is "
-                   << std::hex << pixel << ", not a colour of the EGA palette";
-            error = reason.str();
-            return false;
+    size_t furthest = 0;
+    for (const uint32_t* palette : {egaPalette, monochromePalette}) {
+        size_t i = 0;
+        for (; i < png.argb.size(); i++) {
+            uint32_t pixel = png.argb[i];
+            uint8_t colour = colourNumberIn(palette, pixel & 0xFFFFFF);
+            if ((pixel >> 24) != 0xFF || colour == 0xFF) break;
+            decoded.pixels[i] = colour;
         }
-        decoded.pixels[i] = static_cast<uint8_t>(match - egaPalette);
+        if (i == png.argb.size()) {
+            decoded.palette = palette;
+            picture = std::move(decoded);
+            return true;
+        }
+        furthest = std::max(furthest, i);
     }
-    picture = std::move(decoded);
-    return true;
+    std::ostringstream reason;
+    reason << path << ": pixel (" << furthest % png.width << ", " << furthest / png.width << ") is "
+           << std::hex << png.argb[furthest] << ", not a colour of the EGA palette nor of mode 7's";
+    error = reason.str();
+    return false;
 }
 
 // The number of UTF-8 characters in text (bytes that do not continue a sequence).
@@ -57,6 +66,12 @@ size_t utf8Length(const std::string& text) {
 }
 
 } // namespace
+
+uint8_t colourNumberIn(const uint32_t* palette, uint32_t rgb) {
+    for (int n = 15; n >= 0; n--)
+        if (palette[n] == rgb) return static_cast<uint8_t>(n);
+    return 0xFF;
+}
 
 Picture readShotPng(const std::string& path) {
     Picture picture;

@@ -1,5 +1,6 @@
-// Reading a run's shots back: NAME.png as the 640x350 colour numbers of the EGA palette, NAME.txt
-// as its 25 lines, and the comparison of a picture with a committed golden picture.
+// Reading a run's shots back: NAME.png as the 640x350 colour numbers of its palette (the EGA's,
+// or mode 7's monochrome monitor), NAME.txt as its 25 lines, and the comparison of a picture with a
+// committed golden picture.
 //
 //   Picture chart = readShotPng(dir.file("chart.png"));
 //   EXPECT_EQ(chart.at(320, 100), 4);
@@ -17,6 +18,9 @@ struct Picture {
     int height = 0;
     // Colour numbers 0-15, row by row.
     std::vector<uint8_t> pixels;
+    // The palette the picture's colours were found in: egaPalette, or monochromePalette (whose
+    // colours read back as 0, 7 and 15, the numbers the adapter draws mode 7 in).
+    const uint32_t* palette = nullptr;
     // The colour number at (x, y); 0xFF outside the picture (or for a picture that failed to
     // load), which no test expects.
     uint8_t at(int x, int y) const;
@@ -24,13 +28,18 @@ struct Picture {
     int count(uint8_t colour) const;
 };
 
-// Reads a shot PNG: every pixel must be exactly one of the 16 palette colours and the picture
-// 640x350; otherwise the test fails (and a picture of 0x0 is returned when it cannot be read).
+// Reads a shot PNG: every pixel must be exactly one of the colours of one palette (the EGA's, or
+// else mode 7's) and the picture 640x350; otherwise the test fails (and a picture of 0x0 is
+// returned when it cannot be read).
 Picture readShotPng(const std::string& path);
 // Reads a shot's text: the test fails unless it is 25 lines of 80 UTF-8 characters each.
 std::vector<std::string> readShotText(const std::string& path);
 // Characters column .. column + count - 1 of a line of UTF-8 text (by characters, not bytes).
 std::string textColumns(const std::string& line, int column, int count);
+// The colour number a colour shows in palette: for a palette that gives one colour to several
+// numbers (mode 7's), the highest of them, so that mode 7's colours read back as 0, 7 and 15.
+// 0xFF for a colour that is none of the palette's.
+uint8_t colourNumberIn(const uint32_t* palette, uint32_t rgb);
 
 // Compares a picture pixel for pixel with KALVO_SOURCE_DIR/tests/golden/<goldenName>.png. When
 // that file is missing it is written from the picture and the test fails: look at it, then commit

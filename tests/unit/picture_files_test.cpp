@@ -19,6 +19,8 @@
 #include "frontends/common/printout_files.h"
 #include "frontends/common/screenshot.h"
 #include "pc/fxprinter.h"
+#include "pc/video.h"
+#include "support/fixture.h"
 #include "support/picture.h"
 #include "support/png_reader.h"
 #include "support/run.h"
@@ -196,6 +198,38 @@ TEST(ShotPngTest, ReadsBackThroughTheGoldenReaderAsTheSameColourNumbers) {
     ASSERT_TRUE(writeColourPng(pixels.data(), 640, 350, dir.file("shot.png"), error)) << error;
     Picture picture = readShotPng(dir.file("shot.png"));
     EXPECT_EQ(picture.pixels, pixels);
+}
+
+class PageShotTest : public ProgramTest {};
+
+// A shot of the displayed page is in the palette of the page's mode, mode 7's monochrome green
+// in its PLTE, and reads back as the colour numbers the adapter drew.
+TEST_F(PageShotTest, CarriesThePaletteOfThePagesMode) {
+    struct Case {
+        uint8_t mode;
+        const uint32_t* palette;
+    } cases[] = {{7, monochromePalette}, {3, egaPalette}, {16, egaPalette}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        biosSetVideoMode(c.mode);
+        biosWriteCharAttr(0, 'K', 0x0F, 2); // bright
+        biosSetCursorPosition(0, 1, 0);
+        biosWriteCharAttr(0, 'V', 0x70, 2); // reverse in mode 7
+        std::string path = dir.file("page.png"), error;
+        ASSERT_TRUE(writePagePng(path, error)) << error;
+
+        std::vector<Chunk> chunks = pngChunks(readFile(path));
+        ASSERT_EQ(chunkTypes(chunks), "IHDR PLTE pHYs IDAT IEND");
+        ASSERT_EQ(chunks[1].data.size(), 48u);
+        for (int n = 0; n < 16; n++)
+            EXPECT_EQ(bigEndian(chunks[1].data, n * 3) >> 8, c.palette[n]) << "colour " << n;
+        Picture picture = readShotPng(path);
+        EXPECT_EQ(picture.palette, c.palette);
+        std::vector<uint8_t> drawn(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
+        pcRenderPage(0, drawn.data());
+        EXPECT_EQ(picture.pixels, drawn);
+    }
 }
 
 // Frames of noise, which compress to more than one chunk each: the first frame's rows in IDAT

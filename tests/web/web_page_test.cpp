@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontends/common/frame.h"
 #include "frontends/common/palette.h"
 #include "support/picture.h"
 #include "support/run.h"
@@ -130,6 +131,8 @@ void expectSamePicture(const std::string& webPath, const std::string& nativePath
     ASSERT_GT(native.width, 0) << nativePath;
     ASSERT_EQ(web.width, native.width) << webPath;
     ASSERT_EQ(web.height, native.height) << webPath;
+    EXPECT_EQ(web.palette, native.palette)
+        << webPath << " is in another palette than " << nativePath;
     size_t differences = 0, first = 0;
     for (size_t i = 0; i < web.pixels.size(); i++)
         if (web.pixels[i] != native.pixels[i] && differences++ == 0) first = i;
@@ -429,6 +432,26 @@ TEST_P(WebPageTest, KeysTypedOnThePageReachThePcAsTheirScriptNames) {
     EXPECT_EQ(visitLine(web, 4, "focus"), "screen");
 }
 
+// Mode 7 on the page is the monochrome monitor's green, as in every front-end: the canvas, and
+// the shot the button saves, are the headless shots of the same keys.
+TEST_P(WebPageTest, ModeSevenIsShownAndShotInTheMonochromeMonitorsColours) {
+    TempDir web, native;
+    // A set-up file of a Hercules card: the program runs in mode 7.
+    writeSetupFile(native, 1, 0);
+    writeFile(web, "hercules.sys", readFile(native.file("kalvo.sys")));
+    RunResult nativeRun =
+        runKalvo(native, {"--headless", "--keys", "<shot menu><Down><shot down><Esc>"});
+    ASSERT_EQ(nativeRun.status, 0) << nativeRun.stderrText;
+    ASSERT_EQ(readShotPng(native.file("menu.png")).palette, monochromePalette);
+    BrowserRun run = runBrowser(browser(), web,
+                                {"", "store:kalvo.sys=" + web.file("hercules.sys"), "",
+                                 R"(type:["ArrowDown"])", "click:shot"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    expectSamePicture(web.file("visit-3.png"), native.file("menu.png"));
+    expectSamePicture(web.file("visit-4.png"), native.file("down.png"));
+    expectSamePicture(web.file("kalvo-shot-001.png"), native.file("down.png"));
+}
+
 TEST_P(WebPageTest, AChosenOrDroppedFileIsInTheProgramsFolderUnderItsDosName) {
     for (const char* way : {"file:", "drop:"}) {
         SCOPED_TRACE(way);
@@ -457,12 +480,20 @@ TEST_P(WebPageTest, TheEndOfTheProgramIsShownWithItsStatusAndHowToStartAgain) {
     TempDir web;
     // EGA, LPT1, then Escape in the main menu: the program's own way out, status 0. The shot
     // after it is never taken, and the page says so.
-    BrowserRun run = runBrowser(browser(), web, {"<Enter><Enter><Esc><shot late>"});
+    // F12 and the shot button then save the program's last screen.
+    BrowserRun run = runBrowser(
+        browser(), web, {"<Enter><Enter><Esc><shot late>", R"(type:["F12"])", "click:shot"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(visitLine(web, 1), "ended 0");
     EXPECT_EQ(visitLine(web, 1, "ended"),
               "The program has ended (status 0). Reload the page to start again.");
     EXPECT_EQ(visitMessages(web, 1), "kalvo: shot late not taken: the program ended first\n");
+    TempDir native;
+    RunResult nativeRun =
+        runKalvo(native, {"--headless", "--final-shot", "end", "--keys", "<Enter><Enter><Esc>"});
+    ASSERT_EQ(nativeRun.status, 0) << nativeRun.stderrText;
+    expectSamePicture(web.file("kalvo-shot-001.png"), native.file("end.png"));
+    expectSamePicture(web.file("kalvo-shot-002.png"), native.file("end.png"));
 }
 
 TEST_P(WebPageTest, ABadKeyScriptIsReportedAndTheKeyboardStillWorks) {

@@ -1,7 +1,6 @@
-// Shots of the displayed page: the picture as a 4-bit PNG in the EGA palette, the cells as UTF-8
-// text.
-// Both come from the adapter's own state (pcRenderPage, pcCellChar), so a shot shows exactly what
-// every front-end shows.
+// Shots of the displayed page: the frame as a 4-bit PNG in its mode's palette, the cells as UTF-8
+// text. Both come from the adapter's own state (through the frame, and pcCellChar), so a shot
+// shows exactly what every front-end shows.
 #include "frontends/common/screenshot.h"
 
 #include <cerrno>
@@ -14,52 +13,36 @@
 #include "pc/savedfiles.h"
 #include "pc/video.h"
 
-// A pixel of the 640x350 screen on the monitor's 4:3 picture is 35/48 as wide as it is tall
-// (4/3 * 350 / 640): as pixels per unit, 48 across and 35 down.
-const uint32_t SCREEN_PIXELS_ACROSS = 48;
-const uint32_t SCREEN_PIXELS_DOWN = 35;
-
-void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* __restrict out) {
-    const uint8_t* __restrict in = pixels + static_cast<size_t>(y) * width;
-    // One pass over the pairs, which the compiler does many at a time.
-    int pairs = width / 2;
-    for (int i = 0; i < pairs; i++)
-        out[i] = static_cast<uint8_t>((in[2 * i] & 0x0F) << 4 | (in[2 * i + 1] & 0x0F));
-    if (width % 2 != 0) out[pairs] = static_cast<uint8_t>((in[width - 1] & 0x0F) << 4);
-}
-
-bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd,
-                          std::string& error) {
-    PngFormat format;
-    format.bitDepth = 4;
-    format.palette.assign(egaPalette, egaPalette + 16);
-    format.physX = SCREEN_PIXELS_ACROSS;
-    format.physY = SCREEN_PIXELS_DOWN;
-    format.physUnit = 0;
+bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd, std::string& error,
+                          const uint32_t* palette) {
     auto packRow = [&](int y, uint8_t* out) { packColourRow(pixels, width, y, out); };
-    return writePng(fd, width, height, format, packRow, error);
+    return writePng(fd, width, height, colourPngFormat(palette), packRow, error);
 }
 
-bool writeColourPng(const uint8_t* pixels, int width, int height, const std::string& path,
-                    std::string& error) {
+// Writes the picture at path as a name the user gave: "cannot write PATH: reason" on failure.
+static bool writeNamedColourPng(const uint8_t* pixels, int width, int height,
+                                const uint32_t* palette, const std::string& path,
+                                std::string& error) {
     return writeNamedOutput(
         path,
         [&](int fd, std::string& writeError) {
-            if (writeColourPngToFile(pixels, width, height, fd, writeError)) return true;
+            if (writeColourPngToFile(pixels, width, height, fd, writeError, palette)) return true;
             writeError = "cannot write " + path + ": " + writeError;
             return false;
         },
         error);
 }
 
+bool writeColourPng(const uint8_t* pixels, int width, int height, const std::string& path,
+                    std::string& error) {
+    return writeNamedColourPng(pixels, width, height, egaPalette, path, error);
+}
+
 bool writePagePng(const std::string& path, std::string& error) {
-    uint8_t page = pcDisplayedPage();
-    // A graphics page is written from the adapter's memory itself.
-    if (const uint8_t* pixels = pcGraphicsPagePixels(page))
-        return writeColourPng(pixels, PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, path, error);
-    std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
-    pcRenderPage(page, pixels.data());
-    return writeColourPng(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, path, error);
+    Frame frame;
+    frame.update();
+    return writeNamedColourPng(frame.pixels(), Frame::FRAME_WIDTH, Frame::FRAME_HEIGHT,
+                               frame.palette(), path, error);
 }
 
 std::string pageText(uint8_t page) {
@@ -81,4 +64,25 @@ bool writeShot(const char* name) {
     bool textWritten = writeNamedOutput(std::string(name) + ".txt", pageText(page), error);
     if (!textWritten) std::fprintf(stderr, "kalvo: shot: %s\n", error.c_str());
     return pictureWritten && textWritten;
+}
+
+bool writeNumberedShot(const std::string& stem, int& number, std::string& writtenPath,
+                       std::string& error) {
+    Frame frame;
+    frame.update();
+    PendingFile file;
+    std::vector<std::string> paths;
+    if (!file.create("", stem + ".png", error)) return false;
+    if (!writeColourPngToFile(frame.pixels(), Frame::FRAME_WIDTH, Frame::FRAME_HEIGHT, file.fd(),
+                              error, frame.palette())) {
+        error = "cannot write a screenshot: " + error;
+        return false;
+    }
+    if (!file.close("a screenshot", false, error) ||
+        !publishNumbered("", (stem + "-%03d").c_str(), number, 9999, {&file}, {".png"}, paths,
+                         error))
+        return false;
+    ++number;
+    writtenPath = paths[0];
+    return true;
 }

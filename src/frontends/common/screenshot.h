@@ -1,31 +1,38 @@
-// Shots of the PC's screen: the picture a monitor would show, as a PNG in the EGA default
-// palette (so that every pixel's colour number can be read back), and the characters of the
-// cells as 25 lines of 80 UTF-8 characters.
+// Shots of the PC's screen: the frame a monitor would show, as a 4-bit PNG in the palette of its
+// video mode (so that every pixel's colour number can be read back), and the characters of the
+// cells as 25 lines of 80 UTF-8 characters. Every front-end's shot is written here.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "frontends/common/frame.h"
 #include "frontends/common/palette.h"
 
-// Packs row y of width x height colour numbers (0-15, row by row) as a 4-bit PNG keeps it: two
-// pixels to a byte, the first in the high half.
-void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* out);
-// Writes width x height colour numbers (0-15, row by row) as a 4-bit PNG with the EGA palette in
-// its PLTE (colour number n is palette entry n) and the monitor's pixel shape in its pHYs, into an
-// open file. Returns false with the reason when the file cannot be written.
-bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd, std::string& error);
-// The same PNG at a path the user named, as writeNamedOutput writes it: a file is put there only
-// once complete (through a symlink, its target), a device or a pipe gets it straight. Returns
-// false with a one-line reason when it cannot be written.
+// Writes width x height colour numbers (0-15, row by row) as a 4-bit PNG with palette (16
+// colours) in its PLTE (colour number n is palette entry n) and the monitor's pixel shape in its
+// pHYs, into an open file. Returns false with the reason when the file cannot be written.
+bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd, std::string& error,
+                          const uint32_t* palette = egaPalette);
+// The same PNG in the EGA palette at a path the user named, as writeNamedOutput writes it: a file
+// is put there only once complete (through a symlink, its target), a device or a pipe gets it
+// straight. Returns false with a one-line reason when it cannot be written.
 bool writeColourPng(const uint8_t* pixels, int width, int height, const std::string& path,
                     std::string& error);
-// The displayed page's picture as writeColourPng writes it (pcRenderPage's colour numbers).
+// The frame of the displayed page as it is now, in its mode's palette, written as writeColourPng
+// writes a path.
 bool writePagePng(const std::string& path, std::string& error);
 // The text of a page: 25 lines of 80 characters, each ended by a line feed. Text modes give the
 // cells' characters; graphics modes the character last written into each cell (0 as a blank).
 std::string pageText(uint8_t page);
-// Writes NAME.png and NAME.txt of the displayed page, each as writeNamedOutput writes a name the
-// user gave. A file that cannot be written gets a message on standard error and false; the run
-// goes on.
+// Writes NAME.png (writePagePng) and NAME.txt of the displayed page, each as writeNamedOutput
+// writes a name the user gave. A file that cannot be written gets a message on standard error and
+// false; the run goes on.
 bool writeShot(const char* name);
+// The frame of the displayed page as writePagePng writes it, under the first free name
+// STEM-NNN.png (NNN from number on, three digits or more) in the current directory:
+// the picture is written whole under a hidden name first and then given its name, so that no
+// existing file (readable or not) and no second copy of the program loses its shot. number is
+// advanced past the name taken. Returns false with a one-line reason; writtenPath gets the name.
+bool writeNumberedShot(const std::string& stem, int& number, std::string& writtenPath,
+                       std::string& error);

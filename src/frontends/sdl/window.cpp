@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frontends/common/cp437.h"
-#include "frontends/common/palette.h"
+#include "frontends/common/frame.h"
 #include "frontends/common/screenshot.h"
 #include "frontends/sdl/window_icon.h"
 #include "pc/keyboard.h"
@@ -29,12 +29,11 @@ static constexpr int MINIMUM_HEIGHT = 240;
 
 static SDL_Window* window = nullptr;
 static constexpr size_t PAGE_PIXELS = static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT;
-// The page as the window shows it, colour numbers with the cursor drawn in, and the page as last
-// rendered; made at open, so that no memory is taken before the program runs.
+// The page as the window shows it, colour numbers with the cursor drawn in, and the frame as last
+// brought up to date; made at open, so that no memory is taken before the program runs.
 static std::vector<uint8_t> shownPixels;
-static std::vector<uint8_t> pagePixels;
+static Frame frame;
 static bool exposed = true;
-static uint64_t shownChanges = ~0ull;
 static Uint32 lastPoll = 0;
 // True while the program is inside an SDL call that talks to the display: an exit from there is
 // the display's connection breaking, and the window must then not be taken down through it.
@@ -65,16 +64,9 @@ struct Layout {
 static Layout layout;
 // Where the cursor was drawn into shownPixels, as page pixels; empty when it is not drawn.
 static SDL_Rect shownCursor = {0, 0, 0, 0};
-static bool shownMonochrome = false;
 // The window's place and size, and whether it was maximized, before it went full screen.
 static SDL_Rect windowedPlace = {0, 0, 0, 0};
 static bool windowedMaximized = false;
-
-// Mode 7 on a monochrome monitor: green phosphor, normal and bright.
-static uint32_t monochromeColour(uint8_t colour) {
-    if (colour == 0) return 0x001000;
-    return (colour & 8) ? 0x66FF66 : 0x22BB22;
-}
 
 static bool cursorPhase() {
     return (SDL_GetTicks() / BLINK_MS) % 2 == 0;
@@ -168,24 +160,12 @@ static void present() {
     if (whole) makeLayout(windowSurface);
     exposed = false;
 
-    // The page's rows that changed since they were last shown.
+    // The page's rows that changed since they were last shown (all of them when the palette did).
     int firstRow = PC_PIXEL_HEIGHT, endRow = 0;
-    uint64_t changes = pcVideoChanges();
-    bool monochrome = pcVideoMode() == 7;
-    if (changes != shownChanges || whole || monochrome != shownMonochrome) {
-        pcRenderPage(pcDisplayedPage(), pagePixels.data());
-        for (int y = 0; y < PC_PIXEL_HEIGHT; ++y) {
-            size_t offset = static_cast<size_t>(y) * PC_PIXEL_WIDTH;
-            if (!whole && monochrome == shownMonochrome &&
-                std::equal(pagePixels.begin() + offset,
-                           pagePixels.begin() + offset + PC_PIXEL_WIDTH,
-                           shownPixels.begin() + offset))
-                continue;
-            firstRow = std::min(firstRow, y);
-            endRow = y + 1;
-        }
-        shownChanges = changes;
-        shownMonochrome = monochrome;
+    if (whole) frame.forget();
+    if (frame.update()) {
+        firstRow = frame.firstChangedRow();
+        endRow = frame.endChangedRow();
     }
     SDL_Rect cursor = cursorBlinks() && cursorPhase() ? cursorRect() : SDL_Rect{0, 0, 0, 0};
     bool cursorMoved = cursor.x != shownCursor.x || cursor.y != shownCursor.y ||
@@ -201,7 +181,7 @@ static void present() {
     for (int i = 0; i < count; ++i)
         for (int y = areas[i].y; y < areas[i].y + areas[i].h; ++y) {
             size_t offset = static_cast<size_t>(y) * PC_PIXEL_WIDTH + areas[i].x;
-            std::copy_n(pagePixels.begin() + offset, areas[i].w, shownPixels.begin() + offset);
+            std::copy_n(frame.pixels() + offset, areas[i].w, shownPixels.begin() + offset);
         }
     if (cursor.w > 0) {
         int row = cursor.y / PC_CELL_HEIGHT, column = cursor.x / PC_CELL_WIDTH;
@@ -214,7 +194,7 @@ static void present() {
 
     uint32_t colours[16];
     for (int i = 0; i < 16; ++i) {
-        uint32_t rgb = monochrome ? monochromeColour(static_cast<uint8_t>(i)) : egaPalette[i];
+        uint32_t rgb = frame.colour(static_cast<uint8_t>(i));
         colours[i] =
             SDL_MapRGB(windowSurface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     }
@@ -237,31 +217,14 @@ static void present() {
 // Screenshot numbers count up through the run; names taken by anything are skipped.
 static int nextScreenshotNumber = 1;
 
-// F12: the displayed page as the headless shot draws it, never passed to the program. The picture
-// is written whole under a hidden name first and then given the first free counting name in the
-// current directory, so that no existing file (readable or not) and no second copy of the program
-// loses its screenshot.
+// F12: the displayed page as the headless shot writes it, under the first free counting name;
+// never passed to the program.
 static void writeScreenshot() {
-    std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
-    pcRenderPage(pcDisplayedPage(), pixels.data());
-    std::string error;
-    PendingFile file;
-    std::vector<std::string> paths;
-    bool ok = file.create("", "kalvo-screen.png", error);
-    if (ok &&
-        !writeColourPngToFile(pixels.data(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, file.fd(), error)) {
-        error = "cannot write a screenshot: " + error;
-        ok = false;
-    }
-    ok = ok && file.close("a screenshot", false, error) &&
-         publishNumbered("", "kalvo-screen-%03d", nextScreenshotNumber, 9999, {&file}, {".png"},
-                         paths, error);
-    if (ok) {
-        ++nextScreenshotNumber;
-        pcAddExitMessage("kalvo: screenshot written to " + paths[0]);
-    } else {
+    std::string path, error;
+    if (writeNumberedShot("kalvo-screen", nextScreenshotNumber, path, error))
+        pcAddExitMessage("kalvo: screenshot written to " + path);
+    else
         std::fprintf(stderr, "kalvo: %s\n", error.c_str());
-    }
 }
 
 // Full screen on the desktop's own mode and back to the window as it was. A window manager does
@@ -509,7 +472,6 @@ static bool windowOpen(std::string& error) {
     // The machine's own handlers take the signals, to end the run with 128 + signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!startVideo(error)) return false;
-    pagePixels.assign(PAGE_PIXELS, 0);
     shownPixels.assign(PAGE_PIXELS, 0);
     // A comfortable start: the largest 4:3 picture in about 80% of the usable screen.
     int width = 960, height = 720;
@@ -537,7 +499,7 @@ static bool windowOpen(std::string& error) {
         return false;
     }
     SDL_StartTextInput();
-    shownChanges = ~0ull;
+    frame = Frame();
     shownCursor = {0, 0, 0, 0};
     windowedPlace = {0, 0, 0, 0};
     windowedMaximized = false;

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "frontends/common/cp437.h"
-#include "frontends/common/palette.h"
+#include "frontends/common/frame.h"
 #include "frontends/terminal/charset.h"
 #include "frontends/terminal/kittygfx.h"
 #include "frontends/terminal/probe.h"
@@ -53,9 +53,10 @@ enum class Colours { NONE, EIGHT, SIXTEEN, PALETTE_256, DIRECT };
 static Colours colours = Colours::EIGHT;
 static short pairOf[16][16];
 static short nextPair = 1;
-// The graphics page rendered for reduction; made at open, so that no memory is taken before the
-// program runs.
-static std::vector<uint8_t> pagePixels;
+// The displayed page as the monitor shows it, for the pictures and the half blocks, and the
+// palette the colour pairs were made in (the frame's: mode 7 has its own).
+static Frame frame;
+static const uint32_t* pairPalette = nullptr;
 static std::chrono::steady_clock::time_point lastPresent;
 
 // How the chart screen is shown: half blocks, or one picture in a protocol the terminal speaks.
@@ -95,9 +96,9 @@ static const short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN
 static int terminalColour(int ega) {
     switch (colours) {
     case Colours::DIRECT:
-        return static_cast<int>(egaPalette[ega]);
+        return static_cast<int>(frame.colour(static_cast<uint8_t>(ega)));
     case Colours::PALETTE_256:
-        return terminalNearest256(egaPalette[ega]);
+        return terminalNearest256(frame.colour(static_cast<uint8_t>(ega)));
     default:
         return TERMINAL_COLOUR[ega & 7] + (ega & 8);
     }
@@ -145,9 +146,18 @@ static void putCp437(int line, int column, uint8_t character, attr_t attributes,
             attributes | (glyph.lineDrawing ? A_ALTCHARSET : A_NORMAL), pair);
 }
 
-// One text cell, in colour or as a monochrome monitor shows its attributes.
+// One text cell, in colour or as a monochrome monitor shows its attributes: in the monitor's own
+// colours where the terminal can show any colour or the 256 of its palette, else as the
+// terminal's normal, bright and reverse text.
 static void putTextCell(int line, int column, uint8_t character, uint8_t attribute,
                         bool monochrome) {
+    if (monochrome && colours >= Colours::PALETTE_256) {
+        uint8_t fg, bg;
+        attr_t attributes = pcMonochromeColours(attribute, &fg, &bg) ? A_UNDERLINE : A_NORMAL;
+        if (fg == bg) character = ' ';
+        putCp437(line, column, character, attributes, colourPair(fg, bg));
+        return;
+    }
     if (monochrome) {
         attr_t attributes = A_NORMAL;
         if ((attribute & 0x77) == 0x70) attributes |= A_REVERSE;
@@ -244,7 +254,6 @@ static void putPictureCell(int line, int column, uint8_t upper, uint8_t lower) {
 
 static void drawGraphicsPage(int columns, int lines) {
     uint8_t page = pcDisplayedPage();
-    pcRenderPage(page, pagePixels.data());
     TerminalPictureLayout layout = terminalPictureLayout(columns, lines);
     for (int cellRow = 0; cellRow < layout.halfRows / 2; ++cellRow) {
         for (int cellColumn = 0; cellColumn < layout.columns; ++cellColumn) {
@@ -254,8 +263,8 @@ static void drawGraphicsPage(int columns, int lines) {
             int yTop0 = half * DRAWING_ROWS / layout.halfRows;
             int yTop1 = (half + 1) * DRAWING_ROWS / layout.halfRows;
             int yBottom1 = (half + 2) * DRAWING_ROWS / layout.halfRows;
-            uint8_t upper = terminalBlockColour(pagePixels.data(), x0, yTop0, x1, yTop1);
-            uint8_t lower = terminalBlockColour(pagePixels.data(), x0, yTop1, x1, yBottom1);
+            uint8_t upper = terminalBlockColour(frame.pixels(), x0, yTop0, x1, yTop1);
+            uint8_t lower = terminalBlockColour(frame.pixels(), x0, yTop1, x1, yBottom1);
             putPictureCell(layout.top + cellRow, layout.left + cellColumn, upper, lower);
         }
     }
@@ -304,11 +313,9 @@ static bool drawPicturePage(int columns, int lines) {
         terminalPicturePlace(columns, lines, cellWidthPx, cellHeightPx, maxWidth, maxHeight);
     if (place.width <= 0 || place.height <= 0) return false;
     uint8_t page = pcDisplayedPage();
-    pcRenderPage(page, pagePixels.data());
     wanted.assign(static_cast<size_t>(place.width) * place.height, 0);
     for (int y = 0; y < place.height; ++y) {
-        const uint8_t* source =
-            &pagePixels[static_cast<size_t>(y * DRAWING_ROWS / place.height) * PC_PIXEL_WIDTH];
+        const uint8_t* source = frame.row(y * DRAWING_ROWS / place.height);
         for (int x = 0; x < place.width; ++x)
             wanted[static_cast<size_t>(y) * place.width + x] =
                 source[x * PC_PIXEL_WIDTH / place.width];
@@ -339,9 +346,10 @@ static void sendPicture() {
     if (pictures == Pictures::KITTY) {
         before += terminalKittyDelete(PICTURE_ID);
         picture = terminalKittyImage(wanted.data(), wantedPlace.width, wantedPlace.height,
-                                     egaPalette, PICTURE_ID);
+                                     frame.palette(), PICTURE_ID);
     } else {
-        picture = terminalSixel(wanted.data(), wantedPlace.width, wantedPlace.height, egaPalette);
+        picture =
+            terminalSixel(wanted.data(), wantedPlace.width, wantedPlace.height, frame.palette());
     }
     for (const std::string* part : {&before, &picture})
         std::fwrite(part->data(), 1, part->size(), stdout);
@@ -357,6 +365,13 @@ static void present() {
     int lines, columns;
     getmaxyx(stdscr, lines, columns);
     bool picture = false;
+    frame.update();
+    // Pairs are made from the frame's palette: a change to or from mode 7 makes them afresh.
+    if (frame.palette() != pairPalette) {
+        std::memset(pairOf, 0, sizeof pairOf);
+        nextPair = 1;
+        pairPalette = frame.palette();
+    }
     if (columns < PC_TEXT_COLUMNS || lines < TERMINAL_MIN_LINES) {
         drawTooSmall(columns, lines);
     } else {
@@ -460,7 +475,8 @@ static bool terminalOpen(std::string& error) {
     }
     std::string type;
     if (!terminalTypeUsable(type, error)) return false;
-    pagePixels.assign(static_cast<size_t>(PC_PIXEL_WIDTH) * PC_PIXEL_HEIGHT, 0);
+    frame = Frame();
+    pairPalette = nullptr;
     std::setlocale(LC_ALL, "");
     unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     struct termios before;

@@ -15,6 +15,8 @@ var Module = (function () {
   const fromUnicode = new Map();
   const printoutsSeen = new Set();
   let shotNumber = 0;
+  // The program's shot of its last screen, for the shots asked for once it has ended.
+  let finalShot = null;
   let savedSetup = null;
   // The kalvo.sys read back from IndexedDB into the program's folder at the start, or null.
   let storedSetup = null;
@@ -23,6 +25,8 @@ var Module = (function () {
   const told = {};
   const programTold = new Promise((resolve) => { told.resolve = resolve; });
 
+  // In the keys typed: a shot asked for, which the program's next key is then told of as -2.
+  const SHOT = "shot";
   // Named keys as the PC's bytes; extended keys as 0x100 + the scan code that follows the 0 byte.
   const plainKeys = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
   const extendedKeys = {
@@ -87,20 +91,35 @@ var Module = (function () {
       " characters)";
   }
 
-  // A key script's shot: the screen saved as NAME.png, or a line on the page saying why not.
-  function scriptShot(name) {
+  // A shot's PNG, as the program wrote it, offered as NAME.png.
+  function saveScreenshot(name, png) {
+    download(name + ".png", new Blob([png], { type: "image/png" }));
+  }
+
+  // The shot the program hands over: a key script's is saved as NAME.png, or a line on the page
+  // says why not; the page's own (name "") gets the next counting name; the final one is kept.
+  function programShot(name, png, final) {
+    if (final) {
+      finalShot = png;
+      return;
+    }
+    if (name === "") {
+      saveScreenshot("kalvo-shot-" + String(++shotNumber).padStart(3, "0"), png);
+      return;
+    }
     const problem = shotNameProblem(name);
-    if (problem === "") saveScreenshot(name);
+    if (problem === "") saveScreenshot(name, png);
     else showMessage("kalvo: shot " + quoted(name) + " not saved: " + problem);
   }
 
-  // The canvas's pixels are taken at the call; the download follows once they are a PNG.
-  function saveScreenshot(name) {
-    page.offered++;
-    canvas.toBlob((blob) => {
-      download(name + ".png", blob);
-      page.offered--;
-    }, "image/png");
+  // F12 and the shot button: the program writes the screen at its next wait for a key, in turn
+  // with the keys typed before; once it has ended, its last screen is saved.
+  function askForShot() {
+    if (document.body.dataset.kalvo === "ended") {
+      if (finalShot !== null) programShot("", finalShot, false);
+    } else {
+      keys.push(SHOT);
+    }
   }
 
   // The key a keydown gives the PC, or -1 for a key the PC has no use for (left to the browser).
@@ -127,7 +146,7 @@ var Module = (function () {
     if (!forPage(event)) return;
     if (event.key === "F12") {
       event.preventDefault();
-      saveScreenshot("kalvo-shot-" + String(++shotNumber).padStart(3, "0"));
+      askForShot();
       return;
     }
     const key = document.body.dataset.kalvo === "ended" ? -1 : pcKey(event);
@@ -342,25 +361,29 @@ var Module = (function () {
   }
 
   const page = {
-    // What the tests and a curious user can read: how many downloads the page has offered or
-    // is making (a shot being turned into a PNG), and the promise of the last store of kalvo.sys.
+    // What the tests and a curious user can read: how many downloads the page has offered, and
+    // the promise of the last store of kalvo.sys.
     offered: 0,
     saving: Promise.resolve(),
-    draw(rgba) {
-      image.data.set(rgba);
-      context.putImageData(image, 0, 0);
+    // Rows of the screen as RGBA, from row firstRow on.
+    draw(rgba, firstRow) {
+      const rowBytes = canvas.width * 4;
+      image.data.set(rgba, firstRow * rowBytes);
+      context.putImageData(image, 0, 0, 0, firstRow, canvas.width, rgba.length / rowBytes);
     },
     // The keys typed and not yet read by the program.
     pendingKeys() {
       return keys.length;
     },
     nextKey() {
-      return keys.length > 0 ? keys.shift() : -1;
+      if (keys.length === 0) return -1;
+      const key = keys.shift();
+      return key === SHOT ? -2 : key;
     },
     setState(state) {
       if (document.body.dataset.kalvo !== "ended") document.body.dataset.kalvo = state;
     },
-    shot: scriptShot,
+    shot: programShot,
     atWait() {
       scanPrintouts();
       keepSetup();
@@ -412,6 +435,9 @@ var Module = (function () {
   }
 
   function ended(status) {
+    // Shots asked for that the program never came to: its last screen.
+    for (const key of keys.splice(0))
+      if (key === SHOT && finalShot !== null) programShot("", finalShot, false);
     scanPrintouts();
     keepSetup();
     if (storedSetup !== null && status === told.setupFailureStatus) offerToForgetSetup();
@@ -442,7 +468,7 @@ var Module = (function () {
   });
   document.getElementById("forget").addEventListener("click", forgetSetup);
   document.getElementById("shot").addEventListener("click", () => {
-    saveScreenshot("kalvo-shot-" + String(++shotNumber).padStart(3, "0"));
+    askForShot();
     canvas.focus();
   });
   canvas.addEventListener("mousedown", () => canvas.focus());

@@ -71,21 +71,39 @@ std::vector<uint8_t> storedZlibStream(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> storedPng(int width, int height, int bitDepth, int dotsPerInch,
                                const std::vector<uint8_t>& packedRows) {
-    size_t rowBytes = (static_cast<size_t>(width) * bitDepth + 7) / 8;
+    PngFormat format;
+    format.bitDepth = bitDepth;
+    if (dotsPerInch > 0) {
+        format.physX = format.physY = static_cast<uint32_t>(dotsPerInch / 0.0254 + 0.5);
+        format.physUnit = 1;
+    }
+    return storedPng(width, height, format, packedRows);
+}
+
+std::vector<uint8_t> storedPng(int width, int height, const PngFormat& format,
+                               const std::vector<uint8_t>& packedRows) {
+    size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
     std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     putBigEndian32(header, static_cast<uint32_t>(width));
     putBigEndian32(header, static_cast<uint32_t>(height));
-    header.push_back(static_cast<uint8_t>(bitDepth));
-    header.push_back(0);                    // greyscale
-    header.insert(header.end(), {0, 0, 0}); // deflate, adaptive filtering, no interlace
+    header.push_back(static_cast<uint8_t>(format.bitDepth));
+    header.push_back(format.palette.empty() ? 0 : 3); // greyscale or palette
+    header.insert(header.end(), {0, 0, 0});           // deflate, adaptive filtering, no interlace
     putChunk(out, "IHDR", header);
-    if (dotsPerInch > 0) {
+    if (!format.palette.empty()) {
+        std::vector<uint8_t> palette;
+        for (uint32_t rgb : format.palette)
+            palette.insert(palette.end(),
+                           {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                            static_cast<uint8_t>(rgb)});
+        putChunk(out, "PLTE", palette);
+    }
+    if (format.physX != 0 || format.physY != 0) {
         std::vector<uint8_t> phys;
-        uint32_t perMetre = static_cast<uint32_t>(dotsPerInch / 0.0254 + 0.5);
-        putBigEndian32(phys, perMetre);
-        putBigEndian32(phys, perMetre);
-        phys.push_back(1);
+        putBigEndian32(phys, format.physX);
+        putBigEndian32(phys, format.physY);
+        phys.push_back(format.physUnit);
         putChunk(out, "pHYs", phys);
     }
     // Each row behind its filter byte 0 (none).

@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/png.h"
+
 // The zlib stream (header, stored blocks, Adler-32) that holds bytes without compression.
 std::vector<uint8_t> storedZlibStream(const std::vector<uint8_t>& bytes);
 
-// A whole PNG file of a width x height greyscale picture whose rows are already packed at bitDepth
-// bits a pixel ((width * bitDepth + 7) / 8 bytes a row, the first pixel in the high bits).
-// dotsPerInch 0: no pHYs chunk.
+// A whole PNG file of a width x height picture of format (its bit depth, palette and pHYs; its
+// compression level is not used) whose rows are already packed at the format's bit depth
+// ((width * bitDepth + 7) / 8 bytes a row, the first pixel in the high bits).
+std::vector<uint8_t> storedPng(int width, int height, const PngFormat& format,
+                               const std::vector<uint8_t>& packedRows);
+// The same of a greyscale picture. dotsPerInch 0: no pHYs chunk.
 std::vector<uint8_t> storedPng(int width, int height, int bitDepth, int dotsPerInch,
                                const std::vector<uint8_t>& packedRows);
 

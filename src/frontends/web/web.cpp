@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frontends/common/cp437.h"
-#include "frontends/common/palette.h"
+#include "frontends/common/frame.h"
 #include "frontends/headless/keyscript.h"
 #include "frontends/web/storedpng.h"
 #include "pc/fxprinter.h"
@@ -23,12 +23,17 @@
 #include "pc/video.h"
 
 // clang-format off
-EM_JS(void, jsDrawScreen, (const uint8_t* rgba), {
-    Module.kalvoPage.draw(HEAPU8.subarray(rgba, rgba + 640 * 350 * 4));
+// Rows firstRow..endRow - 1 of the screen, as RGBA from the start of row firstRow.
+EM_JS(void, jsDrawScreen, (const uint8_t* rgba, int firstRow, int endRow), {
+    Module.kalvoPage.draw(HEAPU8.subarray(rgba, rgba + (endRow - firstRow) * 640 * 4), firstRow);
 });
 EM_JS(int, jsNextKey, (), { return Module.kalvoPage.nextKey(); });
 EM_JS(void, jsSetState, (const char* state), { Module.kalvoPage.setState(UTF8ToString(state)); });
-EM_JS(void, jsShot, (const char* name), { Module.kalvoPage.shot(UTF8ToString(name)); });
+// A shot's PNG for the page to offer: a key script's under its name, the page's own (name "") under
+// the page's next counting name, and the last one (final) kept for the page's shots after the end.
+EM_JS(void, jsShot, (const char* name, const uint8_t* png, size_t size, int final), {
+    Module.kalvoPage.shot(UTF8ToString(name), HEAPU8.slice(png, png + size), final !== 0);
+});
 EM_JS(void, jsAtWait, (), { Module.kalvoPage.atWait(); });
 // clang-format on
 
@@ -46,19 +51,42 @@ constexpr int KEY_LOOK_MS = 10;
 // How long the program may run a key script's keys without giving the browser its turn: the page
 // stays live (and shows the screen now and then) through a script of any length.
 constexpr double SCRIPT_SLICE_MS = 200;
+// What the page's next key is when the user asked for a shot (the button, F12).
+constexpr int WEB_SHOT = -2;
+
+// The page's canvas shows the frame; only the rows that changed since it was last drawn go over.
+Frame frame;
 
 void webPresent() {
-    static std::vector<uint8_t> colours(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
     static std::vector<uint8_t> rgba(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT * 4);
-    pcRenderPage(pcDisplayedPage(), colours.data());
-    for (size_t i = 0; i < colours.size(); i++) {
-        uint32_t rgb = egaPalette[colours[i] & 0x0F];
-        rgba[i * 4] = static_cast<uint8_t>(rgb >> 16);
-        rgba[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
-        rgba[i * 4 + 2] = static_cast<uint8_t>(rgb);
-        rgba[i * 4 + 3] = 255;
+    if (!frame.update()) return;
+    int first = frame.firstChangedRow(), end = frame.endChangedRow();
+    uint8_t* out = rgba.data();
+    for (int y = first; y < end; y++) {
+        const uint8_t* row = frame.row(y);
+        for (int x = 0; x < PC_PIXEL_WIDTH; x++, out += 4) {
+            uint32_t rgb = frame.colour(row[x]);
+            out[0] = static_cast<uint8_t>(rgb >> 16);
+            out[1] = static_cast<uint8_t>(rgb >> 8);
+            out[2] = static_cast<uint8_t>(rgb);
+            out[3] = 255;
+        }
     }
-    jsDrawScreen(rgba.data());
+    jsDrawScreen(rgba.data(), first, end);
+}
+
+// The displayed page as the shots of every front-end write it (the frame as a 4-bit PNG in its
+// mode's palette), handed to the page under name.
+void offerShot(const char* name, bool final) {
+    Frame shot;
+    shot.update();
+    size_t rowBytes = (PC_PIXEL_WIDTH + 1) / 2;
+    std::vector<uint8_t> rows(rowBytes * PC_PIXEL_HEIGHT);
+    for (int y = 0; y < PC_PIXEL_HEIGHT; y++)
+        packColourRow(shot.pixels(), PC_PIXEL_WIDTH, y, rows.data() + rowBytes * y);
+    std::vector<uint8_t> png =
+        storedPng(PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, colourPngFormat(shot.palette()), rows);
+    jsShot(name, png.data(), png.size(), final ? 1 : 0);
 }
 
 void showState(const char* state) {
@@ -95,7 +123,7 @@ void webWaitInput() {
         if (nextStep < script.size() && script.kind(nextStep) == ScriptStep::SHOT) {
             webPresent();
             while (nextStep < script.size() && script.kind(nextStep) == ScriptStep::SHOT) {
-                jsShot(script.shotName(nextStep).c_str());
+                offerShot(script.shotName(nextStep).c_str(), false);
                 nextStep++;
             }
         }
@@ -115,6 +143,10 @@ void webWaitInput() {
         if (!shown) showPage();
         shown = true;
         int key = jsNextKey();
+        if (key == WEB_SHOT) {
+            offerShot("", false);
+            continue;
+        }
         if (key >= 0) {
             if (key >= 0x100)
                 pcPushExtendedKey(static_cast<uint8_t>(key - 0x100));
@@ -132,6 +164,7 @@ void webWaitInput() {
 // the headless front-end does.
 void webClose() {
     webPresent();
+    offerShot("", true);
     for (size_t step = nextStep; step < script.size(); step++)
         if (script.kind(step) == ScriptStep::SHOT)
             std::fprintf(stderr, "kalvo: shot %s not taken: the program ended first\n",

@@ -1,0 +1,62 @@
+// The picture every front-end presents and every shot writes: the displayed page as 640x350
+// colour numbers, the palette its video mode is seen in, and the rows that changed since the
+// frame was last brought up to date. No front-end colours a pixel of its own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frontends/common/palette.h"
+#include "frontends/common/png.h"
+
+// Mode 7 on a monochrome monitor: green phosphor, dark, normal (7) and bright (15). The adapter
+// draws that mode in colour numbers 0, 7 and 15 only.
+extern const uint32_t monochromePalette[16];
+// The palette a video mode is seen in, 0xRRGGBB by colour number: the monochrome monitor's for
+// mode 7, the EGA's for every other mode.
+const uint32_t* videoModePalette(uint8_t mode);
+
+// The displayed page as the monitor shows it. Text pages are drawn with the 8x14 font as
+// pcRenderPage draws them, without the cursor: a front-end that shows a blinking cursor draws it
+// over the frame in the frame's palette, and a shot has none.
+class Frame {
+  public:
+    // Brings the frame up to the displayed page (the first call takes its memory). Returns whether
+    // any row changed since the last update; firstChangedRow..endChangedRow then covers them all.
+    // A change of palette (a change to or from mode 7) changes every row.
+    bool update();
+    // Makes the next update report every row as changed, as for a window drawn afresh.
+    void forget() { forgotten_ = true; }
+
+    // 640x350 colour numbers (0-15), row by row; empty before the first update.
+    const uint8_t* pixels() const { return pixels_.data(); }
+    const uint8_t* row(int y) const {
+        return pixels_.data() + static_cast<size_t>(y) * FRAME_WIDTH;
+    }
+    // The palette of the mode the frame was last brought up to date in (the EGA's before that).
+    const uint32_t* palette() const { return palette_; }
+    // The palette's colour of a colour number.
+    uint32_t colour(uint8_t number) const { return palette_[number & 0x0F]; }
+    int firstChangedRow() const { return firstChanged_; }
+    int endChangedRow() const { return endChanged_; }
+
+    static constexpr int FRAME_WIDTH = 640;
+    static constexpr int FRAME_HEIGHT = 350;
+
+  private:
+    std::vector<uint8_t> pixels_;
+    std::vector<uint8_t> drawn_;
+    const uint32_t* palette_ = egaPalette;
+    uint64_t changes_ = 0;
+    bool forgotten_ = true;
+    int firstChanged_ = 0;
+    int endChanged_ = 0;
+};
+
+// Packs row y of width x height colour numbers (0-15, row by row) as a 4-bit PNG keeps it: two
+// pixels to a byte, the first in the high half.
+void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* out);
+// How a shot of the screen is kept as a PNG: 4-bit colour numbers, palette (16 colours, the
+// frame's) in its PLTE, so that colour number n is palette entry n, and the monitor's pixel shape
+// in its pHYs.
+PngFormat colourPngFormat(const uint32_t* palette);
