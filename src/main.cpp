@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     if (!parseMachineSwitches(argc, argv, switches, error))
         machineFails(error, !switches.outputsRefused);
     if (switches.showHelp) {
-        std::fputs(machineUsage(), stdout);
+        std::fputs(machineUsage().c_str(), stdout);
         return 0;
     }
     if (switches.showVersion) {
@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
     // Before the front-end opens: a signal while it sets up (the terminal's questions) is only
     // recorded, and the program ends at the next safe point with the terminal as it was.
     pcRecordSignals();
-    frontend = openFrontend(frontend, error);
-    if (frontend == nullptr) machineFails(error, false);
+    // The front-end reads its own switches as it opens: a bad one is a bad command line.
+    bool badSwitch = false;
+    frontend = openFrontend(frontend, switches.frontendSwitches, error, badSwitch);
+    if (frontend == nullptr) machineFails(error, badSwitch);
     pcSetFrontend(entryFrontend(frontend));
     // A key script has no poll: the waits that look for a key without blocking ask it instead.
     if (frontend->keysOnlyWhenAsked) pcSetScriptedKeys(entryFrontend(frontend)->waitInput);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "frontends/frontend.h"
+#include "frontends/headless/headless.h"
+#include "frontends/terminal/terminal.h"
 #include "pc/machine.h"
 #include "shell/mainmenu.h"
 
@@ -23,6 +25,26 @@ std::string parse(const std::vector<std::string>& args, MachineSwitches& switche
     std::string error;
     bool accepted =
         parseMachineSwitches(static_cast<int>(words.size()), argv.data(), switches, error);
+    EXPECT_EQ(accepted, error.empty()) << error;
+    return error;
+}
+
+// Parses a command line and, when the machine takes it, has the chosen front-end read its own
+// switches as its open does; returns the first refusal ("" when both accept).
+std::string refusal(const std::vector<std::string>& args) {
+    MachineSwitches switches;
+    std::string error = parse(args, switches);
+    if (!error.empty() || switches.frontend == nullptr) return error;
+    std::vector<PcSwitch> own;
+    for (const FrontendSwitch& one : switches.frontendSwitches)
+        own.push_back({one.name, one.value.c_str()});
+    std::string name = switches.frontend->name;
+    TerminalGraphics graphics;
+    bool accepted = true;
+    if (name == "terminal")
+        accepted = terminalReadSwitches(own.data(), own.size(), graphics, error);
+    else if (name == "headless")
+        accepted = headlessReadSwitches(own.data(), own.size(), error);
     EXPECT_EQ(accepted, error.empty()) << error;
     return error;
 }
@@ -79,14 +101,36 @@ TEST(SwitchTableTest, CommandLinesChooseTheirFrontend) {
     ASSERT_EQ(batch.batch.views.size(), 2u);
     EXPECT_EQ(batch.batch.views[1].horizontal, 90);
     EXPECT_EQ(batch.batch.views[1].perspective, 9);
+    // A front-end's own switches go to it as given, in order, for its open to read.
     for (auto [name, kind] : {std::pair{"auto", TerminalGraphics::AUTO},
                               {"sixel", TerminalGraphics::SIXEL},
                               {"kitty", TerminalGraphics::KITTY},
                               {"blocks", TerminalGraphics::BLOCKS}}) {
         MachineSwitches terminal;
-        ASSERT_EQ(parse({"--terminal", "--graphics", name}, terminal), "");
-        EXPECT_EQ(terminal.terminalGraphics, kind) << name;
+        ASSERT_EQ(parse({"--terminal", "--graphics", "blocks", std::string("--graphics=") + name},
+                        terminal),
+                  "");
+        ASSERT_EQ(terminal.frontendSwitches.size(), 2u);
+        EXPECT_STREQ(terminal.frontendSwitches[1].name, "--graphics");
+        EXPECT_EQ(terminal.frontendSwitches[1].value, name);
+        // The last one given counts.
+        const PcSwitch given[] = {{"--graphics", "blocks"}, {"--graphics", name}};
+        TerminalGraphics graphics = TerminalGraphics::AUTO;
+        std::string error;
+        ASSERT_TRUE(terminalReadSwitches(given, 2, graphics, error));
+        EXPECT_EQ(graphics, kind) << name;
     }
+    MachineSwitches headless;
+    ASSERT_EQ(parse({"--final-shot", "end", "--headless", "--keys", "ab<Enter>", "--start-mode=7"},
+                    headless),
+              "");
+    ASSERT_EQ(headless.frontendSwitches.size(), 2u);
+    EXPECT_STREQ(headless.frontendSwitches[0].name, "--final-shot");
+    EXPECT_EQ(headless.frontendSwitches[0].value, "end");
+    EXPECT_STREQ(headless.frontendSwitches[1].name, "--keys");
+    EXPECT_EQ(headless.frontendSwitches[1].value, "ab<Enter>");
+    EXPECT_EQ(headless.start.videoMode, 7);
+    EXPECT_EQ(refusal({"--headless", "--keys", "<Esc>", "--final-shot", "end"}), "");
     MachineSwitches machine;
     ASSERT_EQ(parse({"--start-mode", "16", "--start-page=1", "--lpt3", "none"}, machine), "");
     EXPECT_EQ(machine.start.videoMode, 16);
@@ -127,8 +171,10 @@ TEST(SwitchTableTest, BadCommandLinesAreRefusedWithOneLine) {
         {{"--terminal", "--graphics", "ascii"},
          "invalid graphics 'ascii' (auto, sixel, kitty or blocks)"},
         {{"--terminal", "--graphics", ""}, "invalid graphics '' (auto, sixel, kitty or blocks)"},
-        {{"--keys", "a", "--keys-file", "b"},
+        {{"--headless", "--keys", "a", "--keys-file", "b"},
          "options '--keys' and '--keys-file' cannot both be given"},
+        {{"--keys", "a", "--keys-file", "b"}, "option '--keys' needs '--headless'"},
+        {{"--headless", "--keys", "ab<Nope>"}, "key script: unknown key <Nope> at character 3"},
         // The batch switches: the first given named, and nothing of the other front-ends.
         {{"--png", "x.png"}, "option '--png' needs '--render'"},
         {{"--view", "1,2,3", "--png", "x.png"}, "option '--view' needs '--render'"},
@@ -146,10 +192,7 @@ TEST(SwitchTableTest, BadCommandLinesAreRefusedWithOneLine) {
         {{"--render", "S.DAT", "--png", "x.png", "--view", "91,0,0"},
          "invalid view '91,0,0' (H,V,P: angles 0 to 90, perspective number 0 to 9)"},
     };
-    for (const Case& c : cases) {
-        MachineSwitches switches;
-        EXPECT_EQ(parse(c.args, switches), c.error) << describe(c.args);
-    }
+    for (const Case& c : cases) EXPECT_EQ(refusal(c.args), c.error) << describe(c.args);
 }
 
 // A front-end with a title bar of its own: every title it is given.

@@ -13,10 +13,10 @@
 static constexpr uint8_t ESCAPE_KEY = 27;
 static int keysAsked = 0;
 
-static bool batchOpen(std::string&) {
+static PcOpenResult batchOpen(const PcSwitch*, size_t, std::string&) {
     keysAsked = 0;
     pcSetConsoleCopy(pcCopyConsoleToStderr);
-    return true;
+    return PcOpenResult::OPENED;
 }
 
 // Only a failure screen asks for a key ("Press Any Key..."): Escape answers it, and cancels

@@ -13,6 +13,23 @@
 // this many, with PC_EXIT_SCRIPT_DONE.
 constexpr int BATCH_MAX_KEYS = 100;
 
+// The batch chart's lines of --help.
+inline constexpr char BATCH_USAGE[] =
+    "Batch charts (no screen, no keys, no kalvo.sys):\n"
+    "  --render DATAFILE   draws the chart of DATAFILE as the program first shows it\n"
+    "  --png OUT.png       the picture: the chart screen, 640x350 in EGA colours\n"
+    "  --svg OUT.svg       the same drawing as vector lines and faces, 640x480 units,\n"
+    "  --pdf OUT.pdf       without the command line (any mix of the three)\n"
+    "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"
+    "                      angle V (0 to 90) and perspective number P (0 to 9); each\n"
+    "                      further --view writes OUT-2.png, OUT-3.png ...\n"
+    "  --animate TURN.png  an animated PNG of the chart turning from 0 to 90 degrees\n"
+    "                      and back, at the first view's vertical angle and\n"
+    "                      perspective (default 18 and 0), looping\n"
+    "  --print DIR         prints each picture's chart too, on the virtual printer,\n"
+    "                      into DIR (made if missing): kalvo-print-NNN.png and .pdf\n"
+    "                      pages, and the raw stream appended to kalvo-lpt1.prn\n";
+
 // A view as the chart screen's commands set it: angles 0-90, perspective number 0-9.
 struct BatchView {
     int16_t horizontal;
