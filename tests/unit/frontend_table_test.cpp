@@ -1,8 +1,11 @@
 // The front-end table and the machine's switches: which front-end a command line chooses and the
-// one line that refuses a bad one, before anything is built; and the run's title, which the
-// program gives through the machine to a front-end that has a place for it.
+// one line that refuses a bad one, before anything is built; the switches as --help, the manual
+// page and the README name them; and the run's title, which the program gives through the machine
+// to a front-end that has a place for it.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "frontends/terminal/terminal.h"
 #include "pc/machine.h"
 #include "shell/mainmenu.h"
+#include "support/run.h"
 
 namespace {
 
@@ -193,6 +197,114 @@ TEST(SwitchTableTest, BadCommandLinesAreRefusedWithOneLine) {
          "invalid view '91,0,0' (H,V,P: angles 0 to 90, perspective number 0 to 9)"},
     };
     for (const Case& c : cases) EXPECT_EQ(refusal(c.args), c.error) << describe(c.args);
+}
+
+// Whether text names the switch as a whole word, followed by its value name when it takes one
+// ("--keys SCRIPT", "--keys=SCRIPT", never "--keys-file").
+bool namesSwitch(const std::string& text, const SwitchName& option) {
+    std::string expected = option.name;
+    for (size_t at = text.find(expected); at != std::string::npos;
+         at = text.find(expected, at + 1)) {
+        size_t end = at + expected.size();
+        if (option.valueName != nullptr) {
+            if (end >= text.size() || (text[end] != ' ' && text[end] != '=')) continue;
+            if (text.compare(end + 1, std::string(option.valueName).size(), option.valueName) != 0)
+                continue;
+            end += 1 + std::string(option.valueName).size();
+        }
+        if (end == text.size()) return true;
+        char next = text[end];
+        if (!std::isalnum(static_cast<unsigned char>(next)) && next != '-' && next != '.')
+            return true;
+    }
+    return false;
+}
+
+// The switches a text names: every "--word" in it.
+std::vector<std::string> switchesNamed(const std::string& text) {
+    std::vector<std::string> names;
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 1)) {
+        if (at + 2 >= text.size() || !std::islower(static_cast<unsigned char>(text[at + 2])))
+            continue;
+        size_t end = at + 2;
+        while (end < text.size() &&
+               (std::islower(static_cast<unsigned char>(text[end])) ||
+                std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+            end++;
+        names.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return names;
+}
+
+// The manual page's OPTIONS as plain text: the lines up to the next section, without the font
+// changes, quotes and escapes of the page's markup.
+std::string manualOptions(const std::string& page) {
+    size_t begin = page.find("\n.SH OPTIONS\n");
+    EXPECT_NE(begin, std::string::npos);
+    size_t end = page.find("\n.SH ", begin + 1);
+    std::string text;
+    std::istringstream lines(page.substr(begin, end - begin));
+    for (std::string line; std::getline(lines, line);) {
+        std::string plain;
+        for (size_t i = 0; i < line.size(); i++) {
+            if (line.compare(i, 2, "\\-") == 0) {
+                plain += '-';
+                i++;
+            } else if (line.compare(i, 2, "\\f") == 0) {
+                i += 2;
+            } else if (line[i] != '"') {
+                plain += line[i];
+            }
+        }
+        // A macro's name is no text: ".BI --keys  SCRIPT" names "--keys SCRIPT".
+        if (plain.rfind('.', 0) == 0) plain = plain.substr(std::min(plain.find(' '), plain.size()));
+        std::string spaced;
+        for (char ch : plain)
+            if (ch != ' ' || (!spaced.empty() && spaced.back() != ' ')) spaced += ch;
+        text += spaced + "\n";
+    }
+    return text;
+}
+
+// The README's table of switches: the first cell of each row, with the table's escapes undone.
+std::string readmeSwitchCells(const std::string& readme) {
+    size_t begin = readme.find("| switch | what it does |");
+    EXPECT_NE(begin, std::string::npos);
+    size_t end = readme.find("\n\n", begin);
+    std::string cells;
+    std::istringstream rows(readme.substr(begin, end - begin));
+    for (std::string row; std::getline(rows, row);) {
+        size_t close = row.find(" | ");
+        std::string cell = row.substr(0, close);
+        for (size_t at = cell.find("\\|"); at != std::string::npos; at = cell.find("\\|", at))
+            cell.erase(at, 1);
+        cells += cell + "\n";
+    }
+    return cells;
+}
+
+TEST(SwitchDocsTest, HelpManualAndReadmeNameEverySwitchWithItsValue) {
+    const std::string help = machineUsage();
+    const std::string manual =
+        manualOptions(readFile(std::string(KALVO_SOURCE_DIR) + "/share/man/kalvo.1"));
+    const std::string readme =
+        readmeSwitchCells(readFile(std::string(KALVO_SOURCE_DIR) + "/README.md"));
+    const std::vector<SwitchName> options = machineSwitchNames();
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"--help", &help}, {"the manual's OPTIONS", &manual}, {"the README's table", &readme}};
+    for (const auto& [where, text] : texts) {
+        for (const SwitchName& option : options)
+            EXPECT_TRUE(namesSwitch(*text, option))
+                << where << " does not name " << option.name << " "
+                << (option.valueName != nullptr ? option.valueName : "");
+        // Nor does any of them name a switch the program does not take.
+        for (const std::string& named : switchesNamed(*text)) {
+            bool known = false;
+            for (const SwitchName& option : options) known = known || named == option.name;
+            EXPECT_TRUE(known) << where << " names " << named << ", which is no switch";
+        }
+    }
 }
 
 // A front-end with a title bar of its own: every title it is given.
