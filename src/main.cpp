@@ -8,6 +8,7 @@
 
 #include "batch/batchchart.h"
 #include "batch/check.h"
+#include "frontends/batch/batch.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/frontend.h"
 #include "pc/machine.h"
@@ -30,8 +31,7 @@ int main(int argc, char** argv) {
     installVirtualPrinter();
     MachineSwitches switches;
     std::string error;
-    if (!parseMachineSwitches(argc, argv, switches, error))
-        machineFails(error, !switches.outputsRefused);
+    if (!parseMachineSwitches(argc, argv, switches, error)) machineFails(error, true);
     if (switches.showHelp) {
         std::fputs(machineUsage().c_str(), stdout);
         return 0;
@@ -74,6 +74,6 @@ int main(int argc, char** argv) {
     // A key script has no poll: the waits that look for a key without blocking ask it instead.
     if (frontend->keysOnlyWhenAsked) pcSetScriptedKeys(entryFrontend(frontend)->waitInput);
     pcInstallExitHook();
-    if (switches.batchRun) runBatchChart(switches.batch);
+    if (switches.batchRun) runBatchChart(batchJob());
     kalvoMain();
 }

@@ -3,18 +3,12 @@
 // and never a half-started program.
 #include "frontends/frontend.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "frontends/batch/batch.h"
 #include "frontends/frontend_module.h"
 #include "frontends/headless/headless.h"
 #include "frontends/terminal/terminal.h"
-#include "pc/fxprinter.h"
 
 // A switch's value: the next argument, or the text after '=' in "--name=value" (inlineValue, into
 // the argument); nullptr with the reason when it has none.
@@ -34,30 +28,6 @@ static bool parseNumber(const std::string& text, int& number) {
     for (char ch : text) {
         if (ch < '0' || ch > '9') return false;
         number = number * 10 + (ch - '0');
-    }
-    return true;
-}
-
-// --print's directory: made when missing (one level, as mkdir does), refused when it is something
-// else. The refusal of what is there comes first, before anything is made.
-static bool printDirectoryAllowed(const std::string& path, std::string& error) {
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-        error = "option '--print': '" + path + "' is not a directory";
-        return false;
-    }
-    return true;
-}
-static bool makePrintDirectory(const std::string& path, std::string& error) {
-    struct stat info;
-    // Another copy of the program may make the directory at the same moment: that is no error.
-    if (stat(path.c_str(), &info) != 0 && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-        error = "option '--print': cannot make directory '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        error = "option '--print': '" + path + "' is not a directory";
-        return false;
     }
     return true;
 }
@@ -116,40 +86,6 @@ struct SwitchRule {
 
 } // namespace
 
-static bool setDataFile(SwitchParse& parse, const std::string& value, std::string&) {
-    parse.switches.batch.dataFile = value;
-    return true;
-}
-static bool setPicture(SwitchParse& parse, const std::string& value, std::string&) {
-    parse.switches.batch.picturePath = value;
-    return true;
-}
-static bool setSvg(SwitchParse& parse, const std::string& value, std::string&) {
-    parse.switches.batch.svgPath = value;
-    return true;
-}
-static bool setPdf(SwitchParse& parse, const std::string& value, std::string&) {
-    parse.switches.batch.pdfPath = value;
-    return true;
-}
-static bool setAnimation(SwitchParse& parse, const std::string& value, std::string&) {
-    parse.switches.batch.animationPath = value;
-    return true;
-}
-static bool setPrintDirectory(SwitchParse& parse, const std::string& value, std::string&) {
-    parse.switches.printDirectory = value;
-    parse.switches.batch.print = true;
-    return true;
-}
-static bool addView(SwitchParse& parse, const std::string& value, std::string& error) {
-    BatchView view;
-    if (!parseBatchView(value, view)) {
-        error = "invalid view '" + value + "' (H,V,P: angles 0 to 90, perspective number 0 to 9)";
-        return false;
-    }
-    parse.switches.batch.views.push_back(view);
-    return true;
-}
 static bool setCheckFile(SwitchParse& parse, const std::string& value, std::string&) {
     parse.switches.checkFile = value;
     return true;
@@ -192,13 +128,13 @@ static bool setPrinter(SwitchParse& parse, const std::string& value, std::string
 // checked in this order when its front-end is missing; the batch switches first, in the order
 // given.
 static const SwitchRule SWITCHES[] = {
-    {"--render", "DATAFILE", "batch", false, setDataFile},
-    {"--png", "OUT.png", "batch", false, setPicture},
-    {"--svg", "OUT.svg", "batch", false, setSvg},
-    {"--pdf", "OUT.pdf", "batch", false, setPdf},
-    {"--animate", "TURN.png", "batch", false, setAnimation},
-    {"--view", "H,V,P", "batch", false, addView},
-    {"--print", "DIR", "batch", false, setPrintDirectory},
+    {"--render", "DATAFILE", "batch", false, nullptr},
+    {"--png", "OUT.png", "batch", false, nullptr},
+    {"--svg", "OUT.svg", "batch", false, nullptr},
+    {"--pdf", "OUT.pdf", "batch", false, nullptr},
+    {"--animate", "TURN.png", "batch", false, nullptr},
+    {"--view", "H,V,P", "batch", false, nullptr},
+    {"--print", "DIR", "batch", false, nullptr},
     {"--check", "DATAFILE", nullptr, true, setCheckFile},
     {"--version", nullptr, nullptr, true, setVersion},
     {"--help", nullptr, nullptr, true, setHelp},
@@ -320,12 +256,6 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
             error = "option '" + notForBatch + "' cannot be used with '--render'";
             return false;
         }
-        if (!switchGiven(given, "--png") && !switchGiven(given, "--svg") &&
-            !switchGiven(given, "--pdf") && !switchGiven(given, "--animate")) {
-            error = "option '--render' needs '--png FILE', '--svg FILE', '--pdf FILE' or "
-                    "'--animate FILE'";
-            return false;
-        }
         switches.frontend = &BATCH_ENTRY;
         switches.batchRun = true;
     } else if (!batchOnly.empty()) {
@@ -342,22 +272,7 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         error = std::string("option '") + SWITCHES[i].name + "' needs '" + owner->switchName + "'";
         return false;
     }
-    // Before anything is made or written: a batch output that would be one file with another,
-    // or with the data file, leaves a picture in place of another picture or of the data.
-    if (switchGiven(given, "--print") && !printDirectoryAllowed(switches.printDirectory, error))
-        return false;
-    if (switches.batchRun &&
-        !batchOutputsDistinct(
-            switches.batch, switchGiven(given, "--print") ? switches.printDirectory : "", error)) {
-        switches.outputsRefused = true;
-        return false;
-    }
     // The sinks are made last, so that a file sink is not opened for a command line that fails.
-    if (switchGiven(given, "--print")) {
-        if (!makePrintDirectory(switches.printDirectory, error)) return false;
-        switches.printers[0] = fxMakePrinterSink(switches.printDirectory, 0, error);
-        if (switches.printers[0] == nullptr) return false;
-    }
     for (int port = 0; port < PC_PRINTER_PORTS; port++) {
         if (!parse.lptGiven[port]) continue;
         std::string sinkError;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "frontends/batch/batch.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
 
@@ -51,27 +50,18 @@ struct MachineSwitches {
     // each belongs to it.
     std::vector<FrontendSwitch> frontendSwitches;
     PcStartState start;
-    // The sinks named by --lpt1..--lpt3 (or, for --render --print, the virtual printer on LPT1),
-    // nullptr where no switch names one.
+    // The sinks named by --lpt1..--lpt3, nullptr where no switch names one.
     std::unique_ptr<PrinterSink> printers[PC_PRINTER_PORTS];
-    // --render: the batch chart runs instead of the program, with the batch front-end; its job
-    // (the data file, --png, the --view switches in order) and --print's directory.
+    // --render: the batch chart runs instead of the program, with the batch front-end, which
+    // reads its job from its switches (batchJob).
     bool batchRun = false;
-    BatchJob batch;
-    std::string printDirectory;
     // --check FILE: the data file to check; empty when not given. No other switch goes with it.
     std::string checkFile;
-    // The command line was refused for what its outputs are, not for how it is written: the
-    // refusal is its own whole message.
-    bool outputsRefused = false;
 };
 
-// Parses the command line (argv[0] is skipped). Returns false with a one-line reason (without the
-// program's name) for a bad switch or value of the machine, a front-end's switch without its
-// front-end, and --render outputs that are one file (batchOutputsDistinct; then outputsRefused is
-// set). The values of a front-end's own switches are left to its open. For --render --print DIR it
-// makes DIR (one level) when it does not exist and puts the virtual printer writing into it on
-// LPT1, so installVirtualPrinter must have run.
+// Parses the command line (argv[0] is skipped). Returns false with a one-line reason (without
+// the program's name) for a bad switch or value of the machine, or a front-end's switch without
+// its front-end. The values of a front-end's own switches are left to its open.
 bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std::string& error);
 
 // The front-end the switches choose: without a front-end switch the window where a display is

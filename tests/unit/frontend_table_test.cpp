@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontends/batch/batch.h"
 #include "frontends/frontend.h"
 #include "frontends/headless/headless.h"
 #include "frontends/terminal/terminal.h"
@@ -33,22 +34,32 @@ std::string parse(const std::vector<std::string>& args, MachineSwitches& switche
     return error;
 }
 
+// The front-end's own switches as its open is handed them.
+std::vector<PcSwitch> ownSwitches(const MachineSwitches& switches) {
+    std::vector<PcSwitch> own;
+    for (const FrontendSwitch& one : switches.frontendSwitches)
+        own.push_back({one.name, one.value.c_str()});
+    return own;
+}
+
 // Parses a command line and, when the machine takes it, has the chosen front-end read its own
 // switches as its open does; returns the first refusal ("" when both accept).
 std::string refusal(const std::vector<std::string>& args) {
     MachineSwitches switches;
     std::string error = parse(args, switches);
     if (!error.empty() || switches.frontend == nullptr) return error;
-    std::vector<PcSwitch> own;
-    for (const FrontendSwitch& one : switches.frontendSwitches)
-        own.push_back({one.name, one.value.c_str()});
+    std::vector<PcSwitch> own = ownSwitches(switches);
     std::string name = switches.frontend->name;
     TerminalGraphics graphics;
+    BatchJob job;
+    std::string printDirectory;
     bool accepted = true;
     if (name == "terminal")
         accepted = terminalReadSwitches(own.data(), own.size(), graphics, error);
     else if (name == "headless")
         accepted = headlessReadSwitches(own.data(), own.size(), error);
+    else if (name == "batch")
+        accepted = batchReadSwitches(own.data(), own.size(), job, printDirectory, error);
     EXPECT_EQ(accepted, error.empty()) << error;
     return error;
 }
@@ -100,11 +111,20 @@ TEST(SwitchTableTest, CommandLinesChooseTheirFrontend) {
     ASSERT_EQ(
         parse({"--render", "S.DAT", "--png", "x.png", "--view", "1,2,3", "--view=90,0,9"}, batch),
         "");
-    EXPECT_EQ(batch.batch.dataFile, "S.DAT");
-    EXPECT_EQ(batch.batch.picturePath, "x.png");
-    ASSERT_EQ(batch.batch.views.size(), 2u);
-    EXPECT_EQ(batch.batch.views[1].horizontal, 90);
-    EXPECT_EQ(batch.batch.views[1].perspective, 9);
+    std::vector<PcSwitch> batchSwitches = ownSwitches(batch);
+    BatchJob job;
+    std::string printDirectory = "left over";
+    std::string error;
+    ASSERT_TRUE(
+        batchReadSwitches(batchSwitches.data(), batchSwitches.size(), job, printDirectory, error))
+        << error;
+    EXPECT_EQ(job.dataFile, "S.DAT");
+    EXPECT_EQ(job.picturePath, "x.png");
+    ASSERT_EQ(job.views.size(), 2u);
+    EXPECT_EQ(job.views[1].horizontal, 90);
+    EXPECT_EQ(job.views[1].perspective, 9);
+    EXPECT_FALSE(job.print);
+    EXPECT_EQ(printDirectory, "");
     // A front-end's own switches go to it as given, in order, for its open to read.
     for (auto [name, kind] : {std::pair{"auto", TerminalGraphics::AUTO},
                               {"sixel", TerminalGraphics::SIXEL},

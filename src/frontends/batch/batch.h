@@ -1,6 +1,6 @@
 // The batch front-end: no screen and no person at the keyboard. The console goes to standard
 // error and every key asked for is Escape. Its job (the data file, the pictures, the views) is
-// parsed from the switches here and run by the batch chart entry (batch/batchchart.h).
+// read from its switches as it opens and run by the batch chart entry (batch/batchchart.h).
 #pragma once
 
 #include <cstdint>
@@ -54,7 +54,20 @@ struct BatchJob {
     bool print = false;
 };
 
+// The batch front-end. Its open reads the job from its switches (batchReadSwitches), refuses
+// outputs that are one file (batchOutputsDistinct, FAILED: the refusal is its whole message) and,
+// for --print DIR, makes DIR (one level) when it does not exist and puts the virtual printer
+// writing into it on LPT1, so installVirtualPrinter must have run.
 extern const PcFrontend batchFrontend;
+
+// Reads the batch front-end's own switches into job: --render DATAFILE, --png, --svg, --pdf and
+// --animate with their files, --view H,V,P (each one more view, in order) and --print DIR (into
+// printDirectory; empty without it). False with the one-line reason for a bad view or a job
+// without an output.
+bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
+                       std::string& printDirectory, std::string& error);
+// The job the batch front-end opened with.
+const BatchJob& batchJob();
 
 // Parses "H,V,P" (each 1-3 digits, H and V at most 90, P at most 9). Returns false for anything
 // else.
