@@ -1,6 +1,7 @@
-// The machine's switches and the choice of a front-end. Every bad switch is found here, before
-// the machine is built, so that a mistake on the command line costs one line on standard error
-// and never a half-started program.
+// The machine's switches and the choice of a front-end. The machine's own bad switches are found
+// here, before the machine is built, and a front-end reads its own as it opens, before it touches
+// the host: a mistake on the command line costs one line on standard error and never a
+// half-started program.
 #include "frontends/frontend.h"
 
 #include <cstdlib>
@@ -72,9 +73,9 @@ struct SwitchParse {
 };
 
 // One switch of the table: its name, the name of its value in --help (nullptr: it takes none),
-// the front-end it belongs to (nullptr: the machine's, for every front-end but batch), and what
-// it sets. A switch of a front-end given without that front-end chosen is refused; one without a
-// handle is the front-end's own, handed to its open as it was given.
+// the front-end it belongs to (nullptr: the machine's, for every front-end but batch), and, for
+// the machine's, what it sets. A switch of a front-end given without that front-end chosen is
+// refused; with it, the switch is handed to the front-end's open as it was given.
 struct SwitchRule {
     const char* name;
     const char* valueName;
