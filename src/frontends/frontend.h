@@ -46,8 +46,8 @@ struct MachineSwitches {
     bool showVersion = false;
     bool showHelp = false;
     // The switches given that belong to the chosen front-end (the key script's, the terminal's
-    // graphics), in the order given, for its open to read; the switch table has made sure that
-    // each belongs to it.
+    // graphics, the batch job's), in the order given, for its open to read; the switch table has
+    // made sure that each belongs to it.
     std::vector<FrontendSwitch> frontendSwitches;
     PcStartState start;
     // The sinks named by --lpt1..--lpt3, nullptr where no switch names one.
