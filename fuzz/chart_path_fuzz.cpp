@@ -28,8 +28,8 @@ namespace {
 void giveKey() {
     pcPushKey(' ');
 }
-bool openNothing(std::string&) {
-    return true;
+PcOpenResult openNothing(const PcSwitch*, size_t, std::string&) {
+    return PcOpenResult::OPENED;
 }
 void doNothing() {}
 const PcFrontend FUZZ_FRONTEND = {

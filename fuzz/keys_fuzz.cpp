@@ -36,8 +36,8 @@ void typeNextKey() {
     else
         pcPushKey(steps.code(step));
 }
-bool openNothing(std::string&) {
-    return true;
+PcOpenResult openNothing(const PcSwitch*, size_t, std::string&) {
+    return PcOpenResult::OPENED;
 }
 void doNothing() {}
 const PcFrontend KEYS_FRONTEND = {

@@ -8,6 +8,7 @@
 
 #include "batch/batchchart.h"
 #include "batch/check.h"
+#include "frontends/batch/batch.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/frontend.h"
 #include "pc/machine.h"
@@ -30,10 +31,9 @@ int main(int argc, char** argv) {
     installVirtualPrinter();
     MachineSwitches switches;
     std::string error;
-    if (!parseMachineSwitches(argc, argv, switches, error))
-        machineFails(error, !switches.outputsRefused);
+    if (!parseMachineSwitches(argc, argv, switches, error)) machineFails(error, true);
     if (switches.showHelp) {
-        std::fputs(machineUsage(), stdout);
+        std::fputs(machineUsage().c_str(), stdout);
         return 0;
     }
     if (switches.showVersion) {
@@ -66,12 +66,14 @@ int main(int argc, char** argv) {
     // Before the front-end opens: a signal while it sets up (the terminal's questions) is only
     // recorded, and the program ends at the next safe point with the terminal as it was.
     pcRecordSignals();
-    frontend = openFrontend(frontend, error);
-    if (frontend == nullptr) machineFails(error, false);
+    // The front-end reads its own switches as it opens: a bad one is a bad command line.
+    bool badSwitch = false;
+    frontend = openFrontend(frontend, switches.frontendSwitches, error, badSwitch);
+    if (frontend == nullptr) machineFails(error, badSwitch);
     pcSetFrontend(entryFrontend(frontend));
     // A key script has no poll: the waits that look for a key without blocking ask it instead.
     if (frontend->keysOnlyWhenAsked) pcSetScriptedKeys(entryFrontend(frontend)->waitInput);
     pcInstallExitHook();
-    if (switches.batchRun) runBatchChart(switches.batch);
+    if (switches.batchRun) runBatchChart(batchJob());
     kalvoMain();
 }

@@ -28,7 +28,7 @@ int main() {
     for (int port = 0; port < PC_PRINTER_PORTS; port++)
         pcAttachPrinter(port, pcMakeDefaultPrinterSink(port));
     const PcFrontend* frontend = &webFrontend;
-    if (!frontend->open(error)) {
+    if (frontend->open(nullptr, 0, error) != PcOpenResult::OPENED) {
         std::fprintf(stderr, "kalvo: %s\n", error.c_str());
         return PC_EXIT_MACHINE_ERROR;
     }

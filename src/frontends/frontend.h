@@ -7,13 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "frontends/batch/batch.h"
-#include "frontends/headless/keyscript.h"
-#include "frontends/terminal/choice.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
-
-struct MachineSwitches;
 
 // One entry of the front-end table: a front-end as the switches know it.
 struct FrontendEntry {
@@ -28,11 +23,21 @@ struct FrontendEntry {
     // built in.
     const char* moduleFile;
     const char* moduleSymbol;
-    // Optional (may be nullptr): hands the front-end what the switches gave it, before it opens.
-    void (*configure)(const MachineSwitches& switches);
+    // What its switch does, for the list of front-ends in --help (nullptr without a switch).
+    const char* summary;
+    // Its own lines of --help, a heading and its switches (nullptr: it has none). The switch
+    // table names the switches it owns; its open reads them.
+    const char* usage;
     // Its keys come only when asked for (a key script): the waits that look for a key without
     // blocking ask its waitInput for the next one (pcSetScriptedKeys).
     bool keysOnlyWhenAsked;
+};
+
+// A switch given that belongs to a front-end: its name as the switch table spells it and its
+// value ("" for one without a value).
+struct FrontendSwitch {
+    const char* name;
+    std::string value;
 };
 
 struct MachineSwitches {
@@ -40,46 +45,39 @@ struct MachineSwitches {
     const FrontendEntry* frontend = nullptr;
     bool showVersion = false;
     bool showHelp = false;
-    // The key script's text (from --keys, or read from --keys-file) and its steps.
-    std::string keyScript;
-    std::string keysFile;
-    KeyScript keySteps;
-    std::string finalShot;
-    // --graphics: how the terminal shows the chart screen.
-    TerminalGraphics terminalGraphics = TerminalGraphics::AUTO;
+    // The switches given that belong to the chosen front-end (the key script's, the terminal's
+    // graphics, the batch job's), in the order given, for its open to read; the switch table has
+    // made sure that each belongs to it.
+    std::vector<FrontendSwitch> frontendSwitches;
     PcStartState start;
-    // The sinks named by --lpt1..--lpt3 (or, for --render --print, the virtual printer on LPT1),
-    // nullptr where no switch names one.
+    // The sinks named by --lpt1..--lpt3, nullptr where no switch names one.
     std::unique_ptr<PrinterSink> printers[PC_PRINTER_PORTS];
-    // --render: the batch chart runs instead of the program, with the batch front-end; its job
-    // (the data file, --png, the --view switches in order) and --print's directory.
+    // --render: the batch chart runs instead of the program, with the batch front-end, which
+    // reads its job from its switches (batchJob).
     bool batchRun = false;
-    BatchJob batch;
-    std::string printDirectory;
     // --check FILE: the data file to check; empty when not given. No other switch goes with it.
     std::string checkFile;
-    // The command line was refused for what its outputs are, not for how it is written: the
-    // refusal is its own whole message.
-    bool outputsRefused = false;
 };
 
-// Parses the command line (argv[0] is skipped), reads a key file and parses the script. Returns
-// false with a one-line reason (without the program's name) for a bad switch or value, and for
-// --render outputs that are one file (batchOutputsDistinct; then outputsRefused is set). For
-// --render --print DIR it makes DIR (one level) when it does not exist and puts the virtual
-// printer writing into it on LPT1, so installVirtualPrinter must have run.
+// Parses the command line (argv[0] is skipped). Returns false with a one-line reason (without
+// the program's name) for a bad switch or value of the machine, or a front-end's switch without
+// its front-end. The values of a front-end's own switches are left to its open.
 bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std::string& error);
 
 // The front-end the switches choose: without a front-end switch the window where a display is
-// named (DISPLAY or WAYLAND_DISPLAY), else the terminal. The entry's configure has run.
+// named (DISPLAY or WAYLAND_DISPLAY), else the terminal.
 const FrontendEntry* chooseFrontend(const MachineSwitches& switches);
 
-// Opens the front-end, first loading its module if it has one; a window chosen by default that
-// cannot be loaded (its module or SDL2 missing) or opened (the named display does not answer)
-// gives way to the terminal, while --window's fails, as does a window module refused as not the
-// build's own (see frontend_module.h).
-// Returns the entry of the front-end that opened, or nullptr with a one-line reason.
-const FrontendEntry* openFrontend(const FrontendEntry* entry, std::string& error);
+// Opens the front-end with its switches (see MachineSwitches::frontendSwitches), first loading its
+// module if it has one; a window chosen by default that cannot be loaded (its module or SDL2
+// missing) or opened (the named display does not answer) gives way to the terminal, while
+// --window's fails, as does a window module refused as not the build's own (see
+// frontend_module.h).
+// Returns the entry of the front-end that opened, or nullptr with a one-line reason; badSwitch
+// tells that the front-end refused a switch of its own.
+const FrontendEntry* openFrontend(const FrontendEntry* entry,
+                                  const std::vector<FrontendSwitch>& switches, std::string& error,
+                                  bool& badSwitch);
 
 // The entry's PcFrontend: the built-in one, or the one its module gave once openFrontend loaded
 // it (nullptr before).
@@ -88,5 +86,14 @@ const PcFrontend* entryFrontend(const FrontendEntry* entry);
 // The front-end table's entry of that name, or nullptr.
 const FrontendEntry* findFrontend(const std::string& name);
 
-// The text of --help.
-const char* machineUsage();
+// The text of --help: the machine's lines and each front-end's own.
+std::string machineUsage();
+
+// A switch of the command line as --help names it: its name and the name of its value (nullptr
+// for a switch without one).
+struct SwitchName {
+    const char* name;
+    const char* valueName;
+};
+// Every switch the command line takes: the front-end switches, then the switch table's.
+std::vector<SwitchName> machineSwitchNames();

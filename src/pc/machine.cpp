@@ -21,8 +21,8 @@
 #include "pc/printer.h"
 #include "pc/video.h"
 
-static bool nullOpen(std::string&) {
-    return true;
+static PcOpenResult nullOpen(const PcSwitch*, size_t, std::string&) {
+    return PcOpenResult::OPENED;
 }
 // Without a front-end there is nobody to type a key.
 static void nullWaitInput() {

@@ -9,10 +9,25 @@
 
 struct termios;
 
+// A switch of the command line that belongs to one front-end, handed to that front-end's open:
+// its name as the switch table spells it ("--keys") and its value ("" for a switch without one).
+// They last until open returns: a front-end keeps what it needs of them.
+struct PcSwitch {
+    const char* name;
+    const char* value;
+};
+
+// What a front-end's open gives back: opened; refused one of its own switches (the command line
+// is wrong, so the machine adds the hint to --help); or failed on the host's side.
+enum class PcOpenResult { OPENED, BAD_SWITCH, FAILED };
+
 struct PcFrontend {
     const char* name = nullptr;
-    // Prepares the host side (window, terminal). Returns false with a one-line reason.
-    bool (*open)(std::string& error) = nullptr;
+    // Reads the switches of its own that the command line gave (count of them, in the order
+    // given; only switches the switch table names it the owner of), then prepares the host side
+    // (window, terminal). A bad switch is refused before the host is touched. Returns OPENED, or
+    // BAD_SWITCH or FAILED with a one-line reason.
+    PcOpenResult (*open)(const PcSwitch* switches, size_t count, std::string& error) = nullptr;
     // Optional (may be nullptr): shows the program's title where the host has a place for one
     // (a window's title bar). Called through pcSetTitle.
     void (*setTitle)(const char* title) = nullptr;

@@ -1,6 +1,8 @@
 // The choice of a front-end when the display named in the environment has no server: the window
 // is never opened unseen on an offscreen driver; --window ends with a reason, and the default
-// choice tries the terminal (which a run from a script does not have either).
+// choice tries the terminal (which a run from a script does not have either). And a front-end's
+// own switch, read by the front-end as it opens: a bad value is a bad command line, said before
+// the host is asked for anything.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +38,29 @@ TEST(FrontendChoice, StaleDisplayOpensNoWindow) {
             << what << ": " << run.stderrText;
         EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1)
             << what << ": " << run.stderrText;
+    }
+}
+
+TEST(FrontendChoice, AFrontendsOwnBadSwitchIsABadCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* stderrText;
+    };
+    const Case cases[] = {
+        // Refused by the terminal's module before it looks for a terminal, with the hint.
+        {{"--terminal", "--graphics", "ascii"},
+         "kalvo: invalid graphics 'ascii' (auto, sixel, kitty or blocks)\n"
+         "Try 'kalvo --help'.\n"},
+        // A good value: the host's own failure, without the hint.
+        {{"--terminal", "--graphics=blocks"},
+         "kalvo: the terminal front-end needs a terminal on standard input and output (use "
+         "--headless with --keys to run from a script)\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        RunResult run = runKalvo(dir, c.args);
+        EXPECT_EQ(run.status, 2) << c.args.back();
+        EXPECT_EQ(run.stderrText, c.stderrText);
     }
 }
 

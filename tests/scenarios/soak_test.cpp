@@ -172,8 +172,8 @@ void typistWait() {
     pcPushKey(static_cast<uint8_t>(typed.front()));
     typed.pop_front();
 }
-bool typistOpen(std::string&) {
-    return true;
+PcOpenResult typistOpen(const PcSwitch*, size_t, std::string&) {
+    return PcOpenResult::OPENED;
 }
 void typistNothing() {}
 const PcFrontend TYPIST = {

@@ -18,8 +18,8 @@ void typistWait() {
         pcPushKey(static_cast<uint8_t>(key));
 }
 
-bool typistOpen(std::string&) {
-    return true;
+PcOpenResult typistOpen(const PcSwitch*, size_t, std::string&) {
+    return PcOpenResult::OPENED;
 }
 void typistNothing() {}
 

@@ -99,8 +99,8 @@ void reportRefusalScreen() {
     pcPushKey(' ');
 }
 
-bool openNothing(std::string&) {
-    return true;
+PcOpenResult openNothing(const PcSwitch*, size_t, std::string&) {
+    return PcOpenResult::OPENED;
 }
 void doNothing() {}
 const PcFrontend REPORTING_FRONTEND = {

@@ -60,8 +60,8 @@ void userWaits() {
     seenRows.push_back(rowText(0, 24));
     pcPushKey('x');
 }
-bool userOpen(std::string&) {
-    return true;
+PcOpenResult userOpen(const PcSwitch*, size_t, std::string&) {
+    return PcOpenResult::OPENED;
 }
 void userNothing() {}
 const PcFrontend userFrontend = {

@@ -180,8 +180,8 @@ void reportScreenAndKey() {
     for (int row : {11, 17}) std::fprintf(stderr, "[%s]\n", rowTextAlone(row).c_str());
     pcPushKey(' ');
 }
-bool openNothing(std::string&) {
-    return true;
+PcOpenResult openNothing(const PcSwitch*, size_t, std::string&) {
+    return PcOpenResult::OPENED;
 }
 void doNothing() {}
 const PcFrontend reporter = {

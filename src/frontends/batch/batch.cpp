@@ -1,22 +1,113 @@
 // The batch front-end: the console copied to standard error, where every console line is one of
-// the batch run's messages, and Escape for every key the program asks for; and the parsing of the
-// batch job's views and picture names.
+// the batch run's messages, and Escape for every key the program asks for; and the batch job read
+// from its switches, with its views and picture names.
 #include "frontends/batch/batch.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "pc/console.h"
 #include "pc/files.h"
+#include "pc/fxprinter.h"
 #include "pc/keyboard.h"
+#include "pc/printer.h"
 #include "pc/savedfiles.h"
 
 static constexpr uint8_t ESCAPE_KEY = 27;
 static int keysAsked = 0;
 
-static bool batchOpen(std::string&) {
+// --print's directory: made when missing (one level, as mkdir does), refused when it is something
+// else. The refusal of what is there comes first, before anything is made.
+static bool printDirectoryAllowed(const std::string& path, std::string& error) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        error = "option '--print': '" + path + "' is not a directory";
+        return false;
+    }
+    return true;
+}
+static bool makePrintDirectory(const std::string& path, std::string& error) {
+    struct stat info;
+    // Another copy of the program may make the directory at the same moment: that is no error.
+    if (stat(path.c_str(), &info) != 0 && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = "option '--print': cannot make directory '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = "option '--print': '" + path + "' is not a directory";
+        return false;
+    }
+    return true;
+}
+
+bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
+                       std::string& printDirectory, std::string& error) {
+    job = BatchJob{};
+    printDirectory.clear();
+    for (size_t i = 0; i < count; i++) {
+        std::string name = switches[i].name;
+        std::string value = switches[i].value;
+        if (name == "--render") {
+            job.dataFile = value;
+        } else if (name == "--png") {
+            job.picturePath = value;
+        } else if (name == "--svg") {
+            job.svgPath = value;
+        } else if (name == "--pdf") {
+            job.pdfPath = value;
+        } else if (name == "--animate") {
+            job.animationPath = value;
+        } else if (name == "--print") {
+            printDirectory = value;
+            job.print = true;
+        } else if (name == "--view") {
+            BatchView view;
+            if (!parseBatchView(value, view)) {
+                error = "invalid view '" + value +
+                        "' (H,V,P: angles 0 to 90, perspective number 0 to 9)";
+                return false;
+            }
+            job.views.push_back(view);
+        }
+    }
+    if (job.picturePath.empty() && job.svgPath.empty() && job.pdfPath.empty() &&
+        job.animationPath.empty()) {
+        error = "option '--render' needs '--png FILE', '--svg FILE', '--pdf FILE' or "
+                "'--animate FILE'";
+        return false;
+    }
+    return true;
+}
+
+static BatchJob openedJob;
+
+const BatchJob& batchJob() {
+    return openedJob;
+}
+
+static PcOpenResult batchOpen(const PcSwitch* switches, size_t count, std::string& error) {
+    std::string printDirectory;
+    if (!batchReadSwitches(switches, count, openedJob, printDirectory, error))
+        return PcOpenResult::BAD_SWITCH;
+    // Before anything is made or written: an output that would be one file with another, or
+    // with the data file, leaves a picture in place of another picture or of the data. That
+    // refusal is about what the names are, not how the command line is written.
+    if (openedJob.print && !printDirectoryAllowed(printDirectory, error))
+        return PcOpenResult::BAD_SWITCH;
+    if (!batchOutputsDistinct(openedJob, printDirectory, error)) return PcOpenResult::FAILED;
+    if (openedJob.print) {
+        if (!makePrintDirectory(printDirectory, error)) return PcOpenResult::BAD_SWITCH;
+        std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(printDirectory, 0, error);
+        if (sink == nullptr) return PcOpenResult::BAD_SWITCH;
+        pcAttachPrinter(0, std::move(sink));
+    }
     keysAsked = 0;
     pcSetConsoleCopy(pcCopyConsoleToStderr);
-    return true;
+    return PcOpenResult::OPENED;
 }
 
 // Only a failure screen asks for a key ("Press Any Key..."): Escape answers it, and cancels

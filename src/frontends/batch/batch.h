@@ -1,6 +1,6 @@
 // The batch front-end: no screen and no person at the keyboard. The console goes to standard
 // error and every key asked for is Escape. Its job (the data file, the pictures, the views) is
-// parsed from the switches here and run by the batch chart entry (batch/batchchart.h).
+// read from its switches as it opens and run by the batch chart entry (batch/batchchart.h).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,23 @@
 // A batch run that keeps asking for keys (only a failure screen asks for one) is stopped after
 // this many, with PC_EXIT_SCRIPT_DONE.
 constexpr int BATCH_MAX_KEYS = 100;
+
+// The batch chart's lines of --help.
+inline constexpr char BATCH_USAGE[] =
+    "Batch charts (no screen, no keys, no kalvo.sys):\n"
+    "  --render DATAFILE   draws the chart of DATAFILE as the program first shows it\n"
+    "  --png OUT.png       the picture: the chart screen, 640x350 in EGA colours\n"
+    "  --svg OUT.svg       the same drawing as vector lines and faces, 640x480 units,\n"
+    "  --pdf OUT.pdf       without the command line (any mix of the three)\n"
+    "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"
+    "                      angle V (0 to 90) and perspective number P (0 to 9); each\n"
+    "                      further --view writes OUT-2.png, OUT-3.png ...\n"
+    "  --animate TURN.png  an animated PNG of the chart turning from 0 to 90 degrees\n"
+    "                      and back, at the first view's vertical angle and\n"
+    "                      perspective (default 18 and 0), looping\n"
+    "  --print DIR         prints each picture's chart too, on the virtual printer,\n"
+    "                      into DIR (made if missing): kalvo-print-NNN.png and .pdf\n"
+    "                      pages, and the raw stream appended to kalvo-lpt1.prn\n";
 
 // A view as the chart screen's commands set it: angles 0-90, perspective number 0-9.
 struct BatchView {
@@ -37,7 +54,20 @@ struct BatchJob {
     bool print = false;
 };
 
+// The batch front-end. Its open reads the job from its switches (batchReadSwitches), refuses
+// outputs that are one file (batchOutputsDistinct, FAILED: the refusal is its whole message) and,
+// for --print DIR, makes DIR (one level) when it does not exist and puts the virtual printer
+// writing into it on LPT1, so installVirtualPrinter must have run.
 extern const PcFrontend batchFrontend;
+
+// Reads the batch front-end's own switches into job: --render DATAFILE, --png, --svg, --pdf and
+// --animate with their files, --view H,V,P (each one more view, in order) and --print DIR (into
+// printDirectory; empty without it). False with the one-line reason for a bad view or a job
+// without an output.
+bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
+                       std::string& printDirectory, std::string& error);
+// The job the batch front-end opened with.
+const BatchJob& batchJob();
 
 // Parses "H,V,P" (each 1-3 digits, H and V at most 90, P at most 9). Returns false for anything
 // else.

@@ -508,6 +508,11 @@ static bool windowOpen(std::string& error) {
     return true;
 }
 
+// The window has no switches of its own.
+static PcOpenResult windowOpenFrontend(const PcSwitch*, size_t, std::string& error) {
+    return windowOpen(error) ? PcOpenResult::OPENED : PcOpenResult::FAILED;
+}
+
 static void windowWaitInput() {
     while (pcKeysQueued() == 0) {
         present();
@@ -546,7 +551,7 @@ static void windowClose() {
 }
 
 const PcFrontend windowFrontend = {.name = "window",
-                                   .open = windowOpen,
+                                   .open = windowOpenFrontend,
                                    .setTitle = windowSetTitle,
                                    .waitInput = windowWaitInput,
                                    .close = windowClose,

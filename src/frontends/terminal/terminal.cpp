@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontends/common/cp437.h"
@@ -467,7 +468,8 @@ static void registerEmergencyRestore(const struct termios* mode) {
     pcSetEmergencyRestore(STDOUT_FILENO, bytes.data(), bytes.size(), mode);
 }
 
-static bool terminalOpen(std::string& error) {
+// Opens the terminal, showing the chart screen as the graphics choice says.
+static bool openTerminal(TerminalGraphics graphicsChosen, std::string& error) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "the terminal front-end needs a terminal on standard input and output "
                 "(use --headless with --keys to run from a script)";
@@ -484,7 +486,6 @@ static bool terminalOpen(std::string& error) {
     // Asked before the screen is taken, so that no reply reaches ncurses as keys.
     pictures = Pictures::BLOCKS;
     answers = TerminalAnswers{};
-    const TerminalGraphics graphicsChosen = terminalGraphicsChosen();
     if (graphicsChosen != TerminalGraphics::BLOCKS) {
         answers =
             terminalAsk(STDIN_FILENO, STDOUT_FILENO, ASK_TIMEOUT_MS,
@@ -617,6 +618,38 @@ static void terminalClose() {
     delscreen(screen);
     screen = nullptr;
     pcSetEmergencyRestore(-1, nullptr, 0, nullptr);
+}
+
+bool terminalReadSwitches(const PcSwitch* switches, size_t count, TerminalGraphics& graphics,
+                          std::string& error) {
+    static const std::pair<const char*, TerminalGraphics> NAMES[] = {
+        {"auto", TerminalGraphics::AUTO},
+        {"sixel", TerminalGraphics::SIXEL},
+        {"kitty", TerminalGraphics::KITTY},
+        {"blocks", TerminalGraphics::BLOCKS}};
+    graphics = TerminalGraphics::AUTO;
+    for (size_t i = 0; i < count; i++) {
+        if (std::strcmp(switches[i].name, "--graphics") != 0) continue;
+        bool known = false;
+        for (const auto& [name, kind] : NAMES) {
+            if (std::strcmp(switches[i].value, name) == 0) {
+                graphics = kind;
+                known = true;
+            }
+        }
+        if (!known) {
+            error = std::string("invalid graphics '") + switches[i].value +
+                    "' (auto, sixel, kitty or blocks)";
+            return false;
+        }
+    }
+    return true;
+}
+
+static PcOpenResult terminalOpen(const PcSwitch* switches, size_t count, std::string& error) {
+    TerminalGraphics graphics;
+    if (!terminalReadSwitches(switches, count, graphics, error)) return PcOpenResult::BAD_SWITCH;
+    return openTerminal(graphics, error) ? PcOpenResult::OPENED : PcOpenResult::FAILED;
 }
 
 const PcFrontend terminalFrontend = {.name = "terminal",

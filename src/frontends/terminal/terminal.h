@@ -8,13 +8,28 @@
 #include <string>
 #include <vector>
 
-#include "frontends/terminal/choice.h"
 #include "pc/machine.h"
 #include "pc/video.h"
 
 extern const PcFrontend terminalFrontend;
 
-// How the chart screen is shown (--graphics) is chosen in frontends/terminal/choice.h.
+// How the chart screen is shown: as the terminal answers when asked at the start (auto), as a
+// sixel picture, in the RGB picture protocol (kitty), or in half blocks.
+enum class TerminalGraphics { AUTO, SIXEL, KITTY, BLOCKS };
+// Reads the terminal's own switches, as its open is handed them: --graphics auto, sixel, kitty or
+// blocks (the last one given counts; auto without one). False with the one-line reason for
+// another value.
+bool terminalReadSwitches(const PcSwitch* switches, size_t count, TerminalGraphics& graphics,
+                          std::string& error);
+
+// The terminal's lines of --help.
+inline constexpr char TERMINAL_USAGE[] =
+    "Terminal runs:\n"
+    "  --graphics KIND     how the terminal shows the chart screen: auto (the default:\n"
+    "                      as the terminal answers when asked at the start), sixel or\n"
+    "                      kitty (one picture in the EGA colours, in that protocol,\n"
+    "                      whatever the terminal answers) or blocks (half-block\n"
+    "                      characters)\n";
 
 // Where the chart screen's drawing area goes as a picture in a terminal of columns x lines with
 // cells of the given size: the largest picture of the monitor's shape (a whole number of six-row

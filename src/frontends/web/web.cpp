@@ -107,9 +107,9 @@ void yieldToBrowser(int sleepMs) {
     lastYieldMs = emscripten_get_now();
 }
 
-bool webOpen(std::string&) {
+PcOpenResult webOpen(const PcSwitch*, size_t, std::string&) {
     lastYieldMs = emscripten_get_now();
-    return true;
+    return PcOpenResult::OPENED;
 }
 
 // Script keys reach the queue one at a time, only when the program waits, as in the headless
