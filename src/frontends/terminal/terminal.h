@@ -14,6 +14,14 @@
 
 extern const PcFrontend terminalFrontend;
 
+struct PcNamedKey;
+
+// The PC's named key that the terminal's input `key` types, or null: a curses key code when
+// keyCode (what get_wch gives with KEY_CODE_YES), else a character the terminal sent, of which
+// only the ones a named key is sent as count (Return and line feed are Enter, DEL and ^H are
+// Backspace).
+const PcNamedKey* terminalNamedKey(bool keyCode, uint32_t key);
+
 // How the chart screen is shown (--graphics) is chosen in frontends/terminal/choice.h.
 
 // Where the chart screen's drawing area goes as a picture in a terminal of columns x lines with
