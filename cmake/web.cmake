@@ -46,14 +46,29 @@ target_link_options(kalvo_web PRIVATE
     ${KALVO_WEB_EMBED})
 set_property(TARGET kalvo_web APPEND PROPERTY LINK_DEPENDS ${KALVO_WEB_EXAMPLES})
 
+# The page's table of named keys, written from the program's key table by tools/page_keys,
+# built here too and run under node (the toolchain's emulator) on the build machine's files.
+add_executable(kalvo_page_keys ${PROJECT_SOURCE_DIR}/tools/page_keys.cpp)
+target_include_directories(kalvo_page_keys PRIVATE ${src})
+target_link_libraries(kalvo_page_keys PRIVATE kalvo_warnings)
+target_link_options(kalvo_page_keys PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sSINGLE_FILE=1)
+add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/page_keys.js
+    COMMAND kalvo_page_keys ${CMAKE_BINARY_DIR}/page_keys.js
+    DEPENDS kalvo_page_keys
+    COMMENT "Writing the page's key table"
+    VERBATIM)
+
 # Our own page with the page's script and the program put inside it (emcc's own page maker is
 # not used: its minifier breaks at -O2).
 add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/kalvo.html
-    COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${web}/page.html -DPAGE_JS=${web}/page.js
+    COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${web}/page.html
+            -DPAGE_KEYS_JS=${CMAKE_BINARY_DIR}/page_keys.js -DPAGE_JS=${web}/page.js
             -DPROGRAM_JS=$<TARGET_FILE:kalvo_web> -DOUTPUT=${CMAKE_BINARY_DIR}/kalvo.html
             -P ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake
-    DEPENDS kalvo_web ${web}/page.html ${web}/page.js ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake
+    DEPENDS kalvo_web ${CMAKE_BINARY_DIR}/page_keys.js ${web}/page.html ${web}/page.js
+            ${PROJECT_SOURCE_DIR}/cmake/web-page.cmake
     COMMENT "Making the page kalvo.html"
     VERBATIM)
 add_custom_target(kalvo_page ALL DEPENDS ${CMAKE_BINARY_DIR}/kalvo.html)

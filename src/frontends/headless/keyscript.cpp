@@ -5,49 +5,7 @@
 
 #include <algorithm>
 
-#include "pc/keyboard.h"
-
-namespace {
-
-struct NamedKey {
-    const char* name;
-    ScriptStep::Kind kind;
-    uint8_t code;
-};
-
-// clang-format off
-const NamedKey namedKeys[] = {
-    {"Enter", ScriptStep::KEY, 13},
-    {"Esc",   ScriptStep::KEY, 27},
-    {"Tab",   ScriptStep::KEY, 9},
-    {"Bksp",  ScriptStep::KEY, 8},
-    {"Up",    ScriptStep::EXTENDED_KEY, SCAN_UP},
-    {"Down",  ScriptStep::EXTENDED_KEY, SCAN_DOWN},
-    {"Left",  ScriptStep::EXTENDED_KEY, SCAN_LEFT},
-    {"Right", ScriptStep::EXTENDED_KEY, SCAN_RIGHT},
-    {"Home",  ScriptStep::EXTENDED_KEY, SCAN_HOME},
-    {"End",   ScriptStep::EXTENDED_KEY, SCAN_END},
-    {"PgUp",  ScriptStep::EXTENDED_KEY, SCAN_PAGE_UP},
-    {"PgDn",  ScriptStep::EXTENDED_KEY, SCAN_PAGE_DOWN},
-    {"Ins",   ScriptStep::EXTENDED_KEY, SCAN_INSERT},
-    {"Del",   ScriptStep::EXTENDED_KEY, SCAN_DELETE},
-};
-// clang-format on
-
-// F1..F10 have the scan codes 0x3B..0x44 in a row.
-bool functionKey(const std::string& name, uint8_t& scanCode) {
-    if (name.size() < 2 || name.size() > 3 || name[0] != 'F') return false;
-    int number = 0;
-    for (size_t i = 1; i < name.size(); i++) {
-        if (name[i] < '0' || name[i] > '9') return false;
-        number = number * 10 + (name[i] - '0');
-    }
-    if (name[1] == '0' || number < 1 || number > 10) return false;
-    scanCode = static_cast<uint8_t>(SCAN_F1 + number - 1);
-    return true;
-}
-
-} // namespace
+#include "frontends/common/keys.h"
 
 const std::string& KeyScript::shotName(size_t index) const {
     auto found = std::lower_bound(
@@ -121,23 +79,15 @@ bool parseKeyScript(const std::string& script, KeyScript& steps, std::string& er
             at = close + 1;
             continue;
         }
-        bool known = false;
-        for (const NamedKey& key : namedKeys) {
-            if (name == key.name) {
-                steps.addKey(key.kind, key.code);
-                known = true;
-                break;
-            }
-        }
-        uint8_t scanCode = 0;
-        if (!known && functionKey(name, scanCode)) {
-            steps.addKey(ScriptStep::EXTENDED_KEY, scanCode);
-            known = true;
-        }
-        if (!known) {
+        const PcNamedKey* key = pcNamedKeyWhere(&PcNamedKey::scriptName, name);
+        if (key == nullptr) {
             error = "key script: unknown key <" + name + "> at character " + std::to_string(at + 1);
             return false;
         }
+        if (key->character != 0)
+            steps.addKey(ScriptStep::KEY, key->character);
+        else
+            steps.addKey(ScriptStep::EXTENDED_KEY, key->scanCode);
         at = close + 1;
     }
     steps.shrink();

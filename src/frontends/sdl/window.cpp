@@ -6,13 +6,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "frontends/common/cp437.h"
 #include "frontends/common/frame.h"
+#include "frontends/common/keys.h"
 #include "frontends/common/screenshot.h"
 #include "frontends/sdl/window_icon.h"
 #include "pc/keyboard.h"
@@ -257,6 +260,41 @@ static void toggleFullScreen() {
     exposed = true;
 }
 
+// SDL's keycode of the key SDL calls `name`: a key that types a control character (Return,
+// Escape, Backspace, Tab, Delete) has that character as its code, every other named key the code
+// made from its scancode, as SDL's own SDLK_ names are defined.
+static SDL_Keycode keycodeNamed(const char* name) {
+    for (SDL_Keycode character = 1; character < 0x80; character++)
+        if (std::strcmp(SDL_GetKeyName(character), name) == 0) return character;
+    SDL_Scancode scancode = SDL_GetScancodeFromName(name);
+    assert(scancode != SDL_SCANCODE_UNKNOWN); // a name SDL does not know in the key table
+    return SDL_SCANCODE_TO_KEYCODE(scancode);
+}
+
+const PcNamedKey* windowNamedKey(int32_t keycode, bool numLock) {
+    // The table's names as SDL's keycodes, found once: each host key and whether Num Lock
+    // makes it a key of its own (the keypad's digits).
+    struct HostKey {
+        SDL_Keycode code;
+        bool onlyWithoutNumLock;
+        const PcNamedKey* key;
+    };
+    static const std::vector<HostKey> hostKeys = [] {
+        std::vector<HostKey> keys;
+        for (const PcNamedKey& key : PC_NAMED_KEYS) {
+            if (key.windowName != nullptr)
+                keys.push_back({keycodeNamed(key.windowName), false, &key});
+            if (key.windowKeypadName != nullptr)
+                keys.push_back(
+                    {keycodeNamed(key.windowKeypadName), key.windowKeypadWithoutNumLock, &key});
+        }
+        return keys;
+    }();
+    for (const HostKey& host : hostKeys)
+        if (host.code == keycode && !(host.onlyWithoutNumLock && numLock)) return host.key;
+    return nullptr;
+}
+
 static void queueKeyDown(const SDL_KeyboardEvent& key) {
     SDL_Keycode code = key.keysym.sym;
     bool numLock = (key.keysym.mod & KMOD_NUM) != 0;
@@ -270,92 +308,8 @@ static void queueKeyDown(const SDL_KeyboardEvent& key) {
         if (key.repeat == 0) writeScreenshot();
         return;
     }
-    switch (code) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        pcPushKey(13);
-        return;
-    case SDLK_ESCAPE:
-        pcPushKey(27);
-        return;
-    case SDLK_BACKSPACE:
-        pcPushKey(8);
-        return;
-    case SDLK_TAB:
-        pcPushKey(9);
-        return;
-    case SDLK_UP:
-        pcPushExtendedKey(SCAN_UP);
-        return;
-    case SDLK_DOWN:
-        pcPushExtendedKey(SCAN_DOWN);
-        return;
-    case SDLK_LEFT:
-        pcPushExtendedKey(SCAN_LEFT);
-        return;
-    case SDLK_RIGHT:
-        pcPushExtendedKey(SCAN_RIGHT);
-        return;
-    case SDLK_HOME:
-        pcPushExtendedKey(SCAN_HOME);
-        return;
-    case SDLK_END:
-        pcPushExtendedKey(SCAN_END);
-        return;
-    case SDLK_PAGEUP:
-        pcPushExtendedKey(SCAN_PAGE_UP);
-        return;
-    case SDLK_PAGEDOWN:
-        pcPushExtendedKey(SCAN_PAGE_DOWN);
-        return;
-    case SDLK_INSERT:
-        pcPushExtendedKey(SCAN_INSERT);
-        return;
-    case SDLK_DELETE:
-        pcPushExtendedKey(SCAN_DELETE);
-        return;
-    default:
-        break;
-    }
-    // The keypad without Num Lock moves, as on the PC; with it, its digits come as text.
-    if (!numLock) {
-        switch (code) {
-        case SDLK_KP_8:
-            pcPushExtendedKey(SCAN_UP);
-            return;
-        case SDLK_KP_2:
-            pcPushExtendedKey(SCAN_DOWN);
-            return;
-        case SDLK_KP_4:
-            pcPushExtendedKey(SCAN_LEFT);
-            return;
-        case SDLK_KP_6:
-            pcPushExtendedKey(SCAN_RIGHT);
-            return;
-        case SDLK_KP_7:
-            pcPushExtendedKey(SCAN_HOME);
-            return;
-        case SDLK_KP_1:
-            pcPushExtendedKey(SCAN_END);
-            return;
-        case SDLK_KP_9:
-            pcPushExtendedKey(SCAN_PAGE_UP);
-            return;
-        case SDLK_KP_3:
-            pcPushExtendedKey(SCAN_PAGE_DOWN);
-            return;
-        case SDLK_KP_0:
-            pcPushExtendedKey(SCAN_INSERT);
-            return;
-        case SDLK_KP_PERIOD:
-            pcPushExtendedKey(SCAN_DELETE);
-            return;
-        default:
-            break;
-        }
-    }
-    if (code >= SDLK_F1 && code <= SDLK_F10) {
-        pcPushExtendedKey(static_cast<uint8_t>(SCAN_F1 + (code - SDLK_F1)));
+    if (const PcNamedKey* named = windowNamedKey(code, numLock)) {
+        pcTypeNamedKey(*named);
         return;
     }
     // Ctrl with a letter gives its control code, as the PC keyboard does.

@@ -24,6 +24,7 @@
 
 #include "frontends/common/cp437.h"
 #include "frontends/common/frame.h"
+#include "frontends/common/keys.h"
 #include "frontends/terminal/charset.h"
 #include "frontends/terminal/kittygfx.h"
 #include "frontends/terminal/probe.h"
@@ -414,43 +415,25 @@ static bool terminalTooSmall() {
     return columns < PC_TEXT_COLUMNS || lines < TERMINAL_MIN_LINES;
 }
 
+const PcNamedKey* terminalNamedKey(bool keyCode, uint32_t key) {
+    if (keyCode) {
+        const char* name = keyname(static_cast<int>(key));
+        return name != nullptr ? pcNamedKeyWhere(&PcNamedKey::terminalName, name) : nullptr;
+    }
+    if (key == 0 || key >= 0x80) return nullptr;
+    for (const PcNamedKey& named : PC_NAMED_KEYS)
+        if (named.terminalCharacters != nullptr &&
+            std::strchr(named.terminalCharacters, static_cast<int>(key)) != nullptr)
+            return &named;
+    return nullptr;
+}
+
 // Turns what the terminal gives into the PC's key codes and queues them. Returns false for
 // input that is no key of the PC (a resize, an unknown sequence).
 static bool queueKey(int status, wint_t key) {
-    if (status == KEY_CODE_YES) {
-        switch (key) {
-        case KEY_UP:
-            return pcPushExtendedKey(SCAN_UP);
-        case KEY_DOWN:
-            return pcPushExtendedKey(SCAN_DOWN);
-        case KEY_LEFT:
-            return pcPushExtendedKey(SCAN_LEFT);
-        case KEY_RIGHT:
-            return pcPushExtendedKey(SCAN_RIGHT);
-        case KEY_HOME:
-            return pcPushExtendedKey(SCAN_HOME);
-        case KEY_END:
-            return pcPushExtendedKey(SCAN_END);
-        case KEY_PPAGE:
-            return pcPushExtendedKey(SCAN_PAGE_UP);
-        case KEY_NPAGE:
-            return pcPushExtendedKey(SCAN_PAGE_DOWN);
-        case KEY_IC:
-            return pcPushExtendedKey(SCAN_INSERT);
-        case KEY_DC:
-            return pcPushExtendedKey(SCAN_DELETE);
-        case KEY_BACKSPACE:
-            return pcPushKey(8);
-        case KEY_ENTER:
-            return pcPushKey(13);
-        default:
-            if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10)))
-                return pcPushExtendedKey(static_cast<uint8_t>(SCAN_F1 + (key - KEY_F(1))));
-            return false;
-        }
-    }
-    if (key == L'\n' || key == L'\r') return pcPushKey(13);
-    if (key == 127 || key == 8) return pcPushKey(8);
+    if (const PcNamedKey* named = terminalNamedKey(status == KEY_CODE_YES, key))
+        return pcTypeNamedKey(*named);
+    if (status == KEY_CODE_YES) return false;
     if (key < 0x80) return pcPushKey(static_cast<uint8_t>(key));
     int character = cp437Of(static_cast<char32_t>(key));
     return character > 0 && pcPushKey(static_cast<uint8_t>(character));

@@ -31,6 +31,14 @@ inline constexpr char TERMINAL_USAGE[] =
     "                      whatever the terminal answers) or blocks (half-block\n"
     "                      characters)\n";
 
+struct PcNamedKey;
+
+// The PC's named key that the terminal's input `key` types, or null: a curses key code when
+// keyCode (what get_wch gives with KEY_CODE_YES), else a character the terminal sent, of which
+// only the ones a named key is sent as count (Return and line feed are Enter, DEL and ^H are
+// Backspace).
+const PcNamedKey* terminalNamedKey(bool keyCode, uint32_t key);
+
 // Where the chart screen's drawing area goes as a picture in a terminal of columns x lines with
 // cells of the given size: the largest picture of the monitor's shape (a whole number of six-row
 // bands) that fits above the last line, within the largest picture the terminal takes and within

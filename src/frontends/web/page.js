@@ -27,13 +27,6 @@ var Module = (function () {
 
   // In the keys typed: a shot asked for, which the program's next key is then told of as -2.
   const SHOT = "shot";
-  // Named keys as the PC's bytes; extended keys as 0x100 + the scan code that follows the 0 byte.
-  const plainKeys = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
-  const extendedKeys = {
-    ArrowUp: 0x48, ArrowDown: 0x50, ArrowLeft: 0x4b, ArrowRight: 0x4d, Home: 0x47, End: 0x4f,
-    PageUp: 0x49, PageDown: 0x51, Insert: 0x52, Delete: 0x53,
-  };
-  for (let n = 1; n <= 10; n++) extendedKeys["F" + n] = 0x3b + n - 1;
 
   // Downloads start one at a time, a moment apart: Chromium drops those a page starts faster
   // than about ten a second, and a key script's shots come all at once.
@@ -128,8 +121,9 @@ var Module = (function () {
     if (event.isComposing) return -1;
     const altGraph = event.getModifierState && event.getModifierState("AltGraph");
     if (!altGraph && (event.ctrlKey || event.altKey || event.metaKey)) return -1;
-    if (event.key in plainKeys) return plainKeys[event.key];
-    if (event.key in extendedKeys) return 0x100 + extendedKeys[event.key];
+    // The named keys come from the program's key table (PC_NAMED_KEYS, put before this script).
+    const named = PC_NAMED_KEYS.get(event.key);
+    if (named !== undefined) return named;
     const chars = Array.from(event.key);
     if (chars.length !== 1) return -1;
     const byte = fromUnicode.get(chars[0].codePointAt(0));
