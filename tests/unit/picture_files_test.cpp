@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontends/common/apng.h"
+#include "frontends/common/png.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/common/screenshot.h"
 #include "pc/fxprinter.h"
@@ -121,14 +122,36 @@ FxPage scatteredPage() {
     return page;
 }
 
-// Writes the page's two files into dir; false when the writer fails.
+// Writes the page in each of the program's page formats into dir, as "page" and the format's
+// suffix; false when a writer fails.
 bool writePage(const TempDir& dir, const FxPage& page, std::string& error) {
-    int png = open(dir.file("page.png").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int pdf = open(dir.file("page.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bool ok = png >= 0 && pdf >= 0 && writePrintoutFiles(page, png, pdf, error);
-    if (png >= 0) close(png);
-    if (pdf >= 0) close(pdf);
-    return ok;
+    for (const FxPageFormat& format : printoutPageFormats) {
+        int fd = open(dir.file(std::string("page") + format.suffix).c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = fd >= 0 && format.write(page, fd, error);
+        if (fd >= 0) close(fd);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// The chunks' CRC-32 is the program's own (the browser build has no zlib): zlib's for any bytes,
+// summed whole or from two parts.
+TEST(PngCrcTest, IsZlibsForAnyBytesWholeOrInParts) {
+    std::vector<uint8_t> bytes(70000);
+    uint32_t seed = 99;
+    for (uint8_t& byte : bytes) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    for (size_t length : {0u, 1u, 4u, 255u, 256u, 70000u}) {
+        uint32_t ours = pngCrc32(0, bytes.data(), length);
+        EXPECT_EQ(ours, crc32(0L, bytes.data(), static_cast<uInt>(length))) << length;
+        size_t split = length / 3;
+        EXPECT_EQ(pngCrc32(pngCrc32(0, bytes.data(), split), bytes.data() + split, length - split),
+                  ours)
+            << length;
+    }
 }
 
 TEST(ShotPngTest, IsAFourBitPaletteOfTheEgaColoursThatDecodesToTheSameNumbers) {
@@ -308,6 +331,12 @@ TEST(PrintedPageTest, PdfIsOneLetterPageWithExactOffsetsAndTheSameBytesEachTime)
                   0)
             << "object " << object;
     }
+    // The page's picture in the PDF is the very image data of its PNG, byte for byte.
+    std::string imageData;
+    for (const Chunk& chunk : pngChunks(readFile(dir.file("page.png"))))
+        if (chunk.type == "IDAT") imageData += chunk.data;
+    ASSERT_FALSE(imageData.empty());
+    EXPECT_NE(pdf.find("stream\n" + imageData + "\nendstream"), std::string::npos);
 }
 
 // The page as a PDF renderer draws it at the printer's resolution gives back every dot.
@@ -394,16 +423,13 @@ TEST(PictureFilesTest, AFileThatCannotBeWrittenGivesTheReason) {
     EXPECT_FALSE(writeColourPngToFile(pixels.data(), 640, 350, fd, error));
     EXPECT_NE(error.find("Bad file descriptor"), std::string::npos) << error;
 
-    int writable = open(dir.file("page.png").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(writable, 0);
+    // Each page format on its own (the printer names the file the reason is about).
     FxPage page = scatteredPage();
-    error.clear();
-    EXPECT_FALSE(writePrintoutFiles(page, fd, writable, error));
-    EXPECT_NE(error.find("PNG"), std::string::npos) << error;
-    error.clear();
-    EXPECT_FALSE(writePrintoutFiles(page, writable, fd, error));
-    EXPECT_NE(error.find("PDF"), std::string::npos) << error;
-    close(writable);
+    for (const FxPageFormat& format : printoutPageFormats) {
+        error.clear();
+        EXPECT_FALSE(format.write(page, fd, error)) << format.suffix;
+        EXPECT_EQ(error, "Bad file descriptor") << format.suffix;
+    }
     close(fd);
 }
 

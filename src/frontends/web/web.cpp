@@ -5,7 +5,6 @@
 
 #include <emscripten.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +14,7 @@
 #include "frontends/common/cp437.h"
 #include "frontends/common/palette.h"
 #include "frontends/headless/keyscript.h"
-#include "frontends/web/storedpng.h"
-#include "pc/fxprinter.h"
 #include "pc/keyboard.h"
-#include "pc/printer.h"
-#include "pc/savedfiles.h"
 #include "pc/video.h"
 
 // clang-format off
@@ -138,29 +133,6 @@ void webClose() {
                          script.shotName(step).c_str());
 }
 
-// A page's ink as one-bit rows: 1 for paper, 0 for ink (the page's own bits turned over).
-std::vector<uint8_t> packedPage(const FxPage& page) {
-    std::vector<uint8_t> rows(page.ink.size());
-    for (size_t i = 0; i < rows.size(); i++) rows[i] = static_cast<uint8_t>(~page.ink[i]);
-    return rows;
-}
-
-bool writeBytes(int fd, const std::vector<uint8_t>& bytes, const char* what, std::string& error) {
-    if (writeAllBytes(fd, bytes.data(), bytes.size())) return true;
-    error = std::string(what) + ": " + std::strerror(errno);
-    return false;
-}
-
-bool webWritePrintoutFiles(const FxPage& page, int pngFd, int pdfFd, std::string& error) {
-    std::vector<uint8_t> rows = packedPage(page);
-    return writeBytes(pngFd, storedPng(page.width, page.height, 1, FX_PAGE_DPI, rows),
-                      "the page's PNG", error) &&
-           writeBytes(pdfFd,
-                      oneBitPdf(page.width, page.height, page.width * 72.0 / FX_PAGE_DPI,
-                                page.height * 72.0 / FX_PAGE_DPI, rows),
-                      "the page's PDF", error);
-}
-
 } // namespace
 
 bool webSetScript(const std::string& text, std::string& error) {
@@ -168,12 +140,6 @@ bool webSetScript(const std::string& text, std::string& error) {
     if (parseKeyScript(text, script, error)) return true;
     script.clear();
     return false;
-}
-
-void webInstallPrinter() {
-    fxSetPageWriter(webWritePrintoutFiles);
-    pcRegisterPrinterKind("printer", fxMakePrinterSink);
-    pcSetDefaultPrinterKind("printer");
 }
 
 const PcFrontend webFrontend = {
