@@ -259,12 +259,19 @@ void writePrinterPage(benchmark::State& state) {
         state.SkipWithError("nothing printed");
         return;
     }
-    // One file for each of the program's page formats, as the virtual printer writes a page.
+    // One file for each of the program's page formats, as the virtual printer writes a page. The
+    // writers keep what they made for the page last written: the pages written take turns with
+    // one that differs in its last dot, as every page printed is a new one.
+    FxPage other = printed;
+    other.setInk(other.width - 1, other.height - 1);
     std::vector<ScratchFile> files(printoutPageFormats.size());
     std::string error;
+    bool second = false;
     for (auto _ : state) {
+        const FxPage& page = second ? other : printed;
+        second = !second;
         for (size_t i = 0; i < files.size(); i++)
-            if (!printoutPageFormats[i].write(printed, files[i].empty(), error)) {
+            if (!printoutPageFormats[i].write(page, files[i].empty(), error)) {
                 state.SkipWithError(error.c_str());
                 return;
             }

@@ -135,9 +135,9 @@ bool writePage(const TempDir& dir, const FxPage& page, std::string& error) {
     return true;
 }
 
-// The chunks' CRC-32 is the program's own (the browser build has no zlib): zlib's for any bytes,
-// summed whole or from two parts.
-TEST(PngCrcTest, IsZlibsForAnyBytesWholeOrInParts) {
+// The program's own CRC-32, which the chunks take in the browser build (it has no zlib): zlib's
+// for any bytes, summed whole or from two parts.
+TEST(PngCrcTest, TheProgramsOwnIsZlibsForAnyBytesWholeOrInParts) {
     std::vector<uint8_t> bytes(70000);
     uint32_t seed = 99;
     for (uint8_t& byte : bytes) {
@@ -145,10 +145,11 @@ TEST(PngCrcTest, IsZlibsForAnyBytesWholeOrInParts) {
         byte = static_cast<uint8_t>(seed >> 16);
     }
     for (size_t length : {0u, 1u, 4u, 255u, 256u, 70000u}) {
-        uint32_t ours = pngCrc32(0, bytes.data(), length);
+        uint32_t ours = programCrc32(0, bytes.data(), length);
         EXPECT_EQ(ours, crc32(0L, bytes.data(), static_cast<uInt>(length))) << length;
         size_t split = length / 3;
-        EXPECT_EQ(pngCrc32(pngCrc32(0, bytes.data(), split), bytes.data() + split, length - split),
+        EXPECT_EQ(programCrc32(programCrc32(0, bytes.data(), split), bytes.data() + split,
+                               length - split),
                   ours)
             << length;
     }
@@ -337,6 +338,48 @@ TEST(PrintedPageTest, PdfIsOneLetterPageWithExactOffsetsAndTheSameBytesEachTime)
         if (chunk.type == "IDAT") imageData += chunk.data;
     ASSERT_FALSE(imageData.empty());
     EXPECT_NE(pdf.find("stream\n" + imageData + "\nendstream"), std::string::npos);
+}
+
+// Pages written one after the other, each differing from the one before only in its last dot or
+// in its size, each have their own dots in both files (the writers keep what they made for the
+// page before).
+TEST(PrintedPageTest, EachPageInTurnIsWrittenWithItsOwnDots) {
+    TempDir dir;
+    auto pageOf = [](int width, int height, bool lastDot) {
+        FxPage page;
+        page.width = width;
+        page.height = height;
+        page.clear();
+        page.setInk(0, 0);
+        if (lastDot) page.setInk(width - 1, height - 1);
+        return page;
+    };
+    const FxPage pages[] = {pageOf(20, 10, false), pageOf(20, 10, true), pageOf(20, 10, false),
+                            pageOf(10, 20, true), pageOf(20, 10, true)};
+    for (size_t index = 0; index < std::size(pages); index++) {
+        SCOPED_TRACE(index);
+        const FxPage& page = pages[index];
+        std::string error;
+        ASSERT_TRUE(writePage(dir, page, error)) << error;
+        std::vector<Chunk> chunks = pngChunks(readFile(dir.file("page.png")));
+        std::string rows = inflatedRows(chunks);
+        const size_t rowBytes = page.rowBytes() + 1;
+        ASSERT_EQ(rows.size(), rowBytes * page.height);
+        for (int y = 0; y < page.height; y++)
+            for (int x = 0; x < page.width; x++) {
+                bool paper =
+                    (static_cast<uint8_t>(rows[y * rowBytes + 1 + x / 8]) >> (7 - x % 8)) & 1;
+                ASSERT_EQ(!paper, page.inkAt(x, y)) << "dot " << x << ", " << y;
+            }
+        std::string imageData;
+        for (const Chunk& chunk : chunks)
+            if (chunk.type == "IDAT") imageData += chunk.data;
+        std::string pdf = readFile(dir.file("page.pdf"));
+        EXPECT_NE(pdf.find("stream\n" + imageData + "\nendstream"), std::string::npos);
+        EXPECT_NE(pdf.find("/Width " + std::to_string(page.width) + " /Height " +
+                           std::to_string(page.height)),
+                  std::string::npos);
+    }
 }
 
 // The page as a PDF renderer draws it at the printer's resolution gives back every dot.

@@ -1,9 +1,9 @@
 // The PNG writer: signature, IHDR, PLTE for palette pictures, pHYs, then the rows (each with
 // filter byte 0, "none") compressed into IDAT chunks as the output fills (at level 1 by the
 // program's own row compressor, at higher levels by zlib's deflate where the build has zlib), and
-// IEND. The chunks' CRC-32 is the program's own, so that a build without zlib (the browser's)
-// writes the same files. The one compression of packed rows lives here too, for the PNGs and for
-// the PDF page's picture.
+// IEND. The chunks' CRC-32 is zlib's, or the program's own in a build without zlib (the
+// browser's), which writes the same files. The one compression of packed rows lives here too, for
+// the PNGs and for the PDF page's picture.
 #include "frontends/common/png.h"
 
 #if KALVO_HAVE_ZLIB
@@ -36,8 +36,9 @@ void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
 
 } // namespace
 
-// A byte at a time from a table of the 256 bytes' remainders.
-uint32_t pngCrc32(uint32_t crc, const uint8_t* bytes, size_t size) {
+// A byte at a time from a table of the 256 bytes' remainders: a tenth of zlib's speed, which the
+// few pictures of a build without zlib can afford.
+uint32_t programCrc32(uint32_t crc, const uint8_t* bytes, size_t size) {
     static constexpr std::array<uint32_t, 256> TABLE = [] {
         std::array<uint32_t, 256> table{};
         for (uint32_t n = 0; n < 256; n++) {
@@ -50,6 +51,15 @@ uint32_t pngCrc32(uint32_t crc, const uint8_t* bytes, size_t size) {
     crc = ~crc;
     for (size_t i = 0; i < size; i++) crc = TABLE[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
+}
+
+uint32_t pngCrc32(uint32_t crc, const uint8_t* bytes, size_t size) {
+#if KALVO_HAVE_ZLIB
+    // zlib takes at most 4 GiB at a time; a chunk is never near that.
+    return static_cast<uint32_t>(crc32(crc, bytes, static_cast<uInt>(size)));
+#else
+    return programCrc32(crc, bytes, size);
+#endif
 }
 
 uint32_t pngPixelsPerMetre(int dotsPerInch) {

@@ -4,7 +4,9 @@
 // rows.
 #include "frontends/common/printout_files.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "frontends/common/pdf.h"
 #include "frontends/common/png.h"
@@ -33,32 +35,46 @@ PngFormat pagePngFormat() {
 }
 
 // The page's rows compressed as its PNG's image data holds them, which its PDF's image reads as
-// they are.
-bool compressedPage(const FxPage& page, std::vector<uint8_t>& rows, std::string& error) {
+// they are. The formats of a page are written one after the other, so the rows compressed for the
+// page last asked for are kept with a copy of its dots: a page with the same dots takes them again
+// (comparing the dots costs a tenth of compressing them).
+bool compressedPage(const FxPage& page, const std::vector<uint8_t>*& rows, std::string& error) {
+    static std::vector<uint8_t> lastInk, lastRows;
+    static int lastWidth = 0, lastHeight = 0;
     if (page.width <= 0 || page.height <= 0 ||
         page.ink.size() != page.rowBytes() * static_cast<size_t>(page.height)) {
         error = "not a whole page";
         return false;
     }
-    return compressPngRows(page.width, page.height, pagePngFormat(), packInkRow, &page, rows,
-                           error);
+    rows = &lastRows;
+    if (page.width == lastWidth && page.height == lastHeight &&
+        std::equal(page.ink.begin(), page.ink.end(), lastInk.begin(), lastInk.end()))
+        return true;
+    lastWidth = lastHeight = 0;
+    if (!compressPngRows(page.width, page.height, pagePngFormat(), packInkRow, &page, lastRows,
+                         error))
+        return false;
+    lastInk.assign(page.ink.begin(), page.ink.end());
+    lastWidth = page.width;
+    lastHeight = page.height;
+    return true;
 }
 
 bool writePagePng(const FxPage& page, int fd, std::string& error) {
-    std::vector<uint8_t> rows;
+    const std::vector<uint8_t>* rows = nullptr;
     if (!compressedPage(page, rows, error)) return false;
     PngChunks out(fd);
     out.start(page.width, page.height, pagePngFormat());
-    return out.compressedImageData(rows, error) && out.end(error);
+    return out.compressedImageData(*rows, error) && out.end(error);
 }
 
 bool writePagePdf(const FxPage& page, int fd, std::string& error) {
-    std::vector<uint8_t> rows;
+    const std::vector<uint8_t>* rows = nullptr;
     if (!compressedPage(page, rows, error)) return false;
     // Points of 1/72 inch.
     double widthPt = page.width * 72.0 / FX_PAGE_DPI;
     double heightPt = page.height * 72.0 / FX_PAGE_DPI;
-    return writeOneBitPdfPage(fd, page.width, page.height, widthPt, heightPt, rows, error);
+    return writeOneBitPdfPage(fd, page.width, page.height, widthPt, heightPt, *rows, error);
 }
 
 constexpr std::array<FxPageFormat, 2> PAGE_FORMATS = {{
