@@ -37,7 +37,7 @@ PngFormat pagePngFormat() {
 // The page's rows compressed as its PNG's image data holds them, which its PDF's image reads as
 // they are. The formats of a page are written one after the other, so the rows compressed for the
 // page last asked for are kept with a copy of its dots: a page with the same dots takes them again
-// (comparing the dots costs a tenth of compressing them).
+// (comparing and copying the dots costs a twentieth of compressing them).
 bool compressedPage(const FxPage& page, const std::vector<uint8_t>*& rows, std::string& error) {
     static std::vector<uint8_t> lastInk, lastRows;
     static int lastWidth = 0, lastHeight = 0;
