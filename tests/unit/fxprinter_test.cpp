@@ -499,6 +499,31 @@ TEST_F(FxSinkTest, APageWhoseLastFormatFailsLeavesNoneOfItsFiles) {
     EXPECT_EQ(names, std::vector<std::string>{"kalvo-lpt1.prn"});
 }
 
+// Prints a page and half of another on LPT1 and ends the run with std::exit, as the program ends:
+// the exit hook finishes the printer, which writes the second page then.
+void printAndEndMidPage(const std::string& directory) {
+    pcInstallExitHook();
+    fxSetPageFormats(printoutPageFormats);
+    std::string error;
+    pcAttachPrinter(0, fxMakePrinterSink(directory, 0, error));
+    for (char c : std::string("first\r\n\x0c"
+                              "second"))
+        biosPrintChar(0, static_cast<uint8_t>(c));
+    std::exit(0);
+}
+
+// The page a run ends in is written whole at the end, after the program's own statics are gone.
+TEST_F(FxSinkTest, ThePageARunEndsInIsWrittenAtItsEnd) {
+    EXPECT_EXIT(printAndEndMidPage(dir.path()), ::testing::ExitedWithCode(0),
+                "printer output written to " + dir.file("kalvo-print-002.pdf"));
+    for (const char* name : {"kalvo-print-001.png", "kalvo-print-002.png"}) {
+        cairo_surface_t* png = cairo_image_surface_create_from_png(dir.file(name).c_str());
+        EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS) << name;
+        cairo_surface_destroy(png);
+    }
+    EXPECT_EQ(readFile(dir.file("kalvo-print-002.pdf")).substr(0, 5), "%PDF-");
+}
+
 TEST_F(FxSinkTest, MissingDirectoryIsAnIoErrorNotAnEnd) {
     std::string error;
     EXPECT_EQ(fxMakePrinterSink(dir.file("missing"), 0, error), nullptr);

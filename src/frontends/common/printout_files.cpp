@@ -38,25 +38,31 @@ PngFormat pagePngFormat() {
 // they are. The formats of a page are written one after the other, so the rows compressed for the
 // page last asked for are kept with a copy of its dots: a page with the same dots takes them again
 // (comparing and copying the dots costs a twentieth of compressing them).
+// The rows are kept for as long as the program runs, through its end too: the exit hook, which
+// finishes the printers and so writes their last pages, runs after the destructors of statics
+// made later than it was installed.
 bool compressedPage(const FxPage& page, const std::vector<uint8_t>*& rows, std::string& error) {
-    static std::vector<uint8_t> lastInk, lastRows;
-    static int lastWidth = 0, lastHeight = 0;
+    struct LastPage {
+        std::vector<uint8_t> ink, rows;
+        int width = 0, height = 0;
+    };
+    static LastPage& last = *new LastPage;
     if (page.width <= 0 || page.height <= 0 ||
         page.ink.size() != page.rowBytes() * static_cast<size_t>(page.height)) {
         error = "not a whole page";
         return false;
     }
-    rows = &lastRows;
-    if (page.width == lastWidth && page.height == lastHeight &&
-        std::equal(page.ink.begin(), page.ink.end(), lastInk.begin(), lastInk.end()))
+    rows = &last.rows;
+    if (page.width == last.width && page.height == last.height &&
+        std::equal(page.ink.begin(), page.ink.end(), last.ink.begin(), last.ink.end()))
         return true;
-    lastWidth = lastHeight = 0;
-    if (!compressPngRows(page.width, page.height, pagePngFormat(), packInkRow, &page, lastRows,
+    last.width = last.height = 0;
+    if (!compressPngRows(page.width, page.height, pagePngFormat(), packInkRow, &page, last.rows,
                          error))
         return false;
-    lastInk.assign(page.ink.begin(), page.ink.end());
-    lastWidth = page.width;
-    lastHeight = page.height;
+    last.ink.assign(page.ink.begin(), page.ink.end());
+    last.width = page.width;
+    last.height = page.height;
     return true;
 }
 
