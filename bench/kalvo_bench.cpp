@@ -259,16 +259,26 @@ void writePrinterPage(benchmark::State& state) {
         state.SkipWithError("nothing printed");
         return;
     }
-    ScratchFile png, pdf;
+    // One file for each of the program's page formats, as the virtual printer writes a page. The
+    // writers keep what they made for the page last written: the pages written take turns with
+    // one that differs in its last dot, as every page printed is a new one.
+    FxPage other = printed;
+    other.setInk(other.width - 1, other.height - 1);
+    std::vector<ScratchFile> files(printoutPageFormats.size());
     std::string error;
+    bool second = false;
     for (auto _ : state) {
-        if (!writePrintoutFiles(printed, png.empty(), pdf.empty(), error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        const FxPage& page = second ? other : printed;
+        second = !second;
+        for (size_t i = 0; i < files.size(); i++)
+            if (!printoutPageFormats[i].write(page, files[i].empty(), error)) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
     }
-    state.counters["png_bytes"] = static_cast<double>(png.size());
-    state.counters["pdf_bytes"] = static_cast<double>(pdf.size());
+    for (size_t i = 0; i < files.size(); i++)
+        state.counters[std::string(printoutPageFormats[i].suffix + 1) + "_bytes"] =
+            static_cast<double>(files[i].size());
     setUnits(state, 1, "page");
 }
 

@@ -1,7 +1,8 @@
 # The browser build (cmake --preset web, through emcmake): the machine, the program and the
 # browser front-end compiled to WebAssembly, put with the page's script into one self-contained
 # page, build/web/kalvo.html, that works from disk and from any static server. No host library:
-# the screen is the page's canvas, the printouts are written without a compressor.
+# the screen is the page's canvas; the printouts are the program's own page formats, compressed
+# by its own row compressor (png.cpp takes no zlib without KALVO_HAVE_ZLIB).
 
 set(src ${PROJECT_SOURCE_DIR}/src)
 set(web ${src}/frontends/web)
@@ -17,9 +18,13 @@ add_executable(kalvo_web
     ${src}/frontends/common/cp437.cpp
     ${src}/frontends/common/frame.cpp
     ${src}/frontends/common/palette.cpp
+    ${src}/frontends/common/pdf.cpp
+    ${src}/frontends/common/png.cpp
+    ${src}/frontends/common/printout_files.cpp
+    ${src}/frontends/common/rowdeflate.cpp
+    ${src}/frontends/common/screenshot.cpp
     ${src}/frontends/headless/keyscript.cpp
     ${src}/main_web.cpp
-    ${web}/storedpng.cpp
     ${web}/web.cpp
 )
 target_include_directories(kalvo_web PRIVATE ${src})

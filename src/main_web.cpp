@@ -8,6 +8,7 @@
 #include <string>
 
 #include "datafile/datafile.h"
+#include "frontends/common/printout_files.h"
 #include "frontends/web/web.h"
 #include "pc/machine.h"
 #include "pc/printer.h"
@@ -19,7 +20,7 @@ int main() {
     // program's files, made private and then given the usual permissions less the umask, could
     // not be read back. The usual one of a host instead.
     umask(022);
-    webInstallPrinter();
+    installVirtualPrinter();
     webTellPage(SETUP_FAILURE_EXIT_STATUS, DATA_FILE_MAX_BYTES);
     std::string error;
     if (!webTakePageScript(error)) std::fprintf(stderr, "kalvo: %s\n", error.c_str());

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "pc/font8x14.h"
@@ -507,7 +508,7 @@ void FxInterpreter::putOther(uint8_t byte) {
 
 // The sink: the capture file, the interpreter and the page files.
 
-static FxPageWriter pageWriter = nullptr;
+static std::span<const FxPageFormat> pageFormats;
 // Page numbers count up across the ports and the run; names that exist are skipped as well.
 static int nextPageNumber = 1;
 static constexpr int LAST_PAGE_NUMBER = 999999;
@@ -516,8 +517,8 @@ static constexpr int LAST_PAGE_NUMBER = 999999;
 // grows past this is written in pieces; a stream whose piece fails is cut back whole.
 static constexpr size_t CAPTURE_PAGE_LIMIT_BYTES = 16u << 20;
 
-void fxSetPageWriter(FxPageWriter writer) {
-    pageWriter = writer;
+void fxSetPageFormats(std::span<const FxPageFormat> formats) {
+    pageFormats = formats;
 }
 
 void fxPrinterReset() {
@@ -525,7 +526,7 @@ void fxPrinterReset() {
 }
 
 void fxPrinterStartValues() {
-    pageWriter = nullptr;
+    pageFormats = {};
     fxPrinterReset();
 }
 
@@ -840,17 +841,29 @@ class FxPrinterSink : public PrinterSink {
 
     void writePage(const FxPage& page) {
         ++pageCount_;
-        if (pageWriter == nullptr) return;
+        if (pageFormats.empty()) return;
+        // Every file of the page is made before any is written, and all take their numbered
+        // names at once: a run that ends inside the page leaves them all under hidden names.
+        std::vector<PendingFile> files(pageFormats.size());
+        std::vector<PendingFile*> pending;
+        std::vector<std::string> suffixes, paths;
         std::string error;
-        PendingFile png, pdf;
-        std::vector<std::string> paths;
-        bool ok = png.create(directory_, "kalvo-print.png", error) &&
-                  pdf.create(directory_, "kalvo-print.pdf", error) &&
-                  pageWriter(page, png.fd(), pdf.fd(), error) &&
-                  png.close("the page's PNG", false, error) &&
-                  pdf.close("the page's PDF", false, error) &&
-                  publishNumbered(directory_, "kalvo-print-%03d", nextPageNumber, LAST_PAGE_NUMBER,
-                                  {&png, &pdf}, {".png", ".pdf"}, paths, error);
+        bool ok = true;
+        for (size_t i = 0; ok && i < files.size(); i++) {
+            ok = files[i].create(directory_, std::string("kalvo-print") + pageFormats[i].suffix,
+                                 error);
+            pending.push_back(&files[i]);
+            suffixes.push_back(pageFormats[i].suffix);
+        }
+        for (size_t i = 0; ok && i < files.size(); i++)
+            if (!pageFormats[i].write(page, files[i].fd(), error)) {
+                error = std::string(pageFormats[i].shownName) + ": " + error;
+                ok = false;
+            }
+        for (size_t i = 0; ok && i < files.size(); i++)
+            ok = files[i].close(pageFormats[i].shownName, false, error);
+        ok = ok && publishNumbered(directory_, "kalvo-print-%03d", nextPageNumber, LAST_PAGE_NUMBER,
+                                   pending, suffixes, paths, error);
         if (!ok) {
             // The pending files go with their objects: nothing is left under a page's name.
             failed_ = true;

@@ -1,13 +1,14 @@
 // The virtual dot-matrix printer behind LPT1-LPT3: an interpreter of what a program sends to an
 // FX-class printer (text, line spacing, paper feed, bit-image graphics) onto continuous 8.5 by 11
-// inch paper, handing every finished page to a page writer, and a sink that also keeps the raw
-// bytes in a capture file.
+// inch paper, handing every finished page to the page formats' writers, and a sink that also keeps
+// the raw bytes in a capture file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,24 +125,33 @@ class FxInterpreter {
     int columnUnits_ = 0;
 };
 
-// Writes one page as a PNG into pngFd and as a PDF of the true paper size into pdfFd (open files,
-// empty, which the caller then names). Returns false with a one-line reason when a file cannot be
-// written.
-using FxPageWriter = bool (*)(const FxPage& page, int pngFd, int pdfFd, std::string& error);
-// The front-end side installs the writer (the machine has no picture formats of its own). Without
-// one the virtual printer keeps only its capture file.
-void fxSetPageWriter(FxPageWriter writer);
-// Page numbers from 001 again; the writer stays (it is configuration, installed once by main).
+// A file format the printed pages are kept in: every page is written once in each format the
+// machine was given, all its files under one number ("kalvo-print-001" and the format's suffix).
+struct FxPageFormat {
+    // The end of the file's name, with its dot (".png").
+    const char* suffix;
+    // What a message calls the file ("the page's PNG").
+    const char* shownName;
+    // Writes the whole page into fd, an open empty file, which the printer then names. False with
+    // a one-line reason (the system's words), which the printer puts after shownName.
+    bool (*write)(const FxPage& page, int fd, std::string& error);
+};
+// The front-end side gives the formats (the machine has no picture formats of its own), a table
+// that lasts as long as the program. Without any the virtual printer keeps only its capture file.
+void fxSetPageFormats(std::span<const FxPageFormat> formats);
+// Page numbers from 001 again; the formats stay (they are configuration, given once at start).
 // Part of pcReset.
 void fxPrinterReset();
-// Back to no writer and page numbers from 001.
+// Back to no page format and page numbers from 001.
 void fxPrinterStartValues();
 
 // The virtual printer sink for a port: every byte appended to "kalvo-lptN.prn" (a page's bytes in
 // one write at its form feed, never through a symlink, a named pipe without a reader not waited
-// for) and interpreted; every page written whole as "kalvo-print-NNN" (.png and .pdf), numbered
-// upwards from 001 and skipping numbers where either name is taken by anything (another copy of
-// the program printing at the same time included), so that no earlier printout is overwritten.
+// for) and interpreted; every page written whole as "kalvo-print-NNN" in each page format (.png
+// and .pdf in the program), numbered upwards from 001 and skipping numbers where any of the
+// page's names is taken by anything (another copy of the program printing at the same time
+// included), so that no earlier printout is overwritten. A page's files are written under hidden
+// temporary names and take their numbered names together, each only where nothing has it.
 // argument: the directory to write into (empty: the current directory). Always ready; a byte
 // whose file cannot be written reports an I/O error, and a page that cannot be written leaves no
 // file and a line for standard error at the end.

@@ -110,7 +110,7 @@ void pcReset(const PcStartState& start) {
     pcKeyboardReset();
     pcConsoleReset();
     pcPrinterReset();
-    // The printer kinds, the default kind and the page writer are left: they are configuration
+    // The printer kinds, the default kind and the page formats are left: they are configuration
     // that main installs once, before the switches name a sink.
     fxPrinterReset();
     frontend = &NULL_FRONTEND;

@@ -54,7 +54,7 @@ constexpr int PC_EXIT_MACHINE_ERROR = 2; // the machine could not start (bad swi
 // shown, an empty key queue, no console copy, no printer attached, the virtual printer's pages
 // numbered from 001 again, the poll clock at rest, no signal recorded, no scripted keys, no title,
 // and the null front-end, whose waitInput ends the program with PC_EXIT_SCRIPT_DONE. The printer
-// kinds and the page writer, which main installs once before it, stay.
+// kinds and the printers' page formats, which main installs once before it, stay.
 void pcReset(const PcStartState& start = PcStartState{});
 void pcSetFrontend(const PcFrontend* frontend);
 const PcFrontend* pcFrontend();

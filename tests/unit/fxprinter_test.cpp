@@ -276,9 +276,9 @@ class FxSinkTest : public ::testing::Test {
     void SetUp() override {
         pcReset();
         fxPrinterStartValues();
-        fxSetPageWriter(writePrintoutFiles);
+        fxSetPageFormats(printoutPageFormats);
     }
-    void TearDown() override { fxSetPageWriter(nullptr); }
+    void TearDown() override { fxSetPageFormats({}); }
     TempDir dir;
 };
 
@@ -475,7 +475,7 @@ TEST_F(FxSinkTest, GraphicsDataLetsTheFrontendPollAndASignalEndTheRun) {
     EXPECT_TRUE(fileExists(ended.file("kalvo-print-001.png")));
 }
 
-// The machine's reset numbers the pages from 001 again and keeps the page writer main installed.
+// The machine's reset numbers the pages from 001 again and keeps the page formats main gave.
 TEST_F(FxSinkTest, ResetNumbersThePagesFromOneAgain) {
     TempDir second;
     for (const TempDir* folder : {&dir, &second}) {
@@ -490,6 +490,101 @@ TEST_F(FxSinkTest, ResetNumbersThePagesFromOneAgain) {
                                             folder->file("kalvo-print-001.pdf")}));
         pcReset();
     }
+}
+
+// A format of the tests' own: the page's size and its count of inked dots, as text.
+bool writeInkCount(const FxPage& page, int fd, std::string& error) {
+    size_t inked = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) inked += page.inkAt(x, y);
+    std::string text = std::to_string(page.width) + "x" + std::to_string(page.height) + " " +
+                       std::to_string(inked) + "\n";
+    if (write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+bool failToWrite(const FxPage&, int fd, std::string& error) {
+    // Something reaches the file first, as a writer stopped by a full disk leaves it.
+    (void)!write(fd, "%PDF", 4);
+    error = "No space left on device";
+    return false;
+}
+
+// Each row of the page formats is one more file of every page, under the page's one number: a
+// number where the new row's name alone is taken is skipped for all of the page's files.
+TEST_F(FxSinkTest, EveryPageFormatIsAFileOfEachPageUnderItsNumber) {
+    const FxPageFormat formats[] = {printoutPageFormats[0],
+                                    printoutPageFormats[1],
+                                    {".txt", "the page's count", writeInkCount}};
+    fxSetPageFormats(formats);
+    writeFile(dir, "kalvo-print-001.txt", "theirs");
+    std::string error;
+    std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(dir.path(), 0, error);
+    ASSERT_NE(sink, nullptr) << error;
+    // Two graphics columns of all eight pins.
+    const std::vector<uint8_t> bytes = {0x1B, '*', 0, 2, 0, 0xFF, 0xFF, 0x0C};
+    for (uint8_t b : bytes) EXPECT_EQ(sink->put(b), PRINTER_STATUS_READY);
+    sink->finish();
+    Printer printer;
+    printer.send(bytes);
+    ASSERT_EQ(printer.pages.size(), 1u);
+    const int inked = inkBox(printer.pages[0]).count;
+    ASSERT_GT(inked, 0);
+    EXPECT_EQ(sink->filesWritten(),
+              (std::vector<std::string>{dir.file("kalvo-lpt1.prn"), dir.file("kalvo-print-002.png"),
+                                        dir.file("kalvo-print-002.pdf"),
+                                        dir.file("kalvo-print-002.txt")}));
+    EXPECT_EQ(readFile(dir.file("kalvo-print-001.txt")), "theirs");
+    EXPECT_EQ(readFile(dir.file("kalvo-print-002.txt")),
+              "1836x2376 " + std::to_string(inked) + "\n");
+}
+
+// A page whose later format cannot be written leaves none of its files, the earlier formats'
+// included, and the reason names that format's file.
+TEST_F(FxSinkTest, APageWhoseLastFormatFailsLeavesNoneOfItsFiles) {
+    const FxPageFormat formats[] = {printoutPageFormats[0],
+                                    {".pdf", "the page's PDF", failToWrite}};
+    fxSetPageFormats(formats);
+    std::string error;
+    std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(dir.path(), 0, error);
+    ASSERT_NE(sink, nullptr) << error;
+    uint8_t status = 0;
+    for (char c : std::string("a page\r\n\x0c")) status |= sink->put(static_cast<uint8_t>(c));
+    EXPECT_TRUE(status & PRINTER_STATUS_IO_ERROR);
+    EXPECT_EQ(sink->failure(), "LPT1 page 1 was not written into " + dir.path() +
+                                   ": the page's PDF: No space left on device");
+    sink->finish();
+    EXPECT_EQ(sink->filesWritten(), std::vector<std::string>{dir.file("kalvo-lpt1.prn")});
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"kalvo-lpt1.prn"});
+}
+
+// Prints a page and half of another on LPT1 and ends the run with std::exit, as the program ends:
+// the exit hook finishes the printer, which writes the second page then.
+void printAndEndMidPage(const std::string& directory) {
+    pcInstallExitHook();
+    fxSetPageFormats(printoutPageFormats);
+    std::string error;
+    pcAttachPrinter(0, fxMakePrinterSink(directory, 0, error));
+    for (char c : std::string("first\r\n\x0c"
+                              "second"))
+        biosPrintChar(0, static_cast<uint8_t>(c));
+    std::exit(0);
+}
+
+// The page a run ends in is written whole at the end, after the program's own statics are gone.
+TEST_F(FxSinkTest, ThePageARunEndsInIsWrittenAtItsEnd) {
+    EXPECT_EXIT(printAndEndMidPage(dir.path()), ::testing::ExitedWithCode(0),
+                "printer output written to " + dir.file("kalvo-print-002.pdf"));
+    for (const char* name : {"kalvo-print-001.png", "kalvo-print-002.png"}) {
+        cairo_surface_t* png = cairo_image_surface_create_from_png(dir.file(name).c_str());
+        EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS) << name;
+        cairo_surface_destroy(png);
+    }
+    EXPECT_EQ(readFile(dir.file("kalvo-print-002.pdf")).substr(0, 5), "%PDF-");
 }
 
 TEST_F(FxSinkTest, MissingDirectoryIsAnIoErrorNotAnEnd) {
@@ -547,7 +642,7 @@ void printPageUnderFileSizeLimit(const std::string& directory, rlim_t limitBytes
     struct rlimit limit = {limitBytes, limitBytes};
     setrlimit(RLIMIT_FSIZE, &limit);
     pcInstallExitHook();
-    fxSetPageWriter(writePrintoutFiles);
+    fxSetPageFormats(printoutPageFormats);
     std::string error;
     std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(directory, 0, error);
     uint8_t status = 0;
@@ -571,14 +666,14 @@ TEST_F(FxSinkTest, APageThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
 }
 
 // Three pages into the capture file of a process whose files may not grow past limitBytes, with
-// no page writer (the capture file is all there is to write): a short page, one of bigPageBytes
+// no page format (the capture file is all there is to write): a short page, one of bigPageBytes
 // that cannot fit, another short one. SIGXFSZ is left to the exit hook, which ignores it. Exit
 // status 0 when the pages that fit were taken, the one that did not was the port's I/O error with
 // the file and the reason, the byte after it cleared that, and the capture file is still listed.
 void printPagesPastFileSizeLimit(const std::string& directory, rlim_t limitBytes,
                                  size_t bigPageBytes) {
     pcInstallExitHook();
-    fxSetPageWriter(nullptr);
+    fxSetPageFormats({});
     struct rlimit limit = {limitBytes, limitBytes};
     setrlimit(RLIMIT_FSIZE, &limit);
     std::string error;

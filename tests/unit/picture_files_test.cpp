@@ -16,6 +16,7 @@
 
 #include "frontends/common/apng.h"
 #include "frontends/common/palette.h"
+#include "frontends/common/png.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/common/screenshot.h"
 #include "pc/fxprinter.h"
@@ -124,14 +125,37 @@ FxPage scatteredPage() {
     return page;
 }
 
-// Writes the page's two files into dir; false when the writer fails.
+// Writes the page in each of the program's page formats into dir, as "page" and the format's
+// suffix; false when a writer fails.
 bool writePage(const TempDir& dir, const FxPage& page, std::string& error) {
-    int png = open(dir.file("page.png").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int pdf = open(dir.file("page.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bool ok = png >= 0 && pdf >= 0 && writePrintoutFiles(page, png, pdf, error);
-    if (png >= 0) close(png);
-    if (pdf >= 0) close(pdf);
-    return ok;
+    for (const FxPageFormat& format : printoutPageFormats) {
+        int fd = open(dir.file(std::string("page") + format.suffix).c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = fd >= 0 && format.write(page, fd, error);
+        if (fd >= 0) close(fd);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// The program's own CRC-32, which the chunks take in the browser build (it has no zlib): zlib's
+// for any bytes, summed whole or from two parts.
+TEST(PngCrcTest, TheProgramsOwnIsZlibsForAnyBytesWholeOrInParts) {
+    std::vector<uint8_t> bytes(70000);
+    uint32_t seed = 99;
+    for (uint8_t& byte : bytes) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    for (size_t length : {0u, 1u, 4u, 255u, 256u, 70000u}) {
+        uint32_t ours = programCrc32(0, bytes.data(), length);
+        EXPECT_EQ(ours, crc32(0L, bytes.data(), static_cast<uInt>(length))) << length;
+        size_t split = length / 3;
+        EXPECT_EQ(programCrc32(programCrc32(0, bytes.data(), split), bytes.data() + split,
+                               length - split),
+                  ours)
+            << length;
+    }
 }
 
 // An EGA colour from its number: bit 0 blue, bit 1 green, bit 2 red, each two thirds of full
@@ -360,6 +384,54 @@ TEST(PrintedPageTest, PdfIsOneLetterPageWithExactOffsetsAndTheSameBytesEachTime)
                   0)
             << "object " << object;
     }
+    // The page's picture in the PDF is the very image data of its PNG, byte for byte.
+    std::string imageData;
+    for (const Chunk& chunk : pngChunks(readFile(dir.file("page.png"))))
+        if (chunk.type == "IDAT") imageData += chunk.data;
+    ASSERT_FALSE(imageData.empty());
+    EXPECT_NE(pdf.find("stream\n" + imageData + "\nendstream"), std::string::npos);
+}
+
+// Pages written one after the other, each differing from the one before only in its last dot or
+// in its size, each have their own dots in both files (the writers keep what they made for the
+// page before).
+TEST(PrintedPageTest, EachPageInTurnIsWrittenWithItsOwnDots) {
+    TempDir dir;
+    auto pageOf = [](int width, int height, bool lastDot) {
+        FxPage page;
+        page.width = width;
+        page.height = height;
+        page.clear();
+        page.setInk(0, 0);
+        if (lastDot) page.setInk(width - 1, height - 1);
+        return page;
+    };
+    const FxPage pages[] = {pageOf(20, 10, false), pageOf(20, 10, true), pageOf(20, 10, false),
+                            pageOf(10, 20, true), pageOf(20, 10, true)};
+    for (size_t index = 0; index < std::size(pages); index++) {
+        SCOPED_TRACE(index);
+        const FxPage& page = pages[index];
+        std::string error;
+        ASSERT_TRUE(writePage(dir, page, error)) << error;
+        std::vector<Chunk> chunks = pngChunks(readFile(dir.file("page.png")));
+        std::string rows = inflatedRows(chunks);
+        const size_t rowBytes = page.rowBytes() + 1;
+        ASSERT_EQ(rows.size(), rowBytes * page.height);
+        for (int y = 0; y < page.height; y++)
+            for (int x = 0; x < page.width; x++) {
+                bool paper =
+                    (static_cast<uint8_t>(rows[y * rowBytes + 1 + x / 8]) >> (7 - x % 8)) & 1;
+                ASSERT_EQ(!paper, page.inkAt(x, y)) << "dot " << x << ", " << y;
+            }
+        std::string imageData;
+        for (const Chunk& chunk : chunks)
+            if (chunk.type == "IDAT") imageData += chunk.data;
+        std::string pdf = readFile(dir.file("page.pdf"));
+        EXPECT_NE(pdf.find("stream\n" + imageData + "\nendstream"), std::string::npos);
+        EXPECT_NE(pdf.find("/Width " + std::to_string(page.width) + " /Height " +
+                           std::to_string(page.height)),
+                  std::string::npos);
+    }
 }
 
 // The page as a PDF renderer draws it at the printer's resolution gives back every dot.
@@ -446,16 +518,13 @@ TEST(PictureFilesTest, AFileThatCannotBeWrittenGivesTheReason) {
     EXPECT_FALSE(writeColourPngToFile(pixels.data(), 640, 350, fd, error));
     EXPECT_NE(error.find("Bad file descriptor"), std::string::npos) << error;
 
-    int writable = open(dir.file("page.png").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(writable, 0);
+    // Each page format on its own (the printer names the file the reason is about).
     FxPage page = scatteredPage();
-    error.clear();
-    EXPECT_FALSE(writePrintoutFiles(page, fd, writable, error));
-    EXPECT_NE(error.find("PNG"), std::string::npos) << error;
-    error.clear();
-    EXPECT_FALSE(writePrintoutFiles(page, writable, fd, error));
-    EXPECT_NE(error.find("PDF"), std::string::npos) << error;
-    close(writable);
+    for (const FxPageFormat& format : printoutPageFormats) {
+        error.clear();
+        EXPECT_FALSE(format.write(page, fd, error)) << format.suffix;
+        EXPECT_EQ(error, "Bad file descriptor") << format.suffix;
+    }
     close(fd);
 }
 

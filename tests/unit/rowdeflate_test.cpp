@@ -2,10 +2,12 @@
 // bytes (the check sum included), and the flat rows of a picture come out small.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 
+#include "frontends/common/png.h"
 #include "frontends/common/rowdeflate.h"
 #include "support/png_reader.h"
 
@@ -87,6 +89,32 @@ TEST(RowDeflater, ZlibInflatesExactlyTheRowsGiven) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(roundTrip(c.rows, c.rowBytes, nullptr), joined(c.rows));
+    }
+}
+
+// The rows as the writers compress them, handed on in pieces of 32 KiB: any length of bytes
+// inflates back through zlib, none, one, and around the largest block of stored data (65535).
+TEST(RowDeflater, RowsOfEveryLengthInflateBackThroughThePieces) {
+    for (size_t length : {0u, 1u, 65535u, 65536u, 140000u}) {
+        SCOPED_TRACE(length);
+        std::string bytes(length, '\0');
+        for (size_t i = 0; i < length; i++) bytes[i] = static_cast<char>(i * 7 + i / 251);
+        // The bytes as one row (none: no row at all).
+        auto packRow = [](const void* context, int, uint8_t* out) {
+            const std::string& row = *static_cast<const std::string*>(context);
+            std::memcpy(out, row.data(), row.size());
+        };
+        auto append = [](void* to, const uint8_t* data, size_t size, std::string&) {
+            static_cast<std::string*>(to)->append(reinterpret_cast<const char*>(data), size);
+            return size <= 32768;
+        };
+        std::string stream, error;
+        ASSERT_TRUE(deflateRows(length == 0 ? 0 : 1, std::max<size_t>(length, 1), false, 1, packRow,
+                                &bytes, 32768, append, &stream, error))
+            << error;
+        std::string back;
+        ASSERT_TRUE(inflateAll(stream, back));
+        EXPECT_TRUE(back == bytes) << back.size();
     }
 }
 

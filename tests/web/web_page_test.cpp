@@ -323,8 +323,14 @@ TEST_P(WebPageTest, EachPrintoutDownloadedEqualsTheVirtualPrintersPage) {
         std::string pdf = readFile(page.file(std::string(name) + ".pdf"));
         EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
         // 8.5 by 11 inches in points.
-        EXPECT_NE(pdf.find("/MediaBox [0 0 612.0000 792.0000]"), std::string::npos);
+        EXPECT_NE(pdf.find("/MediaBox [ 0 0 612 792 ]"), std::string::npos);
         EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
+        // The browser writes its pages with the native program's writers: the same files.
+        for (const char* suffix : {".png", ".pdf"}) {
+            std::string file = std::string(name) + suffix;
+            EXPECT_TRUE(readFile(page.file(file)) == readFile(native().file(file)))
+                << file << " differs from the native program's";
+        }
     }
 }
 

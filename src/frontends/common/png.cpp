@@ -1,13 +1,17 @@
 // The PNG writer: signature, IHDR, PLTE for palette pictures, pHYs, then the rows (each with
 // filter byte 0, "none") compressed into IDAT chunks as the output fills (at level 1 by the
-// program's own row compressor, at higher levels by zlib's deflate), and IEND. The chunks' CRC-32
-// comes from zlib. The one compression of packed rows lives here too, for the PNGs and for the PDF
-// page's picture.
+// program's own row compressor, at higher levels by zlib's deflate where the build has zlib), and
+// IEND. The chunks' CRC-32 is zlib's, or the program's own in a build without zlib (the
+// browser's), which writes the same files. The one compression of packed rows lives here too, for
+// the PNGs and for the PDF page's picture.
 #include "frontends/common/png.h"
 
+#if KALVO_HAVE_ZLIB
 #include <zlib.h>
+#endif
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -31,6 +35,32 @@ void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
 }
 
 } // namespace
+
+// A byte at a time from a table of the 256 bytes' remainders: a tenth of zlib's speed, which the
+// few pictures of a build without zlib can afford.
+uint32_t programCrc32(uint32_t crc, const uint8_t* bytes, size_t size) {
+    static constexpr std::array<uint32_t, 256> TABLE = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t n = 0; n < 256; n++) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+        return table;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < size; i++) crc = TABLE[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+uint32_t pngCrc32(uint32_t crc, const uint8_t* bytes, size_t size) {
+#if KALVO_HAVE_ZLIB
+    // zlib takes at most 4 GiB at a time; a chunk is never near that.
+    return static_cast<uint32_t>(crc32(crc, bytes, static_cast<uInt>(size)));
+#else
+    return programCrc32(crc, bytes, size);
+#endif
+}
 
 uint32_t pngPixelsPerMetre(int dotsPerInch) {
     return static_cast<uint32_t>(std::lround(dotsPerInch / 0.0254));
@@ -71,12 +101,11 @@ static bool fastDeflateRows(int height, size_t rowBytes, bool filterBytes, PngPa
     return true;
 }
 
-bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPackRow packRow,
-                 const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
-                 void* pieceContext, std::string& error) {
-    if (level <= 1)
-        return fastDeflateRows(height, rowBytes, filterBytes, packRow, rowContext, pieceBytes,
-                               putPiece, pieceContext, error);
+#if KALVO_HAVE_ZLIB
+// Levels 2 to 9: the rows through zlib's deflate, handed on in pieces as they fill.
+static bool zlibDeflateRows(int height, size_t rowBytes, bool filterBytes, int level,
+                            PngPackRow packRow, const void* rowContext, size_t pieceBytes,
+                            DeflatedPiece putPiece, void* pieceContext, std::string& error) {
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
     if (deflateInit(&stream, level) != Z_OK) {
@@ -121,14 +150,29 @@ bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPa
     deflateEnd(&stream);
     return ok;
 }
+#endif
+
+bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPackRow packRow,
+                 const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
+                 void* pieceContext, std::string& error) {
+#if KALVO_HAVE_ZLIB
+    if (level > 1)
+        return zlibDeflateRows(height, rowBytes, filterBytes, level, packRow, rowContext,
+                               pieceBytes, putPiece, pieceContext, error);
+#else
+    // Without zlib every level is the row compressor's.
+    (void)level;
+#endif
+    return fastDeflateRows(height, rowBytes, filterBytes, packRow, rowContext, pieceBytes, putPiece,
+                           pieceContext, error);
+}
 
 void PngChunks::put(const char type[4], const uint8_t* data, size_t size) {
     putBigEndian(buffer_, static_cast<uint32_t>(size));
     size_t typeAt = buffer_.size();
     buffer_.insert(buffer_.end(), type, type + 4);
     if (size > 0) buffer_.insert(buffer_.end(), data, data + size);
-    uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(size + 4));
-    putBigEndian(buffer_, static_cast<uint32_t>(crc));
+    putBigEndian(buffer_, pngCrc32(0, buffer_.data() + typeAt, size + 4));
 }
 
 bool PngChunks::send(const char type[4], const uint8_t* prefix, size_t prefixSize,
@@ -137,11 +181,10 @@ bool PngChunks::send(const char type[4], const uint8_t* prefix, size_t prefixSiz
     size_t typeAt = buffer_.size();
     buffer_.insert(buffer_.end(), type, type + 4);
     if (prefixSize > 0) buffer_.insert(buffer_.end(), prefix, prefix + prefixSize);
-    uLong crc = crc32(0L, buffer_.data() + typeAt, static_cast<uInt>(prefixSize + 4));
-    crc = crc32(crc, data, static_cast<uInt>(size));
+    uint32_t crc = pngCrc32(pngCrc32(0, buffer_.data() + typeAt, prefixSize + 4), data, size);
     bool ok = writeAllBytes(fd_, buffer_.data(), buffer_.size(), data, size);
     buffer_.clear();
-    putBigEndian(buffer_, static_cast<uint32_t>(crc));
+    putBigEndian(buffer_, crc);
     if (!ok) error = std::strerror(errno);
     return ok;
 }

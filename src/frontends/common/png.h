@@ -21,9 +21,17 @@ struct PngFormat {
     uint32_t physY = 0;
     uint8_t physUnit = 0;
     // How the rows are compressed: 1, the fastest, by the program's own row compressor
-    // (rowdeflate.h); 2 to 9 by zlib's deflate at that level (9 the smallest).
+    // (rowdeflate.h); 2 to 9 by zlib's deflate at that level (9 the smallest), in a build with
+    // zlib (not the browser's, where every level is 1).
     int deflateLevel = 1;
 };
+
+// The CRC-32 a PNG chunk ends with (ISO 3309, the polynomial 0xEDB88320 bit-reversed) of `size`
+// bytes, continuing from crc, that of the bytes before them (0 for none), so that a chunk's parts
+// can be summed where each lies: zlib's where the build has zlib, else programCrc32.
+uint32_t pngCrc32(uint32_t crc, const uint8_t* bytes, size_t size);
+// The same sum by the program's own code, for the build without zlib (the browser's).
+uint32_t programCrc32(uint32_t crc, const uint8_t* bytes, size_t size);
 
 // Pixels per metre for a resolution in dots per inch, rounded (216 dpi: 8504).
 uint32_t pngPixelsPerMetre(int dotsPerInch);

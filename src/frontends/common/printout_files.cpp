@@ -4,27 +4,29 @@
 // rows.
 #include "frontends/common/printout_files.h"
 
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <vector>
 
 #include "frontends/common/pdf.h"
 #include "frontends/common/png.h"
 #include "pc/pipesink.h"
 #include "pc/printer.h"
-#include "pc/savedfiles.h"
 
 namespace {
 
 // Row y of the page as one bit a dot, the first dot in the high bit: 1 paper, 0 ink (how both a
 // one-bit greyscale PNG and a one-bit DeviceGray PDF image keep black on white): the page's own
 // bits turned over, the bits past the last dot paper.
-void packInkRow(const FxPage& page, int y, uint8_t* out) {
+void packInkRow(const void* context, int y, uint8_t* out) {
+    const FxPage& page = *static_cast<const FxPage*>(context);
     const uint8_t* in = page.row(y);
     size_t bytes = page.rowBytes();
     for (size_t i = 0; i < bytes; i++) out[i] = static_cast<uint8_t>(~in[i]);
 }
 
 // The page's PNG: one-bit greyscale at the printer's resolution.
-PngFormat pageFormat() {
+PngFormat pagePngFormat() {
     PngFormat format;
     format.bitDepth = 1;
     format.physX = format.physY = pngPixelsPerMetre(FX_PAGE_DPI);
@@ -32,48 +34,66 @@ PngFormat pageFormat() {
     return format;
 }
 
-bool writePagePng(const FxPage& page, const std::vector<uint8_t>& rows, int fd,
-                  std::string& error) {
-    PngChunks out(fd);
-    out.start(page.width, page.height, pageFormat());
-    if (out.compressedImageData(rows, error) && out.end(error)) return true;
-    error = "the page's PNG: " + error;
-    return false;
+// The page's rows compressed as its PNG's image data holds them, which its PDF's image reads as
+// they are. The formats of a page are written one after the other, so the rows compressed for the
+// page last asked for are kept with a copy of its dots: a page with the same dots takes them again
+// (comparing and copying the dots costs a twentieth of compressing them).
+// The rows are kept for as long as the program runs, through its end too: the exit hook, which
+// finishes the printers and so writes their last pages, runs after the destructors of statics
+// made later than it was installed.
+bool compressedPage(const FxPage& page, const std::vector<uint8_t>*& rows, std::string& error) {
+    struct LastPage {
+        std::vector<uint8_t> ink, rows;
+        int width = 0, height = 0;
+    };
+    static LastPage& last = *new LastPage;
+    if (page.width <= 0 || page.height <= 0 ||
+        page.ink.size() != page.rowBytes() * static_cast<size_t>(page.height)) {
+        error = "not a whole page";
+        return false;
+    }
+    rows = &last.rows;
+    if (page.width == last.width && page.height == last.height &&
+        std::equal(page.ink.begin(), page.ink.end(), last.ink.begin(), last.ink.end()))
+        return true;
+    last.width = last.height = 0;
+    if (!compressPngRows(page.width, page.height, pagePngFormat(), packInkRow, &page, last.rows,
+                         error))
+        return false;
+    last.ink.assign(page.ink.begin(), page.ink.end());
+    last.width = page.width;
+    last.height = page.height;
+    return true;
 }
 
-bool writePagePdf(const FxPage& page, const std::vector<uint8_t>& rows, int fd,
-                  std::string& error) {
+bool writePagePng(const FxPage& page, int fd, std::string& error) {
+    const std::vector<uint8_t>* rows = nullptr;
+    if (!compressedPage(page, rows, error)) return false;
+    PngChunks out(fd);
+    out.start(page.width, page.height, pagePngFormat());
+    return out.compressedImageData(*rows, error) && out.end(error);
+}
+
+bool writePagePdf(const FxPage& page, int fd, std::string& error) {
+    const std::vector<uint8_t>* rows = nullptr;
+    if (!compressedPage(page, rows, error)) return false;
     // Points of 1/72 inch.
     double widthPt = page.width * 72.0 / FX_PAGE_DPI;
     double heightPt = page.height * 72.0 / FX_PAGE_DPI;
-    if (writeOneBitPdfPage(fd, page.width, page.height, widthPt, heightPt, rows, error))
-        return true;
-    error = "the page's PDF: " + error;
-    return false;
+    return writeOneBitPdfPage(fd, page.width, page.height, widthPt, heightPt, *rows, error);
 }
+
+constexpr std::array<FxPageFormat, 2> PAGE_FORMATS = {{
+    {".png", "the page's PNG", writePagePng},
+    {".pdf", "the page's PDF", writePagePdf},
+}};
 
 } // namespace
 
-bool writePrintoutFiles(const FxPage& page, int pngFd, int pdfFd, std::string& error) {
-    if (page.width <= 0 || page.height <= 0 ||
-        page.ink.size() != page.rowBytes() * static_cast<size_t>(page.height)) {
-        error = "page image: not a whole page";
-        return false;
-    }
-    // The rows are compressed once: the PNG's data and the PDF's image are the same bytes.
-    auto packRow = [](const void* context, int y, uint8_t* out) {
-        packInkRow(*static_cast<const FxPage*>(context), y, out);
-    };
-    std::vector<uint8_t> rows;
-    if (!compressPngRows(page.width, page.height, pageFormat(), packRow, &page, rows, error)) {
-        error = "the page's PNG: " + error;
-        return false;
-    }
-    return writePagePng(page, rows, pngFd, error) && writePagePdf(page, rows, pdfFd, error);
-}
+constinit const std::span<const FxPageFormat> printoutPageFormats = PAGE_FORMATS;
 
 void installVirtualPrinter() {
-    fxSetPageWriter(writePrintoutFiles);
+    fxSetPageFormats(printoutPageFormats);
     pcRegisterPrinterKind("printer", fxMakePrinterSink);
     pcRegisterPrinterKind("paper", fxMakePaperSink);
     pcRegisterPrinterKind("pipe", pcMakePipePrinterSink);

@@ -1,18 +1,20 @@
-// The printouts of the virtual printer as files: a page as a PNG of its dots and as a PDF of the
-// true paper size, and the one call that makes the virtual printer the ports' default sink.
+// The printouts of the virtual printer as files: the page formats the program keeps a printed
+// page in (a PNG of its dots, a PDF of the true paper size), and the one call that makes the
+// virtual printer the ports' default sink.
 #pragma once
 
+#include <span>
 #include <string>
-#include <vector>
 
 #include "pc/fxprinter.h"
 
-// Writes the page as a PNG into pngFd (216 pixels per inch, black ink on white) and as a PDF into
-// pdfFd (8.5 by 11 inches, the same dots). Returns false with a one-line reason (the file and the
-// system's words) when a file cannot be written.
-bool writePrintoutFiles(const FxPage& page, int pngFd, int pdfFd, std::string& error);
+// The program's page formats, one row each, in the order a page's files are written:
+// ".png", the page at 216 pixels per inch, black ink on white, one bit a dot;
+// ".pdf", one 8.5 by 11 inch page of the same dots, unsmoothed.
+// Each writer returns false with the system's words when its file cannot be written.
+extern const std::span<const FxPageFormat> printoutPageFormats;
 
-// Installs the page writer above, registers the sink kinds "printer" (the virtual printer),
-// "paper" (the same with round dots) and "pipe" (pipe:COMMAND), and makes "printer" the default of
-// LPT1-LPT3. Called once at start, before the ports are attached.
+// Gives the machine the page formats above, registers the sink kinds "printer" (the virtual
+// printer), "paper" (the same with round dots) and "pipe" (pipe:COMMAND), and makes "printer" the
+// default of LPT1-LPT3. Called once at start, before the ports are attached.
 void installVirtualPrinter();

@@ -5,7 +5,6 @@
 
 #include <emscripten.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +13,9 @@
 
 #include "frontends/common/cp437.h"
 #include "frontends/common/frame.h"
+#include "frontends/common/screenshot.h"
 #include "frontends/headless/keyscript.h"
-#include "frontends/web/storedpng.h"
-#include "pc/fxprinter.h"
 #include "pc/keyboard.h"
-#include "pc/printer.h"
-#include "pc/savedfiles.h"
 #include "pc/video.h"
 
 // clang-format off
@@ -76,16 +72,28 @@ void webPresent() {
 }
 
 // The displayed page as the shots of every front-end write it (the frame as a 4-bit PNG in its
-// mode's palette), handed to the page under name.
+// mode's palette, by the one shot writer), handed to the page under name. The writer writes to a
+// file: an unnamed one in the page's memory, read back whole.
 void offerShot(const char* name, bool final) {
     Frame shot;
     shot.update();
-    size_t rowBytes = (PC_PIXEL_WIDTH + 1) / 2;
-    std::vector<uint8_t> rows(rowBytes * PC_PIXEL_HEIGHT);
-    for (int y = 0; y < PC_PIXEL_HEIGHT; y++)
-        packColourRow(shot.pixels(), PC_PIXEL_WIDTH, y, rows.data() + rowBytes * y);
-    std::vector<uint8_t> png =
-        storedPng(PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, colourPngFormat(shot.palette()), rows);
+    std::FILE* file = std::tmpfile();
+    std::string error;
+    std::vector<uint8_t> png;
+    if (file != nullptr && writeColourPngToFile(shot.pixels(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT,
+                                                fileno(file), error, shot.palette())) {
+        std::rewind(file);
+        uint8_t buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            png.insert(png.end(), buffer, buffer + got);
+    }
+    if (file != nullptr) std::fclose(file);
+    if (png.empty()) {
+        std::fprintf(stderr, "kalvo: shot %s not taken: %s\n", name,
+                     error.empty() ? "no room for it" : error.c_str());
+        return;
+    }
     jsShot(name, png.data(), png.size(), final ? 1 : 0);
 }
 
@@ -171,29 +179,6 @@ void webClose() {
                          script.shotName(step).c_str());
 }
 
-// A page's ink as one-bit rows: 1 for paper, 0 for ink (the page's own bits turned over).
-std::vector<uint8_t> packedPage(const FxPage& page) {
-    std::vector<uint8_t> rows(page.ink.size());
-    for (size_t i = 0; i < rows.size(); i++) rows[i] = static_cast<uint8_t>(~page.ink[i]);
-    return rows;
-}
-
-bool writeBytes(int fd, const std::vector<uint8_t>& bytes, const char* what, std::string& error) {
-    if (writeAllBytes(fd, bytes.data(), bytes.size())) return true;
-    error = std::string(what) + ": " + std::strerror(errno);
-    return false;
-}
-
-bool webWritePrintoutFiles(const FxPage& page, int pngFd, int pdfFd, std::string& error) {
-    std::vector<uint8_t> rows = packedPage(page);
-    return writeBytes(pngFd, storedPng(page.width, page.height, 1, FX_PAGE_DPI, rows),
-                      "the page's PNG", error) &&
-           writeBytes(pdfFd,
-                      oneBitPdf(page.width, page.height, page.width * 72.0 / FX_PAGE_DPI,
-                                page.height * 72.0 / FX_PAGE_DPI, rows),
-                      "the page's PDF", error);
-}
-
 } // namespace
 
 bool webSetScript(const std::string& text, std::string& error) {
@@ -201,12 +186,6 @@ bool webSetScript(const std::string& text, std::string& error) {
     if (parseKeyScript(text, script, error)) return true;
     script.clear();
     return false;
-}
-
-void webInstallPrinter() {
-    fxSetPageWriter(webWritePrintoutFiles);
-    pcRegisterPrinterKind("printer", fxMakePrinterSink);
-    pcSetDefaultPrinterKind("printer");
 }
 
 const PcFrontend webFrontend = {

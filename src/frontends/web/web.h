@@ -18,10 +18,6 @@ bool webSetScript(const std::string& script, std::string& error);
 // script of the page's URL (#keys=...) as webSetScript does.
 bool webTakePageScript(std::string& error);
 
-// Makes the virtual printer, writing its pages without a compressor, the default sink of every
-// port. There is no pipe: or file: printer in the browser.
-void webInstallPrinter();
-
 // Tells the page what it must know of the program: the exit status that means the set-up file
 // could not be read (the page then offers to forget the kalvo.sys it keeps), and the most bytes a
 // data file may hold (a larger file the user adds is refused before it is read).
