@@ -44,7 +44,7 @@ row "the turned x of a vertex rounded three times" src/view/projection.cpp \
     'float x1 = static_cast<float>(dx * hc - dz * hs + cx);' \
     'float x1 = dx * static_cast<float>(hc) - dz * static_cast<float>(hs) + static_cast<float>(cx);'
 row "a reply cut short waited for 50 ms, not a second" src/frontends/terminal/probe.cpp \
-    'auto wait = state == State::ESCAPE ? Clock::duration(ESCAPE_WAIT) : SEQUENCE_WAIT;' \
+    'auto wait = scanner.escapeOnly() ? Clock::duration(ESCAPE_WAIT) : SEQUENCE_WAIT;' \
     'auto wait = Clock::duration(ESCAPE_WAIT);'
 row "a scale number's finding placed from where its search began" src/batch/check.cpp \
     'size_t offset = found == nullptr ? 0 : static_cast<size_t>(found - line);' \
