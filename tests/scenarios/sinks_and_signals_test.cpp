@@ -32,7 +32,6 @@ const std::string COMMAND_LINE = "1=Print  2=Rotate";
 const std::string NOT_READY = "Printer Not Ready.   Press ESCAPE to Cancel Printing...";
 const std::string IO_ERROR =
     "Error:  Printer Reports an I/O Error.      Press Any Key to Continue...";
-constexpr uid_t NOBODY = 65534;
 
 // A run of the binary that the test can signal while it runs: in a process group of its own
 // (so that a printer command it leaves behind can be ended too), through /bin/sh when limits
@@ -61,9 +60,7 @@ class Child {
             dup2(nullFd, 1);
             dup2(errPipe[1], 2);
             if (chdir(dir.path().c_str()) != 0) _exit(126);
-            if (asNobody && geteuid() == 0 &&
-                (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
-                _exit(125);
+            if (asNobody && !dropRootPrivileges()) _exit(125);
             execv("/bin/sh", argv.data());
             _exit(127);
         }
@@ -335,6 +332,8 @@ TEST(Limits, AStreamThatDoesNotFitIsTakenBackAndTheNextFollowsIt) {
 // printer could not write and the system's reason; a batch print's line gives the same reason
 // and the run ends with the status of a failed output.
 TEST(Limits, APrinterFolderThatCannotBeWrittenIsToldOnStandardError) {
+    std::string reason;
+    if (!unprivilegedMayRun(KALVO_BINARY, reason)) GTEST_SKIP() << reason;
     struct Case {
         const char* sink;
         const char* line;

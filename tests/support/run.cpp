@@ -279,6 +279,25 @@ bool dropRootPrivileges() {
            setgid(UNPRIVILEGED_ID) == 0 && setuid(UNPRIVILEGED_ID) == 0 && geteuid() != 0;
 }
 
+bool unprivilegedMayRun(const std::string& path, std::string& reason) {
+    if (geteuid() != 0) return true;
+    if (!canDropRootPrivileges(reason)) return false;
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 ||
+            setuid(UNPRIVILEGED_ID) != 0)
+            _exit(2);
+        _exit(access(path.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    bool may = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    if (!may)
+        reason = "the user nobody (" + std::to_string(UNPRIVILEGED_ID) + ") cannot run " + path +
+                 ": a folder on its path is closed to others";
+    return may;
+}
+
 bool canDropRootPrivileges(std::string& reason) {
     if (geteuid() != 0) return true;
     char pattern[] = "/tmp/kalvo-test-nobody-XXXXXX";

@@ -99,6 +99,9 @@ constexpr unsigned UNPRIVILEGED_ID = 65534;
 bool dropRootPrivileges();
 // Whether dropRootPrivileges works here, tried in a child; reason says why not.
 bool canDropRootPrivileges(std::string& reason);
+// Whether a process that dropRootPrivileges made nobody may run the program at path: a tree
+// built or copied into a folder closed to others (mkdtemp's 0700) is not; reason says why not.
+bool unprivilegedMayRun(const std::string& path, std::string& reason);
 
 // An X display name (":N") where no X server listens: no socket, no lock file, no abstract
 // socket. N is far above the numbers the window tests give their own servers.
