@@ -128,9 +128,9 @@ static bool setPrinter(SwitchParse& parse, const std::string& value, std::string
 
 // The switches besides the front-end switches of FRONTENDS. A front-end's own switches are
 // checked in this order when its front-end is missing; the batch switches first, in the order
-// given: --render, then each batch output's (from its row in BATCH_OUTPUTS), then these.
+// given: --render, then each batch output's (from its row in BATCH_OUTPUTS), then those here.
 static const SwitchRule RENDER_SWITCH = {"--render", "DATAFILE", "batch", false, nullptr};
-static const SwitchRule OTHER_SWITCHES[] = {
+static const SwitchRule SWITCHES[] = {
     {"--view", "H,V,P", "batch", false, nullptr},
     {"--print", "DIR", "batch", false, nullptr},
     {"--check", "DATAFILE", nullptr, true, setCheckFile},
@@ -153,7 +153,7 @@ static const std::vector<SwitchRule>& switchTable() {
         for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++)
             rules.push_back({BATCH_OUTPUTS[row].switchName, BATCH_OUTPUTS[row].valueName, "batch",
                              false, nullptr});
-        rules.insert(rules.end(), std::begin(OTHER_SWITCHES), std::end(OTHER_SWITCHES));
+        rules.insert(rules.end(), std::begin(SWITCHES), std::end(SWITCHES));
         return rules;
     }();
     return table;
