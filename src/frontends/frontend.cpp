@@ -147,6 +147,8 @@ static const SwitchRule SWITCHES[] = {
     {"--lpt3", "SINK", nullptr, false, setPrinter<2>},
 };
 
+// Every switch besides the front-end switches, in the order above; built once, at its first use,
+// from the rows of the batch outputs, which live with the batch chart.
 static const std::vector<SwitchRule>& switchTable() {
     static const std::vector<SwitchRule> table = [] {
         std::vector<SwitchRule> rules = {RENDER_SWITCH};
