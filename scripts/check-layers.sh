@@ -20,9 +20,17 @@ allowed() {
     print) echo "view model lettering datafile textscreen pc" ;;
     shell) echo "view print model lettering datafile textscreen pc" ;;
     frontends) echo "pc" ;;
+    frontend-table) echo "batch frontends pc" ;;
     batch | .) echo "*" ;;
     *) echo "?" ;;
     esac
+}
+
+# The layer of a folder: its first name, but for the files directly in frontends/ (the front-end
+# table, its switches and the module loader), which choose among every front-end, the batch
+# chart's among them, and form a layer of their own above them.
+layerOf() {
+    if [[ "$1" == frontends ]]; then echo frontend-table; else echo "${1%%/*}"; fi
 }
 
 # The host libraries, in either kind of include: only a front-end may use them.
@@ -78,7 +86,7 @@ check() {
     while IFS= read -r file; do
         folder=$(dirname "$file")
         folder=${folder#./}
-        layer=${folder%%/*}
+        layer=$(layerOf "$folder")
         may=$(allowed "$layer")
         if [[ "$may" == "?" ]]; then
             echo "$file: the folder '$layer' has no place in the layers"
@@ -90,14 +98,14 @@ check() {
             target=${BASH_REMATCH[1]}
             # A bare name is a file beside the includer.
             [[ "$target" == */* ]] || continue
-            used=${target%%/*}
+            used=$(layerOf "$(dirname "$target")")
             layerEdges+="$layer $used"$'\n'
             folderEdges+="$folder $(dirname "$target")"$'\n'
             [[ "$used" == "$layer" || "$may" == "*" || " $may " == *" $used "* ]] && continue
             echo "$file: includes \"$target\": $layer may not use $used"
             status=1
         done < <(grep -E "$include" "$file" || true)
-        if [[ "$layer" != frontends ]] && grep -qE "$host" "$file"; then
+        if [[ "$layer" != frontends && "$layer" != frontend-table ]] && grep -qE "$host" "$file"; then
             echo "$file: includes a host library: only a front-end may"
             status=1
         fi
@@ -144,6 +152,7 @@ model/chart.cpp|#include "shell/screen.h"|includes "shell/screen.h": model may n
 pc/video.cpp|#include "view/render.h"|includes "view/render.h": pc may not use view
 datafile/datafile.h|#include "pc/files.h"|includes "pc/files.h": datafile may not use pc
 frontends/sdl/window.cpp|#include "print/printout.h"|includes "print/printout.h": frontends may not use print
+frontends/headless/headless.cpp|#include "frontends/frontend.h"|includes "frontends/frontend.h": frontends may not use frontend-table|circle: frontend-table -> frontends -> frontend-table
 view/render.cpp|#include "print/printout.h"|includes "print/printout.h": view may not use print|circle: print -> view -> print
 datafile/datafile.cpp|#include "lettering/labels.h"|includes "lettering/labels.h": datafile may not use lettering|circle: datafile -> model+lettering -> datafile
 pc/keyboard.cpp|#include <SDL.h>|includes a host library

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "batch/batchchart.h"
+#include "batch/batchjob.h"
 #include "batch/check.h"
-#include "frontends/batch/batch.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/frontend.h"
 #include "pc/machine.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/png_reader.h"
+#include "png_reader.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -3,7 +3,7 @@
 // on the machine main() built with the batch front-end.
 #pragma once
 
-#include "frontends/batch/batch.h"
+#include "batch/batchjob.h"
 
 // Exit status when a picture could not be written or the printer reported a failure; the
 // program's own 0 and 55 (a refused data file) keep their meaning.
@@ -18,3 +18,6 @@ constexpr int BATCH_EXIT_OUTPUT_FAILED = 4;
 // the next picture is still drawn and printed). Ends with status 0, 55, or
 // BATCH_EXIT_OUTPUT_FAILED; never returns.
 [[noreturn]] void runBatchChart(const BatchJob& job);
+
+// Turns the chart on display to view as the perspective and rotate commands do, with one redraw.
+void turnBatchChart(const BatchView& view);

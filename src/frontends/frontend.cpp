@@ -5,8 +5,9 @@
 #include "frontends/frontend.h"
 
 #include <cstdlib>
+#include <iterator>
 
-#include "frontends/batch/batch.h"
+#include "batch/batchjob.h"
 #include "frontends/frontend_module.h"
 #include "frontends/headless/headless.h"
 #include "frontends/terminal/terminal.h"
@@ -50,7 +51,7 @@ static const FrontendEntry FRONTENDS[] = {
      "the terminal the program runs in", TERMINAL_USAGE, false},
     {"headless", "--headless", &headlessFrontend, nullptr, nullptr,
      "no screen: keys from a script, shots on request", HEADLESS_USAGE, true},
-    {"batch", nullptr, &batchFrontend, nullptr, nullptr, nullptr, BATCH_USAGE, false},
+    {"batch", nullptr, &batchFrontend, nullptr, nullptr, nullptr, batchUsage(), false},
 };
 static const FrontendEntry& WINDOW_ENTRY = FRONTENDS[0];
 static const FrontendEntry& TERMINAL_ENTRY = FRONTENDS[1];
@@ -127,13 +128,9 @@ static bool setPrinter(SwitchParse& parse, const std::string& value, std::string
 
 // The switches besides the front-end switches of FRONTENDS. A front-end's own switches are
 // checked in this order when its front-end is missing; the batch switches first, in the order
-// given.
+// given: --render, then each batch output's (from its row in BATCH_OUTPUTS), then those here.
+static const SwitchRule RENDER_SWITCH = {"--render", "DATAFILE", "batch", false, nullptr};
 static const SwitchRule SWITCHES[] = {
-    {"--render", "DATAFILE", "batch", false, nullptr},
-    {"--png", "OUT.png", "batch", false, nullptr},
-    {"--svg", "OUT.svg", "batch", false, nullptr},
-    {"--pdf", "OUT.pdf", "batch", false, nullptr},
-    {"--animate", "TURN.png", "batch", false, nullptr},
     {"--view", "H,V,P", "batch", false, nullptr},
     {"--print", "DIR", "batch", false, nullptr},
     {"--check", "DATAFILE", nullptr, true, setCheckFile},
@@ -149,12 +146,31 @@ static const SwitchRule SWITCHES[] = {
     {"--lpt2", "SINK", nullptr, false, setPrinter<1>},
     {"--lpt3", "SINK", nullptr, false, setPrinter<2>},
 };
-static constexpr size_t SWITCH_COUNT = sizeof SWITCHES / sizeof SWITCHES[0];
 
+// Every switch besides the front-end switches, in the order above; built once, at its first use,
+// from the rows of the batch outputs, which live with the batch chart.
+static const std::vector<SwitchRule>& switchTable() {
+    static const std::vector<SwitchRule> table = [] {
+        std::vector<SwitchRule> rules = {RENDER_SWITCH};
+        for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++)
+            rules.push_back({BATCH_OUTPUTS[row].switchName, BATCH_OUTPUTS[row].valueName, "batch",
+                             false, nullptr});
+        rules.insert(rules.end(), std::begin(SWITCHES), std::end(SWITCHES));
+        return rules;
+    }();
+    return table;
+}
+
+// The switch's place in switchTable(), or -1.
+static int switchIndex(const std::string& name) {
+    const std::vector<SwitchRule>& table = switchTable();
+    for (size_t i = 0; i < table.size(); i++)
+        if (name == table[i].name) return static_cast<int>(i);
+    return -1;
+}
 static const SwitchRule* findSwitch(const std::string& name) {
-    for (const SwitchRule& rule : SWITCHES)
-        if (name == rule.name) return &rule;
-    return nullptr;
+    int index = switchIndex(name);
+    return index < 0 ? nullptr : &switchTable()[index];
 }
 
 static const FrontendEntry* frontendOfSwitch(const std::string& name) {
@@ -163,13 +179,14 @@ static const FrontendEntry* frontendOfSwitch(const std::string& name) {
     return nullptr;
 }
 
-static bool switchGiven(const bool* given, const char* name) {
-    return given[findSwitch(name) - SWITCHES];
+static bool switchGiven(const std::vector<char>& given, const char* name) {
+    return given[switchIndex(name)] != 0;
 }
 
 bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std::string& error) {
     SwitchParse parse{switches, {}, {}};
-    bool given[SWITCH_COUNT] = {};
+    const std::vector<SwitchRule>& table = switchTable();
+    std::vector<char> given(table.size(), 0);
     // The first switch given besides --check, which runs nothing else.
     std::string notForCheck;
     // The first switch given that belongs to the other front-ends: a batch run has no screen,
@@ -219,7 +236,7 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
             if (valueText == nullptr) return false;
         }
         std::string value = valueText;
-        bool& once = given[rule - SWITCHES];
+        char& once = given[rule - table.data()];
         // A batch switch given twice would leave one of the two values unused; its value is a
         // name.
         if ((batchSwitch && name != "--view") || name == "--check") {
@@ -264,13 +281,13 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         return false;
     }
     // The switches of a front-end chosen by a switch of its own need that switch.
-    for (size_t i = 0; i < SWITCH_COUNT; i++) {
+    for (size_t i = 0; i < table.size(); i++) {
         const FrontendEntry* owner =
-            SWITCHES[i].frontend != nullptr ? findFrontend(SWITCHES[i].frontend) : nullptr;
+            table[i].frontend != nullptr ? findFrontend(table[i].frontend) : nullptr;
         if (!given[i] || owner == nullptr || owner->switchName == nullptr ||
             switches.frontend == owner)
             continue;
-        error = std::string("option '") + SWITCHES[i].name + "' needs '" + owner->switchName + "'";
+        error = std::string("option '") + table[i].name + "' needs '" + owner->switchName + "'";
         return false;
     }
     // The sinks are made last, so that a file sink is not opened for a command line that fails.
@@ -414,6 +431,6 @@ std::vector<SwitchName> machineSwitchNames() {
     std::vector<SwitchName> names;
     for (const FrontendEntry& entry : FRONTENDS)
         if (entry.switchName != nullptr) names.push_back({entry.switchName, nullptr});
-    for (const SwitchRule& rule : SWITCHES) names.push_back({rule.name, rule.valueName});
+    for (const SwitchRule& rule : switchTable()) names.push_back({rule.name, rule.valueName});
     return names;
 }

@@ -1,21 +1,5 @@
-// A small PNG reader for the tests, over zlib: any non-interlaced PNG of bit depth 1, 2, 4 or 8
-// (greyscale, RGB, palette, grey with alpha, RGBA; tRNS ignored), every filter type, read into
-// one 0xAARRGGBB value a pixel. It lets the tests read pictures without a graphics library.
+// The tests read the program's pictures with the PNG reader the build's icon tool has
+// (tools/png_reader.h), which the test support library compiles.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-struct PngPixels {
-    int width = 0;
-    int height = 0;
-    // 0xAARRGGBB, row by row.
-    std::vector<uint32_t> argb;
-};
-
-// Inflates a zlib stream whole into out; false when it is not one or is cut short.
-bool inflateAll(const std::string& compressed, std::string& out);
-
-// Reads the PNG file at path; false with a one-line reason when it is not one this reads.
-bool readPngFile(const std::string& path, PngPixels& out, std::string& error);
+#include "../../tools/png_reader.h"

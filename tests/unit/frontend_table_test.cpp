@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontends/batch/batch.h"
+#include "batch/batchjob.h"
 #include "frontends/frontend.h"
 #include "frontends/headless/headless.h"
 #include "frontends/terminal/terminal.h"
@@ -119,7 +119,8 @@ TEST(SwitchTableTest, CommandLinesChooseTheirFrontend) {
         batchReadSwitches(batchSwitches.data(), batchSwitches.size(), job, printDirectory, error))
         << error;
     EXPECT_EQ(job.dataFile, "S.DAT");
-    EXPECT_EQ(job.picturePath, "x.png");
+    EXPECT_EQ(batchOutputPath(job, "--png"), "x.png");
+    EXPECT_EQ(batchOutputPath(job, "--svg"), "");
     ASSERT_EQ(job.views.size(), 2u);
     EXPECT_EQ(job.views[1].horizontal, 90);
     EXPECT_EQ(job.views[1].perspective, 9);

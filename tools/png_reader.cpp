@@ -1,6 +1,6 @@
-// The tests' PNG reader: the chunks checked (signature, lengths, CRC), IDAT inflated, each row
-// unfiltered against the one before, and the samples turned into colours.
-#include "support/png_reader.h"
+// The PNG reader of the icon tool and the tests: the chunks checked (signature, lengths, CRC), IDAT
+// inflated, each row unfiltered against the one before, and the samples turned into colours.
+#include "png_reader.h"
 
 #include <zlib.h>
 

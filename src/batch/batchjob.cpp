@@ -1,7 +1,7 @@
 // The batch front-end: the console copied to standard error, where every console line is one of
 // the batch run's messages, and Escape for every key the program asks for; and the batch job read
 // from its switches, with its views and picture names.
-#include "frontends/batch/batch.h"
+#include "batch/batchjob.h"
 
 #include <sys/stat.h>
 
@@ -51,16 +51,11 @@ bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
     for (size_t i = 0; i < count; i++) {
         std::string name = switches[i].name;
         std::string value = switches[i].value;
-        if (name == "--render") {
+        const BatchOutput* output = findBatchOutput(name);
+        if (output != nullptr) {
+            job.outputs[output - BATCH_OUTPUTS] = value;
+        } else if (name == "--render") {
             job.dataFile = value;
-        } else if (name == "--png") {
-            job.picturePath = value;
-        } else if (name == "--svg") {
-            job.svgPath = value;
-        } else if (name == "--pdf") {
-            job.pdfPath = value;
-        } else if (name == "--animate") {
-            job.animationPath = value;
         } else if (name == "--print") {
             printDirectory = value;
             job.print = true;
@@ -74,13 +69,42 @@ bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
             job.views.push_back(view);
         }
     }
-    if (job.picturePath.empty() && job.svgPath.empty() && job.pdfPath.empty() &&
-        job.animationPath.empty()) {
-        error = "option '--render' needs '--png FILE', '--svg FILE', '--pdf FILE' or "
-                "'--animate FILE'";
+    bool anyOutput = false;
+    for (const std::string& path : job.outputs) anyOutput = anyOutput || !path.empty();
+    if (!anyOutput) {
+        // "needs '--png FILE', '--svg FILE' ... or '--animate FILE'"
+        error = "option '--render' needs ";
+        for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) {
+            if (row > 0) error += row + 1 == BATCH_OUTPUT_COUNT ? " or " : ", ";
+            error += std::string("'") + BATCH_OUTPUTS[row].switchName + " FILE'";
+        }
         return false;
     }
     return true;
+}
+
+const char* batchUsage() {
+    static const std::string usage = [] {
+        std::string text = "Batch charts (no screen, no keys, no kalvo.sys):\n"
+                           "  --render DATAFILE   draws the chart of DATAFILE as the program "
+                           "first shows it\n";
+        for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) text += BATCH_OUTPUTS[row].usage;
+        text += "                      (any mix of these, at least one)\n"
+                "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"
+                "                      angle V (0 to 90) and perspective number P (0 to 9); each\n"
+                "                      further --view writes OUT-2.png, OUT-3.png ...\n"
+                "  --print DIR         prints each picture's chart too, on the virtual printer,\n"
+                "                      into DIR (made if missing): kalvo-print-NNN.png and .pdf\n"
+                "                      pages, and the raw stream appended to kalvo-lpt1.prn\n";
+        return text;
+    }();
+    return usage.c_str();
+}
+
+const std::string& batchOutputPath(const BatchJob& job, const std::string& switchName) {
+    static const std::string none;
+    const BatchOutput* output = findBatchOutput(switchName);
+    return output != nullptr ? job.outputs[output - BATCH_OUTPUTS] : none;
 }
 
 static BatchJob openedJob;
@@ -197,23 +221,14 @@ bool batchOutputsDistinct(const BatchJob& job, const std::string& printDirectory
     // The data file as the reader will find it, through the lookup without case.
     files.push_back(jobFile(job.dataFile, dosHostName(job.dataFile.c_str()), "--render", 0));
     size_t pictures = job.views.empty() ? 1 : job.views.size();
-    struct PictureSeries {
-        const std::string& path;
-        const char* option;
-        const char* ending;
-    };
-    const PictureSeries series[] = {{job.picturePath, "--png", ".png"},
-                                    {job.svgPath, "--svg", ".svg"},
-                                    {job.pdfPath, "--pdf", ".pdf"}};
-    for (const PictureSeries& each : series) {
-        if (each.path.empty()) continue;
-        for (size_t index = 0; index < pictures; index++) {
-            std::string path = batchPicturePath(each.path, index, each.ending);
-            files.push_back(jobFile(path, path, each.option, index));
+    for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) {
+        const BatchOutput& output = BATCH_OUTPUTS[row];
+        if (job.outputs[row].empty()) continue;
+        for (size_t index = 0; index < (output.everyView ? pictures : 1); index++) {
+            std::string path = batchPicturePath(job.outputs[row], index, output.suffix);
+            files.push_back(jobFile(path, path, output.switchName, index));
         }
     }
-    if (!job.animationPath.empty())
-        files.push_back(jobFile(job.animationPath, job.animationPath, "--animate", 0));
     if (!printDirectory.empty())
         files.push_back(jobFile(printDirectory, printDirectory, "--print", 0));
     for (size_t i = 1; i < files.size(); i++) {

@@ -1,0 +1,98 @@
+// The batch chart's table of outputs as the rest of the batch run reads it: every row's switch
+// reaches that row's file in the job, its lines of --help are in the help, and the check that no
+// two outputs are one file numbers only the outputs written for every view.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/batchjob.h"
+#include "batch/outputs.h"
+#include "frontends/frontend.h"
+#include "shell/startup.h"
+
+namespace {
+
+// Parses the command line as main() does and has the batch front-end read its switches.
+bool readJob(std::vector<std::string> args, BatchJob& job, std::string& error) {
+    args.insert(args.begin(), "kalvo");
+    std::vector<char*> argv;
+    for (std::string& word : args) argv.push_back(word.data());
+    MachineSwitches switches;
+    if (!parseMachineSwitches(static_cast<int>(argv.size()), argv.data(), switches, error))
+        return false;
+    std::vector<PcSwitch> own;
+    for (const FrontendSwitch& one : switches.frontendSwitches)
+        own.push_back({one.name, one.value.c_str()});
+    std::string printDirectory;
+    return batchReadSwitches(own.data(), own.size(), job, printDirectory, error);
+}
+
+TEST(BatchOutputsTest, EachRowsSwitchSetsThatRowsFileAndItsHelpIsShown) {
+    resetProgram();
+    const std::string help = machineUsage();
+    for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) {
+        const BatchOutput& output = BATCH_OUTPUTS[row];
+        SCOPED_TRACE(output.switchName);
+        std::string file = std::string("out") + output.suffix;
+        BatchJob job;
+        std::string error;
+        ASSERT_TRUE(readJob({"--render", "S.DAT", output.switchName, file}, job, error)) << error;
+        for (size_t other = 0; other < BATCH_OUTPUT_COUNT; other++)
+            EXPECT_EQ(job.outputs[other], other == row ? file : "");
+        EXPECT_EQ(batchOutputPath(job, output.switchName), file);
+        EXPECT_NE(help.find(output.usage), std::string::npos);
+        // Its lines begin with the switch and its value, as the help's other lines do.
+        EXPECT_EQ(
+            std::string(output.usage)
+                .rfind(std::string("  ") + output.switchName + " " + output.valueName + " ", 0),
+            0u);
+    }
+    // A job with no output names every row's switch in its refusal.
+    BatchJob job;
+    std::string error;
+    EXPECT_FALSE(readJob({"--render", "S.DAT", "--view", "1,2,3"}, job, error));
+    for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++)
+        EXPECT_NE(error.find(std::string("'") + BATCH_OUTPUTS[row].switchName + " FILE'"),
+                  std::string::npos)
+            << error;
+}
+
+TEST(BatchOutputsTest, OnlyTheOutputsOfEveryViewAreNumbered) {
+    resetProgram();
+    const BatchOutput* picture = findBatchOutput("--png");
+    const BatchOutput* turning = findBatchOutput("--animate");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(turning, nullptr);
+    ASSERT_TRUE(picture->everyView);
+    ASSERT_FALSE(turning->everyView);
+    struct Case {
+        std::vector<std::string> args;
+        const char* refusal; // nullptr: the outputs are distinct
+    };
+    const Case cases[] = {
+        // The animation is one file: no "-2" of it meets the second view's picture.
+        {{"--png", "t-2.png", "--animate", "t.png", "--view", "1,2,3", "--view", "4,5,6"}, nullptr},
+        // The second view's picture is numbered and meets the animation.
+        {{"--png", "t.png", "--animate", "t-2.png", "--view", "1,2,3", "--view", "4,5,6"},
+         "'t-2.png' (--animate) and 't-2.png' (--png, view 2) are one file"},
+        // Each vector picture is numbered with its own suffix.
+        {{"--svg", "v.svg", "--pdf", "v-2.svg", "--view", "1,2,3", "--view", "4,5,6"},
+         "'v-2.svg' (--pdf) and 'v-2.svg' (--svg, view 2) are one file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--render", "S.DAT"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[1] + " " + c.args[3]);
+        BatchJob job;
+        std::string error;
+        ASSERT_TRUE(readJob(args, job, error)) << error;
+        bool distinct = batchOutputsDistinct(job, "", error);
+        EXPECT_EQ(distinct, c.refusal == nullptr);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(error, c.refusal);
+        }
+    }
+}
+
+} // namespace
