@@ -439,25 +439,32 @@ std::vector<DynamicSymbol> dynamicSymbols(const std::string& file, bool defined)
     return symbols;
 }
 
-// The paths of the shared libraries that the file needs, as the system's loader finds them.
-std::vector<std::string> neededLibraries(const std::string& file) {
-    std::vector<std::string> libraries;
+// The names of the symbols that the shared libraries a file needs define, as the system's loader
+// finds the libraries; the C library is always among them.
+std::set<std::string> librarySymbols(const std::string& file) {
+    std::set<std::string> symbols;
+    bool libc = false;
     std::istringstream lines(commandOutput("ldd '" + file + "'"));
     for (std::string line; std::getline(lines, line);) {
         EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+        // "\tNAME => PATH (ADDRESS)", or "\tPATH (ADDRESS)" for the loader itself.
         size_t arrow = line.find(" => /");
-        if (arrow == std::string::npos) continue;
-        size_t from = arrow + 4;
-        libraries.push_back(line.substr(from, line.find(' ', from) - from));
+        size_t from = arrow != std::string::npos ? arrow + 4 : line.find_first_not_of('\t');
+        if (from == std::string::npos || line[from] != '/') continue;
+        std::string library = line.substr(from, line.find(' ', from) - from);
+        libc = libc || library.find("/libc.so") != std::string::npos;
+        for (const DynamicSymbol& symbol : dynamicSymbols(library, true))
+            symbols.insert(symbol.name);
     }
-    return libraries;
+    EXPECT_TRUE(libc) << file << " needs no C library";
+    return symbols;
 }
 
 // A module needs no symbol of the binary: every symbol it takes from outside is defined by the
 // host's libraries that it needs (SDL2 or ncursesw, zlib, the C and C++ run-times), none of ours
 // (no machine procedure, no mangled name of the program). It gives one symbol of ours, its entry,
 // beside the C++ library's own template copies. The binary exports nothing of its own: only the
-// C and C++ libraries' data copied into it for them.
+// host libraries' data copied into it for them (stdout, environ, the sanitizers' flags).
 TEST(FrontendModules, ModulesNeedOnlyHostLibrariesAndTheBinaryExportsNothing) {
     // The toolchain's hooks, which stay unresolved where nothing provides them.
     const std::set<std::string> toolchainHooks = {"__gmon_start__", "_ITM_deregisterTMCloneTable",
@@ -467,14 +474,7 @@ TEST(FrontendModules, ModulesNeedOnlyHostLibrariesAndTheBinaryExportsNothing) {
     for (const char* name : {"kalvo-window.so", "kalvo-terminal.so"}) {
         SCOPED_TRACE(name);
         std::string module = realModule(name).string();
-        std::set<std::string> hostSymbols;
-        std::vector<std::string> libraries = neededLibraries(module);
-        EXPECT_TRUE(std::any_of(libraries.begin(), libraries.end(), [](const std::string& path) {
-            return path.find("libc.so") != std::string::npos;
-        }));
-        for (const std::string& library : libraries)
-            for (const DynamicSymbol& symbol : dynamicSymbols(library, true))
-                hostSymbols.insert(symbol.name);
+        std::set<std::string> hostSymbols = librarySymbols(module);
         std::vector<DynamicSymbol> taken = dynamicSymbols(module, false);
         EXPECT_FALSE(taken.empty());
         for (const DynamicSymbol& symbol : taken) {
@@ -499,13 +499,10 @@ TEST(FrontendModules, ModulesNeedOnlyHostLibrariesAndTheBinaryExportsNothing) {
     }
     for (const char* binary : {KALVO_BINARY, KALVO_TEST_BINARY}) {
         SCOPED_TRACE(binary);
-        std::string listing = commandOutput(std::string("nm -D --defined-only '") + binary + "'");
-        std::istringstream lines(listing);
-        for (std::string line; std::getline(lines, line);)
-            EXPECT_TRUE(line.find("@GLIBC_") != std::string::npos ||
-                        line.find("@GLIBCXX_") != std::string::npos ||
-                        line.find("@CXXABI_") != std::string::npos)
-                << line << ": the binary exports a symbol of its own";
+        std::set<std::string> hostSymbols = librarySymbols(binary);
+        for (const DynamicSymbol& symbol : dynamicSymbols(binary, true))
+            EXPECT_EQ(hostSymbols.count(symbol.name), 1u)
+                << symbol.name << " is exported by the binary, and is no host library's";
     }
 }
 
