@@ -1,8 +1,9 @@
 // Finds, checks and opens a front-end's module: the binary's folder first, then the install's
 // module folder, both found from /proc/self/exe. A module is run only when it is the file the
 // build recorded, in folders no one but root or the binary's owner can write; every symbol of it
-// is bound when it is opened, so that a module that does not fit the binary fails here, with a
-// reason, and not in mid-run.
+// is bound when it is opened and its entry takes the machine's calls only in a table of its own
+// version, so that a module that does not fit the binary fails here, with a reason, and not in
+// mid-run.
 #include "frontends/frontend_module.h"
 
 #include <cerrno>
