@@ -77,6 +77,12 @@ row "a scale of 15.5 steps not warned about" src/batch/check.cpp \
     'if (steps >= CHART_MAX_SCALE_STEPS + 1) {' \
     'if (steps > CHART_MAX_SCALE_STEPS + 1) {'
 
+row "a module of another version taken by the binary" src/frontends/frontend_module.cpp \
+    'if (moduleVersion != KALVO_MODULE_VERSION) {' \
+    'if (moduleVersion == 0) {'
+row "a module taking a table of another size" src/pc/module_machine.cpp \
+    'calls->size != sizeof(PcMachineCalls))' \
+    'calls->size < sizeof(PcMachineCalls))'
 jobs=3 browser=false keep=false list=false chosen=()
 while (($#)); do
     case "$1" in

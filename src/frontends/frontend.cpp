@@ -40,18 +40,17 @@ static bool displayNamed() {
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
-// The front-end table: name, switch, built-in front-end or module file and symbol, what its
+// The front-end table: name, switch, built-in front-end or module file, what its
 // switch does, its own lines of --help, keys only when asked. The first two are the default choice
 // (see chooseFrontend); batch is brought by --render. The window and the terminal are modules, so
 // that only a run that shows them loads SDL2 or ncursesw.
 static const FrontendEntry FRONTENDS[] = {
-    {"window", "--window", nullptr, "kalvo-window.so", "windowFrontend", "a window on the display",
-     nullptr, false},
-    {"terminal", "--terminal", nullptr, "kalvo-terminal.so", "terminalFrontend",
-     "the terminal the program runs in", TERMINAL_USAGE, false},
-    {"headless", "--headless", &headlessFrontend, nullptr, nullptr,
+    {"window", "--window", nullptr, "kalvo-window.so", "a window on the display", nullptr, false},
+    {"terminal", "--terminal", nullptr, "kalvo-terminal.so", "the terminal the program runs in",
+     TERMINAL_USAGE, false},
+    {"headless", "--headless", &headlessFrontend, nullptr,
      "no screen: keys from a script, shots on request", HEADLESS_USAGE, true},
-    {"batch", nullptr, &batchFrontend, nullptr, nullptr, nullptr, batchUsage(), false},
+    {"batch", nullptr, &batchFrontend, nullptr, nullptr, batchUsage(), false},
 };
 static const FrontendEntry& WINDOW_ENTRY = FRONTENDS[0];
 static const FrontendEntry& TERMINAL_ENTRY = FRONTENDS[1];
@@ -334,8 +333,7 @@ static bool loadAndOpen(const FrontendEntry* entry, const std::vector<FrontendSw
     const PcFrontend* frontend = entryFrontend(entry);
     if (frontend == nullptr) {
         std::string what = std::string("the ") + entry->name;
-        frontend =
-            loadFrontendModule(entry->moduleFile, entry->moduleSymbol, what.c_str(), error, fault);
+        frontend = loadFrontendModule(entry->moduleFile, what.c_str(), error, fault);
         if (frontend == nullptr) return false;
         moduleFrontends[entry - FRONTENDS] = frontend;
     }
@@ -352,9 +350,12 @@ const FrontendEntry* openFrontend(const FrontendEntry* entry,
     ModuleFault fault;
     if (loadAndOpen(entry, switches, error, fault, badSwitch)) return entry;
     // A module refused as not the build's own (planted, cut short, of another build, in a folder
-    // others write) ends the run even when the window was only the default: the install is not
-    // what it should be, and the user hears of it rather than get the terminal in its place.
-    if (entry != &WINDOW_ENTRY || !windowByDefault || fault == ModuleFault::REFUSED) return nullptr;
+    // others write) or of another version ends the run even when the window was only the
+    // default: the install is not what it should be, and the user hears of it rather than get
+    // the terminal in its place.
+    if (entry != &WINDOW_ENTRY || !windowByDefault || fault == ModuleFault::REFUSED ||
+        fault == ModuleFault::MISMATCHED)
+        return nullptr;
     // A named display that does not answer, or a window that cannot be loaded: the terminal
     // serves, and the program runs the same on it. A window chosen by default has no switches
     // given for it, and the terminal none either.

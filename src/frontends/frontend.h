@@ -18,11 +18,9 @@ struct FrontendEntry {
     const char* switchName;
     // The front-end built into the binary, or nullptr for one in a module of its own (below).
     const PcFrontend* frontend;
-    // A front-end in a module: the module's file (as kalvo-window.so) and the symbol of its
-    // PcFrontend, opened when the front-end is opened (see frontend_module.h); nullptr when
-    // built in.
+    // A front-end in a module: the module's file (as kalvo-window.so), whose entry gives its
+    // PcFrontend when the front-end is opened (see frontend_module.h); nullptr when built in.
     const char* moduleFile;
-    const char* moduleSymbol;
     // What its switch does, for the list of front-ends in --help (nullptr without a switch).
     const char* summary;
     // Its own lines of --help, a heading and its switches (nullptr: it has none). The switch

@@ -1,8 +1,9 @@
 // Finds, checks and opens a front-end's module: the binary's folder first, then the install's
 // module folder, both found from /proc/self/exe. A module is run only when it is the file the
 // build recorded, in folders no one but root or the binary's owner can write; every symbol of it
-// is bound when it is opened, so that a module that does not fit the binary fails here, with a
-// reason, and not in mid-run.
+// is bound when it is opened and its entry takes the machine's calls only in a table of its own
+// version, so that a module that does not fit the binary fails here, with a reason, and not in
+// mid-run.
 #include "frontends/frontend_module.h"
 
 #include <cerrno>
@@ -17,6 +18,9 @@
 #include <unistd.h>
 
 #include "frontends/sha256.h"
+#include "pc/keyboard.h"
+#include "pc/savedfiles.h"
+#include "pc/video.h"
 
 // The install's module folder relative to the install's binary folder (set by the build from
 // the install directories).
@@ -180,8 +184,76 @@ static int openChecked(const std::string& path, const FrontendModuleRecord* reco
     return -1;
 }
 
-const PcFrontend* loadFrontendModule(const char* file, const char* symbol, const char* what,
+static void addExitMessageLine(const char* line) {
+    pcAddExitMessage(line);
+}
+static void callSavedFileWriteHook(int fd) {
+    if (savedFileWriteHook != nullptr) savedFileWriteHook(fd);
+}
+
+const PcMachineCalls& machineCallsForModules() {
+    static const PcMachineCalls calls = {
+        .version = KALVO_MODULE_VERSION,
+        .size = sizeof(PcMachineCalls),
+        .videoMode = pcVideoMode,
+        .displayedPage = pcDisplayedPage,
+        .graphicsMode = pcGraphicsMode,
+        .cellChar = pcCellChar,
+        .cellAttr = pcCellAttr,
+        .cursorPosition = pcCursorPosition,
+        .cursorShape = pcCursorShape,
+        .cursorHidden = pcCursorHidden,
+        .renderPage = pcRenderPage,
+        .monochromeColours = pcMonochromeColours,
+        .videoChanges = pcVideoChanges,
+        .pushKey = pcPushKey,
+        .pushExtendedKey = pcPushExtendedKey,
+        .keysQueued = pcKeysQueued,
+        .checkSignal = pcCheckSignal,
+        .pendingSignal = pcPendingSignal,
+        .addExitMessage = addExitMessageLine,
+        .setEmergencyRestore = pcSetEmergencyRestore,
+        .exit = pcExit,
+        .beforeSavedFileWrite = callSavedFileWriteHook,
+    };
+    return calls;
+}
+
+// Hands the loaded module the machine's calls through its entry. Returns its front-end, or
+// nullptr with fault and error set.
+static const PcFrontend* enterModule(void* handle, const std::string& path, const char* what,
                                      std::string& error, ModuleFault& fault) {
+    dlerror();
+    void* found = dlsym(handle, KALVO_FRONTEND_ENTRY);
+    if (found == nullptr) {
+        const char* reason = dlerror();
+        error = std::string(what) + "'s module " + path + " has no " + KALVO_FRONTEND_ENTRY + " (" +
+                (reason != nullptr ? reason : "no such symbol") + ")";
+        fault = ModuleFault::UNLOADABLE;
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<KalvoFrontendEntry>(found);
+    uint32_t moduleVersion = 0;
+    const PcFrontend* frontend = entry(&machineCallsForModules(), &moduleVersion);
+    if (moduleVersion != KALVO_MODULE_VERSION) {
+        error = std::string(what) + "'s module " + path + " is of module version " +
+                std::to_string(moduleVersion) + ", not of this binary's module version " +
+                std::to_string(KALVO_MODULE_VERSION);
+        fault = ModuleFault::MISMATCHED;
+        return nullptr;
+    }
+    if (frontend == nullptr) {
+        error = std::string(what) + "'s module " + path + " gave no front-end for this binary's " +
+                "table of the machine's calls";
+        fault = ModuleFault::MISMATCHED;
+        return nullptr;
+    }
+    fault = ModuleFault::NONE;
+    return frontend;
+}
+
+const PcFrontend* loadFrontendModule(const char* file, const char* what, std::string& error,
+                                     ModuleFault& fault) {
     std::vector<std::string> folders = frontendModuleFolders();
     for (const std::string& folder : folders) {
         std::string path = folder + "/" + file;
@@ -216,17 +288,7 @@ const PcFrontend* loadFrontendModule(const char* file, const char* symbol, const
             }
             return nullptr;
         }
-        dlerror();
-        void* found = dlsym(handle, symbol);
-        if (found == nullptr) {
-            const char* reason = dlerror();
-            error = std::string(what) + "'s module " + path + " has no " + symbol + " (" +
-                    (reason != nullptr ? reason : "no such symbol") + ")";
-            fault = ModuleFault::UNLOADABLE;
-            return nullptr;
-        }
-        fault = ModuleFault::NONE;
-        return static_cast<const PcFrontend*>(found);
+        return enterModule(handle, path, what, error, fault);
     }
     error = std::string(what) + "'s module " + file + " is missing (looked in ";
     for (size_t i = 0; i < folders.size(); i++) error += (i == 0 ? "" : " and ") + folders[i];

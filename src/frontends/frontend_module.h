@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/module_abi.h"
 
 // What the build made of one module: its file's name, size and SHA-256, recorded in the binary
 // when it is linked (a source that the build writes after the modules are built).
@@ -37,12 +38,20 @@ enum class ModuleFault {
     // or under a folder that others may write, owned by someone else, or not the module this
     // build made (another size or digest). Nothing of it ran.
     REFUSED,
-    // The system's loader could not load it, or it has no front-end's symbol.
+    // The system's loader could not load it, or it has no front-end's entry.
     UNLOADABLE,
+    // It is the build's module but of another version of the boundary than the binary's (see
+    // module_abi.h), or its entry gave no front-end. Only its entry ran.
+    MISMATCHED,
 };
 
+// The table of the machine's calls that the binary hands each module's entry.
+const PcMachineCalls& machineCallsForModules();
+
 // Opens the module file (as kalvo-window.so) from the first folder of frontendModuleFolders that
-// holds it, and returns the PcFrontend that its symbol names. `what` names the front-end for the
+// holds it, and returns the PcFrontend that its entry (KALVO_FRONTEND_ENTRY) gives for the
+// binary's table of the machine's calls; a module of another version is refused (MISMATCHED)
+// with both versions named. `what` names the front-end for the
 // user ("the window"). Before the file is given to the loader it is opened without following a
 // final link and without blocking, checked (see ModuleFault::REFUSED: the file and every folder
 // of its real path owned by root or the binary's owner and writable by no one else, a sticky
@@ -50,5 +59,5 @@ enum class ModuleFault {
 // loads, so that no other file can take its place in between. Returns nullptr with fault set and
 // a one-line reason in error (without the program's name), as "the window needs
 // libSDL2-2.0.so.0 (...)". A module once opened stays loaded for the rest of the run.
-const PcFrontend* loadFrontendModule(const char* file, const char* symbol, const char* what,
-                                     std::string& error, ModuleFault& fault);
+const PcFrontend* loadFrontendModule(const char* file, const char* what, std::string& error,
+                                     ModuleFault& fault);

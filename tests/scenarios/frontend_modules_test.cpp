@@ -2,17 +2,24 @@
 // module; a chosen front-end's module is found beside the binary or in the install's module
 // folder, never in the current directory; a missing module or host library is one line and
 // status 2, or, for the window chosen by default, the terminal instead; and a module that is not
-// the file the build made, or lies where others could have put it, is refused unrun.
+// the file the build made, or lies where others could have put it, is refused unrun; a module of
+// another version of the boundary is refused with both versions named; and the modules need
+// nothing of the binary, which exports nothing of its own.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 
+#include "pc/module_abi.h"
 #include "support/run.h"
 
 namespace {
@@ -38,6 +45,8 @@ struct Layout {
     bool terminalInLib = false;
     bool windowInBin = false;
     bool standInWindow = false;
+    // The binary and its terminal's module of another version of the boundary.
+    bool otherVersion = false;
     std::string under = "";
 };
 
@@ -52,7 +61,11 @@ fs::path libFolder(const TempDir& place, const Layout& layout) {
 std::string install(const TempDir& place, const Layout& layout) {
     fs::path bin = binFolder(place, layout);
     fs::path lib = libFolder(place, layout);
-    copyInto(layout.standInWindow ? KALVO_STAND_IN_BINARY : KALVO_BINARY, bin, "kalvo");
+    copyInto(layout.standInWindow  ? KALVO_STAND_IN_BINARY
+             : layout.otherVersion ? KALVO_OTHER_VERSION_BINARY
+                                   : KALVO_BINARY,
+             bin, "kalvo");
+    if (layout.otherVersion) copyInto(KALVO_OTHER_VERSION_MODULE, bin, "kalvo-terminal.so");
     if (layout.terminalInBin) copyInto(realModule("kalvo-terminal.so"), bin, "kalvo-terminal.so");
     if (layout.terminalInLib) copyInto(realModule("kalvo-terminal.so"), lib, "kalvo-terminal.so");
     if (layout.windowInBin) copyInto(realModule("kalvo-window.so"), bin, "kalvo-window.so");
@@ -375,6 +388,122 @@ TEST(FrontendModules, RefusedDefaultWindowDoesNotGiveWay) {
     RunResult run = runKalvoBinary(kalvo, dir, {}, environmentWith(staleDisplayName()));
     expectOneLineWith(run, "kalvo: the window's module " + window.string() + " is refused: it is ");
     EXPECT_EQ(run.stderrText.find("terminal"), std::string::npos) << run.stderrText;
+}
+
+// A module built for another version of the boundary, though it is the very file the binary
+// recorded, is refused in one line that names both versions, before it shows anything.
+TEST(FrontendModules, ModuleOfAnotherVersionIsRefused) {
+    TempDir place;
+    std::string kalvo = install(place, {.otherVersion = true});
+    TempDir dir;
+    writeSetupFile(dir, 0, 0);
+    RunResult run = runKalvoBinary(kalvo, dir, {"--terminal"}, environmentWith(""));
+    std::string module = (binFolder(place, {}) / "kalvo-terminal.so").string();
+    expectOneLineWith(run, "kalvo: the terminal's module " + module + " is of module version " +
+                               std::to_string(KALVO_OTHER_MODULE_VERSION) +
+                               ", not of this binary's module version " +
+                               std::to_string(KALVO_MODULE_VERSION) + "\n");
+}
+
+// What a command prints on its standard output (its standard error left to the test's).
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr) << command;
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, got);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return output;
+}
+
+// A dynamic symbol as nm -D lists it: its type letter and its name without a version.
+struct DynamicSymbol {
+    char type;
+    std::string name;
+};
+// The dynamic symbols of a file, defined or undefined, by nm -D.
+std::vector<DynamicSymbol> dynamicSymbols(const std::string& file, bool defined) {
+    std::string command = std::string("nm -D ") +
+                          (defined ? "--defined-only" : "--undefined-only") + " '" + file + "'";
+    std::vector<DynamicSymbol> symbols;
+    std::istringstream lines(commandOutput(command));
+    for (std::string line; std::getline(lines, line);) {
+        // "ADDRESS T name" or "                 U name": the type is the field before the name.
+        size_t type = line.find_first_not_of(' ', defined ? line.find(' ') : 0);
+        if (type == std::string::npos || type + 2 > line.size()) continue;
+        std::string name = line.substr(type + 2);
+        symbols.push_back({line[type], name.substr(0, name.find('@'))});
+    }
+    return symbols;
+}
+
+// The names of the symbols that the shared libraries a file needs define, as the system's loader
+// finds the libraries; the C library is always among them.
+std::set<std::string> librarySymbols(const std::string& file) {
+    std::set<std::string> symbols;
+    bool libc = false;
+    std::istringstream lines(commandOutput("ldd '" + file + "'"));
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+        // "\tNAME => PATH (ADDRESS)", or "\tPATH (ADDRESS)" for the loader itself.
+        size_t arrow = line.find(" => /");
+        size_t from = arrow != std::string::npos ? arrow + 4 : line.find_first_not_of('\t');
+        if (from == std::string::npos || line[from] != '/') continue;
+        std::string library = line.substr(from, line.find(' ', from) - from);
+        libc = libc || library.find("/libc.so") != std::string::npos;
+        for (const DynamicSymbol& symbol : dynamicSymbols(library, true))
+            symbols.insert(symbol.name);
+    }
+    EXPECT_TRUE(libc) << file << " needs no C library";
+    return symbols;
+}
+
+// A module needs no symbol of the binary: every symbol it takes from outside is defined by the
+// host's libraries that it needs (SDL2 or ncursesw, zlib, the C and C++ run-times), none of ours
+// (no machine procedure, no mangled name of the program). It gives one symbol of ours, its entry,
+// beside the C++ library's own template copies. The binary exports nothing of its own: only the
+// host libraries' data copied into it for them (stdout, environ, the sanitizers' flags).
+TEST(FrontendModules, ModulesNeedOnlyHostLibrariesAndTheBinaryExportsNothing) {
+    // The toolchain's hooks, which stay unresolved where nothing provides them.
+    const std::set<std::string> toolchainHooks = {"__gmon_start__", "_ITM_deregisterTMCloneTable",
+                                                  "_ITM_registerTMCloneTable"};
+    // What the linker itself marks in every shared object.
+    const std::set<std::string> linkerMarks = {"__bss_start", "_edata", "_end", "_init", "_fini"};
+    for (const char* name : {"kalvo-window.so", "kalvo-terminal.so"}) {
+        SCOPED_TRACE(name);
+        std::string module = realModule(name).string();
+        std::set<std::string> hostSymbols = librarySymbols(module);
+        std::vector<DynamicSymbol> taken = dynamicSymbols(module, false);
+        EXPECT_FALSE(taken.empty());
+        for (const DynamicSymbol& symbol : taken) {
+            if (symbol.type == 'w' && toolchainHooks.count(symbol.name) != 0) continue;
+            EXPECT_EQ(hostSymbols.count(symbol.name), 1u)
+                << symbol.name << " is not a symbol of the host libraries the module needs";
+        }
+        // A name of the C++ library's namespace std, as its mangled form begins (a name in std, a
+        // const member of it, a static inside one of its functions).
+        const std::regex inStd("^_ZZ?N?K?St");
+        bool entryFound = false;
+        for (const DynamicSymbol& symbol : dynamicSymbols(module, true)) {
+            if (symbol.name == KALVO_FRONTEND_ENTRY) {
+                entryFound = symbol.type == 'T';
+                continue;
+            }
+            EXPECT_TRUE(std::regex_search(symbol.name, inStd) ||
+                        linkerMarks.count(symbol.name) != 0)
+                << symbol.name << " is given by the module";
+        }
+        EXPECT_TRUE(entryFound) << "the module gives no " << KALVO_FRONTEND_ENTRY;
+    }
+    for (const char* binary : {KALVO_BINARY, KALVO_TEST_BINARY}) {
+        SCOPED_TRACE(binary);
+        std::set<std::string> hostSymbols = librarySymbols(binary);
+        for (const DynamicSymbol& symbol : dynamicSymbols(binary, true))
+            EXPECT_EQ(hostSymbols.count(symbol.name), 1u)
+                << symbol.name << " is exported by the binary, and is no host library's";
+    }
 }
 
 } // namespace

@@ -1,0 +1,12 @@
+// The window's module entry: the one symbol kalvo-window.so exports. The binary hands it the
+// machine's calls and takes the window front-end back.
+#include <type_traits>
+
+#include "frontends/sdl/window.h"
+#include "pc/module_abi.h"
+
+extern "C" [[gnu::visibility("default")]] const PcFrontend*
+kalvoFrontendEntry(const PcMachineCalls* calls, uint32_t* moduleVersion) {
+    return takeMachineCalls(calls, moduleVersion, windowFrontend);
+}
+static_assert(std::is_same_v<decltype(&kalvoFrontendEntry), KalvoFrontendEntry>);
