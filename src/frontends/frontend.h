@@ -58,6 +58,11 @@ struct MachineSwitches {
     std::string printDirectory;
     // --check FILE: the data file to check; empty when not given. No other switch goes with it.
     std::string checkFile;
+    // --import FILE: the table to import, with --title's text and --dat's data file (standard
+    // output when empty); importFile is empty when not given. No switch but those two goes with it.
+    std::string importFile;
+    std::string importTitle;
+    std::string importDataFile;
     // The command line was refused for what its outputs are, not for how it is written: the
     // refusal is its own whole message.
     bool outputsRefused = false;
