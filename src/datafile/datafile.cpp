@@ -160,7 +160,8 @@ static DataFilePlace movedBy(DataFilePlace place, size_t columns) {
 
 // For the findings: what the file lacked where it ended too early; nothing without them.
 static void expectAtEnd(const char* what) {
-    if (findingsRecord == nullptr) return;
+    // A refusal met while the line was read (a NUL byte) is no early end.
+    if (findingsRecord == nullptr || refused) return;
     std::snprintf(findingsRecord->endExpected, sizeof findingsRecord->endExpected, "%s", what);
 }
 

@@ -57,8 +57,10 @@ TEST(CheckScenario, AgreesWithTheBatchChartOnEveryKindOfFile) {
             // Nothing to read: the same line as the batch chart's.
             EXPECT_EQ(checked.stderrText, rendered.stderrText) << file.name;
         } else {
-            // "kalvo: data file 'NAME': MESSAGE" there, "NAME:LINE:COLUMN: error: MESSAGE" here.
+            // "kalvo: data file 'NAME': MESSAGE" there, "NAME:LINE:COLUMN: error: MESSAGE" here,
+            // and for a file that ends early what it lacked after it.
             std::string message = rendered.stderrText.substr(prefix.size() + 2);
+            message.pop_back();
             std::string last = checked.stdoutText.substr(
                 checked.stdoutText.rfind('\n', checked.stdoutText.size() - 2) + 1);
             EXPECT_NE(last.find(": error: " + message), std::string::npos) << file.name << "\n"
@@ -74,11 +76,13 @@ TEST(CheckScenario, PrintsFindingsAndTheSummaryAsCompilersDo) {
     RunResult run = runKalvo(dir, {"--check", "SLIPS.DAT"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.stdoutText,
+              "SLIPS.DAT:3:1: warning: axis title 'Quarter 1986' is cut to fit its panel along 3 "
+              "rows: the chart draws 'QUARTER'\n"
               "SLIPS.DAT:4:5: warning: value '$10' is not a number: read as 0\n"
               "SLIPS.DAT:5:11: warning: row 'Q2' has 2 values for 3 columns: the missing one is "
               "read as 0\n"
-              "SLIPS.DAT: would chart 3 rows by 3 columns, scale 0 to 40 in steps of 10 "
-              "(2 warnings)\n");
+              "SLIPS.DAT: would chart 3 rows by 3 columns, scale 0 to 40 in steps of 10, prefix "
+              "'$', suffix 'K' (3 warnings)\n");
     EXPECT_EQ(run.stderrText, "");
 
     writeFile(dir, "SHORT.DAT", SALES_WITH_SLIPS.substr(0, SALES_WITH_SLIPS.find("\n\n")));
@@ -88,7 +92,9 @@ TEST(CheckScenario, PrintsFindingsAndTheSummaryAsCompilersDo) {
               "SHORT.DAT:4:5: warning: value '$10' is not a number: read as 0\n"
               "SHORT.DAT:5:11: warning: row 'Q2' has 2 values for 3 columns: the missing one is "
               "read as 0\n"
-              "SHORT.DAT:6:15: error: ERROR3 -- Input File has Improper Format.\n");
+              "SHORT.DAT:6:15: error: ERROR3 -- Input File has Improper Format. The file ends "
+              "before the blank line that ends the data rows, then the units line, the side letter "
+              "(L, R or B) and the closing lines.\n");
 }
 
 TEST(CheckScenario, TakesOneFileAndNoOtherSwitch) {
