@@ -31,9 +31,8 @@ constexpr size_t SCALE_NUMBER_CAPACITY = sizeof ChartData::scaleMaxText - 1;
 // A value's text in a data row: 15 of them with their separators and a label of 19 characters
 // stay within the 200 characters that the reader takes of a row.
 constexpr size_t VALUE_TEXT_CAPACITY = 10;
-// The values are written in thousands, millions... when the largest would need more digits
-// than the scale's maximum holds.
-constexpr double LARGEST_PLAIN_VALUE = 1e9;
+// The values are written in thousands, millions... when the scale's maximum would need more digits
+// than its text holds.
 constexpr const char* MAGNITUDE_WORDS[] = {"thousand", "million", "billion", "trillion"};
 // What the scale's numbers are followed by when the table's values carry no unit: a data file has
 // a prefix or a suffix (its closing lines are at least two).
@@ -583,9 +582,26 @@ void readValues(const std::vector<Record>& records, size_t columns, Table& table
     }
     if (!anyNumber) refuse(records[0][0].offset, "the table holds no numbers: nothing to chart");
 
+    // The values as the reader will read them, in thousands, millions... while the scale's
+    // maximum would need more digits than its text holds.
     double factor = 1.0;
     int magnitude = -1;
-    while (largest / factor >= LARGEST_PLAIN_VALUE) {
+    float largestRead = 0.0f;
+    for (;;) {
+        table.values.clear();
+        largestRead = 0.0f;
+        for (const auto& row : read) {
+            std::vector<float> stored;
+            for (double value : row) {
+                float kept =
+                    std::strtof(valueText(static_cast<float>(value / factor)).c_str(), nullptr);
+                stored.push_back(kept);
+                largestRead = std::max(largestRead, kept);
+            }
+            table.values.push_back(stored);
+        }
+        table.scale = roundScale(largestRead);
+        if (table.scale.maximum.size() <= SCALE_NUMBER_CAPACITY || largestRead < 1.0f) break;
         if (++magnitude == static_cast<int>(std::size(MAGNITUDE_WORDS)))
             refuse(largestAt, "value " + scaleNumberText(largest, 0) + " is too large to chart");
         factor *= 1000.0;
@@ -598,18 +614,6 @@ void readValues(const std::vector<Record>& records, size_t columns, Table& table
                             "the values are written in " +
                                 std::string(MAGNITUDE_WORDS[magnitude]) + "s"});
     }
-    float largestRead = 0.0f;
-    for (const auto& row : read) {
-        std::vector<float> stored;
-        for (double value : row) {
-            float kept =
-                std::strtof(valueText(static_cast<float>(value / factor)).c_str(), nullptr);
-            stored.push_back(kept);
-            largestRead = std::max(largestRead, kept);
-        }
-        table.values.push_back(stored);
-    }
-    table.scale = roundScale(largestRead);
     if (table.scale.maximum.size() > SCALE_NUMBER_CAPACITY ||
         std::strlen(">0-/") + table.scale.maximum.size() + table.scale.step.size() >
             sizeof ChartData::scaleLine - 1)
@@ -689,6 +693,7 @@ TableImport importTable(const uint8_t* bytes, size_t size, const std::string& ti
                         const std::string& source) {
     Importer importer(bytes, size);
     TableImport result;
+    Finding refusalFound{NO_PLACE, true, ""};
     try {
         importer.read();
         std::vector<Record>& records = importer.records;
@@ -774,10 +779,14 @@ TableImport importTable(const uint8_t* bytes, size_t size, const std::string& ti
             drawable(charsOf("imported from " + source), TITLE_CAPACITY, "", NO_PLACE, unshown);
         result.dataFile = composeDataFile(table, heading, rowTitle, spare);
     } catch (const Refused& refusal) {
-        importer.findings.push_back(refusal.finding);
         result.status = DATA_FILE_EXIT_STATUS;
         result.dataFile.clear();
+        refusalFound = refusal.finding;
     }
+    // The warnings in the order of their places, those of no place after them; the refusal last.
+    std::stable_sort(importer.findings.begin(), importer.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+    if (result.status != 0) importer.findings.push_back(refusalFound);
     for (const Finding& found : importer.findings)
         result.findings.push_back(finding(importer, found));
     return result;

@@ -218,10 +218,13 @@ TEST(DataFileCheckTest, ARefusalIsAnErrorAtItsPlace) {
          {"4:1: error: ERROR3 -- Input File has Improper Format. The file ends before the data "
           "rows (a row label and its values, two spaces between)."}},
         {"a label refused for its bytes, which fits by its letters",
-         joined(sampleWith(2, "Regions  East  Z\xC3\xBCrich \xC3\x9C" "berseestr.  North")),
-         {"2:16: warning: 'Z\xC3\xBCrich \xC3\x9C" "berseestr.' is 18 letters long but 20 bytes: "
+         joined(sampleWith(2, "Regions  East  Z\xC3\xBCrich \xC3\x9C"
+                              "berseestr.  North")),
+         {"2:16: warning: 'Z\xC3\xBCrich \xC3\x9C"
+          "berseestr.' is 18 letters long but 20 bytes: "
           "a letter beyond ASCII takes two bytes or more in UTF-8, and the field holds 19 bytes",
-          "2:16: error: ERROR8 ('Z\xC3\xBCrich \xC3\x9C" "berseestr.') -- Label longer than 19 "
+          "2:16: error: ERROR8 ('Z\xC3\xBCrich \xC3\x9C"
+          "berseestr.') -- Label longer than 19 "
           "characters."}},
     };
     for (const Case& c : cases) {
@@ -248,8 +251,9 @@ TEST(DataFileCheckTest, TheSummarySaysWhatWouldBeChartedAndCountsEveryWarning) {
                                  "is read from '-40/10'\n");
     Lines twoClosing(SAMPLE.begin(), SAMPLE.begin() + 9);
     twoClosing.insert(twoClosing.end(), {">0-40/10", "K"});
-    EXPECT_EQ(check(joined(twoClosing)).summary, "would chart 3 rows by 3 columns, scale 0 to 40 "
-                                                 "in steps of 10, no prefix, suffix 'K' (1 warning)");
+    EXPECT_EQ(check(joined(twoClosing)).summary,
+              "would chart 3 rows by 3 columns, scale 0 to 40 "
+              "in steps of 10, no prefix, suffix 'K' (1 warning)");
     // 15 rows of 15 values that are no numbers: more notes than the reader keeps.
     Lines lines = {"MANY", "T  A  B  C  D  E  F  G  H  I  J  K  L  M  N  O", "Rows"};
     std::string row = "R";
