@@ -74,8 +74,13 @@ std::string characterNamed(const char* text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
     if (static_cast<unsigned char>(*text) >= 0x80 &&
         decodeUtf8(bytes, std::strlen(text), at, code)) {
-        std::string shown;
-        appendUtf8(shown, code);
+        // A control character of the second set (U+0080 to U+009F) is named, not shown: a
+        // terminal may act on it.
+        std::string shown = "?";
+        if (code >= 0xA0) {
+            shown.clear();
+            appendUtf8(shown, code);
+        }
         LatinLetter letter;
         std::string what = latinLetter(code, letter) ? ", " + letter.name : std::string();
         return "'" + shown + "' (" + codePointName(code) + what + ", " + std::to_string(at) +

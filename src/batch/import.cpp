@@ -73,10 +73,18 @@ std::string utf8Of(const std::vector<Char>& text) {
     return out;
 }
 
-// A text as a finding quotes it: control characters as "?".
+// A text as a finding quotes it: control characters as "?", those of the second set (U+0080 to
+// U+009F, which a terminal may act on) too.
 std::string quotedText(const std::string& text) {
     std::string out;
-    for (char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    for (size_t k = 0; k < text.size(); ++k) {
+        auto c = static_cast<unsigned char>(text[k]);
+        bool secondSet = c == 0xC2 && k + 1 < text.size() &&
+                         static_cast<unsigned char>(text[k + 1]) >= 0x80 &&
+                         static_cast<unsigned char>(text[k + 1]) < 0xA0;
+        if (secondSet) ++k;
+        out += c < 0x20 || c == 0x7F || secondSet ? '?' : text[k];
+    }
     return out;
 }
 
@@ -303,9 +311,10 @@ std::string drawable(const std::vector<Char>& cellText, size_t capacity, const c
         LatinLetter letter;
         if (latinLetter(code, letter)) {
             findings.push_back({c.offset, false,
-                                "'" + shown + "' (" + codePointName(code) + ", " + letter.name +
-                                    ") in " + what + " '" + original + "' is written '" +
-                                    letter.base + "': the lettering has no accented letters"});
+                                "'" + quotedText(shown) + "' (" + codePointName(code) + ", " +
+                                    letter.name + ") in " + what + " '" + original +
+                                    "' is written '" + letter.base +
+                                    "': the lettering has no accented letters"});
             out += letter.base;
             continue;
         }
