@@ -13,6 +13,7 @@
 
 #include "batch/letters.h"
 #include "datafile/datafile.h"
+#include "frontends/common/cp437.h"
 #include "lettering/labels.h"
 #include "lettering/strokefont.h"
 #include "model/chart.h"

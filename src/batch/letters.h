@@ -13,9 +13,6 @@
 // with at moved past that one byte.
 bool decodeUtf8(const uint8_t* bytes, size_t size, size_t& at, uint32_t& codePoint);
 
-// Appends the UTF-8 of a code point to text.
-void appendUtf8(std::string& text, uint32_t codePoint);
-
 // A letter beyond ASCII that the chart can show as plain letters: "e" for U+00E9, "ss" for U+00DF.
 struct LatinLetter {
     uint32_t codePoint;
