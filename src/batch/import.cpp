@@ -122,6 +122,9 @@ void Importer::read() {
 }
 
 std::string Importer::placeOf(size_t offset) const {
+    // The byte order mark, and the end of a file that holds nothing else, are the first line's
+    // start.
+    if (offset < lineStarts_[0]) offset = lineStarts_[0];
     auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
     size_t line = static_cast<size_t>(after - lineStarts_.begin());
     size_t column = offset - lineStarts_[line - 1] + 1;
@@ -481,7 +484,7 @@ std::string valueText(float value) {
 
 // A scale number as the scale line writes it: its decimals, without trailing zeros.
 std::string scaleNumberText(double value, int decimals) {
-    char text[48];
+    char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals < 0 ? 0 : decimals, value);
     std::string out = text;
     if (out.find('.') != std::string::npos) {
@@ -514,7 +517,7 @@ Scale roundScale(float largest) {
             int stepDecimals =
                 point == std::string::npos ? 0 : static_cast<int>(step.size() - point - 1);
             int decimals = std::max(stepDecimals, -power + (choice.times == 2.5 ? 1 : 0));
-            char maximum[48];
+            char maximum[64];
             std::snprintf(maximum, sizeof maximum, "%.*f", std::max(decimals, 0),
                           choice.times * unit);
             if (std::strtof(maximum, nullptr) < largest) continue;
@@ -549,6 +552,7 @@ void readValues(const std::vector<Record>& records, size_t columns, Table& table
     bool anyNumber = false;
     double largest = 0.0;
     size_t largestAt = 0;
+    std::string largestShown;
     std::vector<std::vector<double>> read(records.size() - 1, std::vector<double>(columns, 0.0));
     for (size_t row = 1; row < records.size(); ++row) {
         const Record& record = records[row];
@@ -586,6 +590,7 @@ void readValues(const std::vector<Record>& records, size_t columns, Table& table
             if (value > largest) {
                 largest = value;
                 largestAt = cell.offset;
+                largestShown = shown;
             }
             read[row - 1][column - 1] = value;
         }
@@ -610,10 +615,14 @@ void readValues(const std::vector<Record>& records, size_t columns, Table& table
             }
             table.values.push_back(stored);
         }
-        table.scale = roundScale(largestRead);
-        if (table.scale.maximum.size() <= SCALE_NUMBER_CAPACITY || largestRead < 1.0f) break;
+        // A maximum of more than nine digits has no room in the scale line whatever its
+        // round value; one beyond single precision has none at all.
+        if (std::isfinite(largestRead) && largestRead < 1e9f) {
+            table.scale = roundScale(largestRead);
+            if (table.scale.maximum.size() <= SCALE_NUMBER_CAPACITY || largestRead < 1.0f) break;
+        }
         if (++magnitude == static_cast<int>(std::size(MAGNITUDE_WORDS)))
-            refuse(largestAt, "value " + scaleNumberText(largest, 0) + " is too large to chart");
+            refuse(largestAt, "value '" + largestShown + "' is too large to chart");
         factor *= 1000.0;
     }
     if (magnitude >= 0) {

@@ -221,6 +221,11 @@ TEST_F(ImportTest, WhatNoChartCanShowIsRefusedAtItsPlace) {
         {"UTF-16", std::string("\xFF\xFEt\0,\0", 6),
          "1:1: error: the file is UTF-16 text: save the table as UTF-8 (or plain CSV) to import "
          "it"},
+        {"a value beyond single precision", "t,a\nr,1e60\n",
+         "2:3: error: value '1e60' is too large to chart"},
+        {"a byte order mark alone", "\xEF\xBB\xBF",
+         "1:1: error: the first row has no tab, semicolon or comma between cells: no column of "
+         "values to chart"},
         {"a NUL byte", std::string("t,a\nr,1\0\n", 9),
          "2:4: error: the file holds a NUL byte: it is not a text table"},
     };
