@@ -48,10 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parseDataFile(bytes, imported.dataFile.size(), refusal) != DATA_FILE_ACCEPTED)
         fuzzFails(std::string("the reader refuses the data file made: ") + refusal.message + "\n" +
                   imported.dataFile);
+    for (int row = 0; row < chartData.rowCount; ++row)
+        for (int column = 0; column < chartData.columnCount; ++column)
+            if (!(chartData.values[row][column] <= chartData.scaleMax))
+                fuzzFails("a value above the scale chosen\n" + imported.dataFile);
     const DataFileCheck check = checkDataFileBytes(bytes, imported.dataFile.size());
-    for (const std::string& finding : check.findings)
-        if (finding.find(": warning: ") != std::string::npos &&
-            finding.find("above the scale") != std::string::npos)
-            fuzzFails("a value above the scale chosen: " + finding + "\n" + imported.dataFile);
+    if (check.status != 0) fuzzFails("the checker refuses the data file made");
     return 0;
 }

@@ -327,6 +327,12 @@ std::string drawable(const std::vector<Char>& cellText, size_t capacity, const c
                                 " '" + original + "' is left out: the lettering cannot draw it"});
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
+    // Single quotes around the whole text quote it, as the double ones do; an apostrophe inside
+    // ("Q1 '86") stays.
+    if (out.size() >= 2 && out.front() == '\'' && out.back() == '\'') {
+        out = out.substr(1, out.size() - 2);
+        if (quotesAt == NO_PLACE) quotesAt = text[0].offset;
+    }
     if (quotesAt != NO_PLACE)
         findings.push_back({quotesAt, false,
                             "the quotes in " + std::string(what) + " '" + original +

@@ -104,15 +104,18 @@ TEST_F(ImportTest, ExportsOfEveryKindBecomeTheDataFileTheyHold) {
 TEST_F(ImportTest, TextsAreMadeDrawableAndEachChangeIsSaid) {
     TableImport result = imported("Région du Nord,Zürich,“Łódź”,Straße\tA\n"
                                   "Westerly Winds Of March,1,2,3\n"
-                                  "A  B\xE2\x82\xAC,4,5,6\n",
+                                  "A  B\xE2\x82\xAC,4,5,6\n"
+                                  "'Q1 '86',7,8,9\n",
                                   "Quarter 1986");
     ASSERT_EQ(result.status, 0) << listed(result.findings);
     Lines lines = linesOf(result.dataFile);
-    ASSERT_GE(lines.size(), 5u);
+    ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[1], "Region d  Zurich  Lodz  Strasse A");
-    EXPECT_EQ(lines[2], "Quar");
+    // Cut where the chart cuts the sample's 'Quarter 1986' along its three rows.
+    EXPECT_EQ(lines[2], "Quarter");
     EXPECT_EQ(lines[3], "Westerly Winds Of M  1  2  3");
     EXPECT_EQ(lines[4], "A B  4  5  6");
+    EXPECT_EQ(lines[5], "Q1 '86  7  8  9");
     EXPECT_EQ(listed(result.findings),
               listed({
                   "1:1: warning: axis title 'Region du Nord' is cut to 'Region d', what the chart "
@@ -140,10 +143,11 @@ TEST_F(ImportTest, TextsAreMadeDrawableAndEachChangeIsSaid) {
                   "separate fields in a data file",
                   "3:5: warning: '\xE2\x82\xAC' (U+20AC) in label 'A  B\xE2\x82\xAC' is left out: "
                   "the lettering cannot draw it",
+                  "4:1: warning: the quotes in label ''Q1 '86'' are dropped: 'Q1 '86'",
                   "warning: the values carry no unit: the scale's numbers are followed by 'units' "
                   "(the data file's last line)",
-                  "warning: axis title 'Quarter 1986' is cut to 'Quar', what the chart draws along "
-                  "2 rows",
+                  "warning: axis title 'Quarter 1986' is cut to 'Quarter', what the chart draws "
+                  "along 3 rows",
               }));
     DataFileCheck checked = checkDataFileBytes(
         reinterpret_cast<const uint8_t*>(result.dataFile.data()), result.dataFile.size());
