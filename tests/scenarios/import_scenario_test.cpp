@@ -75,10 +75,11 @@ TEST(ImportScenario, EveryKindOfExportChartsAndPassesTheCheck) {
         RunResult run = runKalvo(dir, {"--import", table.name, "--dat", "OUT.DAT"});
         ASSERT_EQ(run.status, 0) << table.name << "\n" << run.stderrText;
         EXPECT_EQ(run.stdoutText, "") << table.name;
-        if (table.warning[0] != '\0')
+        if (table.warning[0] != '\0') {
             EXPECT_NE(run.stderrText.find(std::string(table.warning) + "\n"), std::string::npos)
                 << table.name << "\n"
                 << run.stderrText;
+        }
 
         RunResult piped = runKalvo(dir, {"--import", table.name});
         EXPECT_EQ(piped.status, 0) << table.name;

@@ -115,12 +115,12 @@ TEST(DataFileCheckTest, WarningsPointAtWhatTheProgramReadsDifferently) {
         {"a Latin-1 byte that is no UTF-8, and a letter of Latin Extended-A",
          joined([] {
              Lines lines = sampleWith(4, "Z\xFCrich  1  2  3");
-             lines[4] = "\xC5\x81\xC3\xB3d\xC5\xBA  4  5  6";
+             lines[4] = "\xC5\x81\xC3\xB3\x64\xC5\xBA  4  5  6";
              return lines;
          }()),
          {"4:2: warning: 'Z\xFCrich' holds a character that the lettering cannot draw (byte "
           "0xFC): the chart leaves it out",
-          "5:1: warning: '\xC5\x81\xC3\xB3d\xC5\xBA' holds '\xC5\x81' (U+0141, L with stroke, 2 "
+          "5:1: warning: '\xC5\x81\xC3\xB3\x64\xC5\xBA' holds '\xC5\x81' (U+0141, L with stroke, 2 "
           "bytes in UTF-8), which the lettering cannot draw: the chart leaves it out"}},
         {"values above the scale's maximum",
          joined(sampleWith(5, "Q2  15  40  40.5")),
