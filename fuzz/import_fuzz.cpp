@@ -1,7 +1,7 @@
 // The spreadsheet import's fuzz target: any bytes through kalvo --import's own import, which must
 // end and stay in its buffers, and keep its word: a table it takes becomes a data file that the
-// program's reader charts and the checker passes without an error, and nothing it says can drive
-// a terminal.
+// program's reader charts and the checker passes without a word, and nothing it says can drive a
+// terminal.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,5 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fuzzFails("a value above the scale chosen\n" + imported.dataFile);
     const DataFileCheck check = checkDataFileBytes(bytes, imported.dataFile.size());
     if (check.status != 0) fuzzFails("the checker refuses the data file made");
+    if (!check.findings.empty())
+        fuzzFails("the checker finds fault with the data file made: " + check.findings[0] + "\n" +
+                  imported.dataFile);
     return 0;
 }

@@ -129,6 +129,11 @@ TEST(ImportScenario, ATableNoChartCanShowIsOneErrorLineAndNoFile) {
     RunResult missing = runKalvo(dir, {"--import", "none.csv"});
     EXPECT_EQ(missing.status, 55);
     EXPECT_EQ(missing.stderrText, "kalvo: table 'none.csv': not found\n");
+    // "-" is standard input, here empty.
+    RunResult empty = runKalvo(dir, {"--import", "-"});
+    EXPECT_EQ(empty.status, 55);
+    EXPECT_EQ(empty.stderrText, "-:1:1: error: the first row has no tab, semicolon or comma "
+                                "between cells: no column of values to chart\n");
 }
 
 TEST(ImportScenario, TakesOnlyItsOwnSwitches) {
