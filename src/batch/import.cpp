@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,12 +327,24 @@ std::string drawable(const std::vector<Char>& cellText, size_t capacity, const c
                             "'" + quotedText(shown) + "' (" + codePointName(code) + ") in " + what +
                                 " '" + original + "' is left out: the lettering cannot draw it"});
     }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
+    auto trimEnds = [](std::string& kept) {
+        while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+        while (!kept.empty() && kept.front() == ' ') kept.erase(0, 1);
+    };
+    trimEnds(out);
     // Single quotes around the whole text quote it, as the double ones do; an apostrophe inside
-    // ("Q1 '86") stays.
-    if (out.size() >= 2 && out.front() == '\'' && out.back() == '\'') {
-        out = out.substr(1, out.size() - 2);
-        if (quotesAt == NO_PLACE) quotesAt = text[0].offset;
+    // ("Q1 '86") stays. A cut may leave the text in quotes again.
+    std::string beforeCut;
+    for (;;) {
+        while (out.size() >= 2 && out.front() == '\'' && out.back() == '\'') {
+            out = out.substr(1, out.size() - 2);
+            trimEnds(out);
+            if (quotesAt == NO_PLACE) quotesAt = text[0].offset;
+        }
+        if (out.size() <= capacity) break;
+        if (beforeCut.empty()) beforeCut = out;
+        out.resize(capacity);
+        trimEnds(out);
     }
     if (quotesAt != NO_PLACE)
         findings.push_back({quotesAt, false,
@@ -341,14 +354,10 @@ std::string drawable(const std::vector<Char>& cellText, size_t capacity, const c
         findings.push_back({spacesAt, false,
                             "the spaces in " + std::string(what) + " '" + original +
                                 "' become one: two spaces separate fields in a data file"});
-    if (out.size() > capacity) {
-        std::string cut = out.substr(0, capacity);
-        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    if (!beforeCut.empty())
         findings.push_back({text.empty() ? placeOfEmpty : text[0].offset, false,
-                            std::string(what) + " '" + out + "' is cut to '" + cut +
+                            std::string(what) + " '" + beforeCut + "' is cut to '" + out +
                                 "': it holds " + std::to_string(capacity) + " characters"});
-        out = cut;
-    }
     return out;
 }
 
@@ -702,14 +711,26 @@ std::vector<Char> charsOf(const std::string& text) {
 }
 
 // An axis title cut to what the chart draws of it, with a warning when it is cut.
-std::string fittedTitle(const std::string& title, size_t kept, const std::string& along, size_t at,
+// A cut that leaves the title in single quotes has them dropped too, and the rest fitted again;
+// a title of nothing but quotes is fallback.
+std::string fittedTitle(std::string title, const std::function<size_t(const char*)>& kept,
+                        const std::string& along, size_t at, const std::string& fallback,
                         std::vector<Finding>& findings) {
-    if (kept >= title.size()) return title;
-    std::string cut = title.substr(0, kept);
-    findings.push_back(
-        {at, false,
-         "axis title '" + title + "' is cut to '" + cut + "', what the chart draws " + along});
-    return cut;
+    for (;;) {
+        size_t keep = kept(title.c_str());
+        if (keep < title.size()) {
+            std::string cut = title.substr(0, keep);
+            findings.push_back({at, false,
+                                "axis title '" + title + "' is cut to '" + cut +
+                                    "', what the chart draws " + along});
+            title = cut;
+        }
+        if (title.size() < 2 || title.front() != '\'' || title.back() != '\'') return title;
+        title = title.substr(1, title.size() - 2);
+        while (!title.empty() && title.back() == ' ') title.pop_back();
+        while (!title.empty() && title.front() == ' ') title.erase(0, 1);
+        if (title.empty()) title = fallback;
+    }
 }
 
 } // namespace
@@ -789,15 +810,20 @@ TableImport importTable(const uint8_t* bytes, size_t size, const std::string& ti
         // The axis titles as the chart cuts them to its panels.
         auto rows = static_cast<int16_t>(table.rowLabels.size());
         auto depthColumns = static_cast<int16_t>(columns);
-        table.columnTitle =
-            fittedTitle(table.columnTitle,
-                        columnAxisTitleKept(table.columnTitle.c_str(),
-                                            chartExtentOf(depthColumns, MAX_COLUMNS)),
-                        "along " + std::to_string(columns) + " column" + (columns == 1 ? "" : "s"),
-                        header[0].offset, findings);
+        table.columnTitle = fittedTitle(
+            table.columnTitle,
+            [depthColumns](const char* text) {
+                return columnAxisTitleKept(text, chartExtentOf(depthColumns, MAX_COLUMNS));
+            },
+            "along " + std::to_string(columns) + " column" + (columns == 1 ? "" : "s"),
+            header[0].offset, "Columns", findings);
         rowTitle = fittedTitle(
-            rowTitle, rowAxisTitleKept(rowTitle.c_str(), chartExtentOf(rows, MAX_ROWS)),
-            "along " + std::to_string(rows) + " row" + (rows == 1 ? "" : "s"), NO_PLACE, findings);
+            rowTitle,
+            [rows](const char* text) {
+                return rowAxisTitleKept(text, chartExtentOf(rows, MAX_ROWS));
+            },
+            "along " + std::to_string(rows) + " row" + (rows == 1 ? "" : "s"), NO_PLACE, "Rows",
+            findings);
 
         std::vector<Finding> unshown;
         std::string spare =
