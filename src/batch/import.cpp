@@ -276,7 +276,7 @@ bool isQuote(uint32_t code) {
 // and tabs as spaces and every run of spaces as one (two would separate fields), what the font
 // cannot draw left out, and the text cut to capacity. Each change is a warning at its place.
 std::string drawable(const std::vector<Char>& cellText, size_t capacity, const char* what,
-                     size_t placeOfEmpty, std::vector<Finding>& findings) {
+                     std::vector<Finding>& findings) {
     std::vector<Char> text = trimmed(cellText);
     std::string original = quotedText(utf8Of(text));
     std::string out;
@@ -355,7 +355,7 @@ std::string drawable(const std::vector<Char>& cellText, size_t capacity, const c
                             "the spaces in " + std::string(what) + " '" + original +
                                 "' become one: two spaces separate fields in a data file"});
     if (!beforeCut.empty())
-        findings.push_back({text.empty() ? placeOfEmpty : text[0].offset, false,
+        findings.push_back({text[0].offset, false,
                             std::string(what) + " '" + beforeCut + "' is cut to '" + out +
                                 "': it holds " + std::to_string(capacity) + " characters"});
     return out;
@@ -770,23 +770,22 @@ TableImport importTable(const uint8_t* bytes, size_t size, const std::string& ti
 
         Table table;
         const Record& header = records[0];
-        table.columnTitle = named(drawable(header[0].text, TITLE_CAPACITY, "the column axis title",
-                                           header[0].offset, findings),
-                                  "Columns", "the column axis title (the first row's first cell)",
-                                  header[0].offset, findings);
+        table.columnTitle = named(
+            drawable(header[0].text, TITLE_CAPACITY, "the column axis title", findings), "Columns",
+            "the column axis title (the first row's first cell)", header[0].offset, findings);
         for (size_t column = 1; column <= columns; ++column) {
             const Cell* cell = column < header.size() ? &header[column] : nullptr;
             size_t at = cell != nullptr ? cell->offset : header.back().offset;
             std::string label = cell == nullptr
                                     ? std::string()
-                                    : drawable(cell->text, LABEL_CAPACITY, "label", at, findings);
+                                    : drawable(cell->text, LABEL_CAPACITY, "label", findings);
             table.columnLabels.push_back(
                 named(label, "Column " + std::to_string(column),
                       ("the label of column " + std::to_string(column)).c_str(), at, findings));
         }
         for (size_t row = 1; row < records.size(); ++row) {
             const Cell& cell = records[row][0];
-            std::string label = drawable(cell.text, LABEL_CAPACITY, "label", cell.offset, findings);
+            std::string label = drawable(cell.text, LABEL_CAPACITY, "label", findings);
             table.rowLabels.push_back(named(label, "Row " + std::to_string(row),
                                             ("the label of row " + std::to_string(row)).c_str(),
                                             cell.offset, findings));
@@ -801,8 +800,7 @@ TableImport importTable(const uint8_t* bytes, size_t size, const std::string& ti
         }
 
         std::vector<Finding> titleFindings;
-        std::string rowTitle =
-            drawable(charsOf(title), TITLE_CAPACITY, "the title", NO_PLACE, titleFindings);
+        std::string rowTitle = drawable(charsOf(title), TITLE_CAPACITY, "the title", titleFindings);
         findings.insert(findings.begin(), titleFindings.begin(), titleFindings.end());
         if (rowTitle.empty()) rowTitle = "Rows";
         std::string heading = rowTitle;
@@ -827,7 +825,7 @@ TableImport importTable(const uint8_t* bytes, size_t size, const std::string& ti
 
         std::vector<Finding> unshown;
         std::string spare =
-            drawable(charsOf("imported from " + source), TITLE_CAPACITY, "", NO_PLACE, unshown);
+            drawable(charsOf("imported from " + source), TITLE_CAPACITY, "", unshown);
         result.dataFile = composeDataFile(table, heading, rowTitle, spare);
     } catch (const Refused& refusal) {
         result.status = DATA_FILE_EXIT_STATUS;
