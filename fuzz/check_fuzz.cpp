@@ -93,7 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::snprintf(expected, sizeof expected, "%d:%d: error: %s",
                           static_cast<int>(plain.place.line), static_cast<int>(plain.place.column),
                           plain.message);
-            if (finding != expected)
+            // A file that ends too early is told, after the program's message, what it lacked.
+            const std::string lacked = " The file ends before ";
+            const bool endsEarly =
+                code == DATA_ERROR_ENDS_EARLY || code == DATA_ERROR_CLOSING_LINES ||
+                code == DATA_ERROR_DATA_ROWS_END || code == DATA_ERROR_NO_SIDE_LINE;
+            const std::string rest =
+                finding.rfind(expected, 0) == 0 ? finding.substr(std::strlen(expected)) : "?";
+            if (endsEarly ? rest.rfind(lacked, 0) != 0 : !rest.empty())
                 fuzzFails("the checker's error is not the program's: " + finding);
         }
         if (holdsControl(finding)) fuzzFails("a finding holds a control character: " + finding);

@@ -7,6 +7,7 @@
 #   check    2/12  a data file's bytes through --check's checking and its findings
 #   deflate  1/12  rows through the pictures' compressor, inflated again by zlib
 #   terminal 1/12  a terminal's bytes as its answers and through the reply filter
+#   import   (only when named) a table's bytes through --import, its data file read back
 # Names after the seconds fuzz only those targets, each for the whole time.
 # The seeds in fuzz/corpus (data files), fuzz/keys_corpus (a set-up byte, then a key script),
 # fuzz/rowdeflate_corpus (a row length, a piece size, then the rows' commands) and
@@ -33,14 +34,14 @@ fi
 # share of the time (in twelfths).
 declare -A binary=([reader]=kalvo_fuzz_reader [chart]=kalvo_fuzz [keys]=kalvo_fuzz_keys
                    [check]=kalvo_fuzz_check [deflate]=kalvo_fuzz_rowdeflate
-                   [terminal]=kalvo_fuzz_terminal)
+                   [terminal]=kalvo_fuzz_terminal [import]=kalvo_fuzz_import)
 declare -A seeds=([reader]=corpus [chart]=corpus [keys]=keys_corpus [check]=corpus
-                  [deflate]=rowdeflate_corpus [terminal]=terminal_corpus)
+                  [deflate]=rowdeflate_corpus [terminal]=terminal_corpus [import]=import_corpus)
 declare -A dict=([reader]=datafile.dict [chart]=datafile.dict [keys]=keys.dict
-                 [check]=datafile.dict [deflate]= [terminal]=terminal.dict)
+                 [check]=datafile.dict [deflate]= [terminal]=terminal.dict [import]=)
 declare -A maxLength=([reader]=8192 [chart]=8192 [keys]=1024 [check]=8192 [deflate]=8192
-                      [terminal]=4096)
-declare -A share=([reader]=2 [chart]=3 [keys]=3 [check]=2 [deflate]=1 [terminal]=1)
+                      [terminal]=4096 [import]=4096)
+declare -A share=([reader]=2 [chart]=3 [keys]=3 [check]=2 [deflate]=1 [terminal]=1 [import]=1)
 
 for target in "${targets[@]}"; do
     if [[ -z "${binary[$target]:-}" ]]; then

@@ -9,6 +9,7 @@
 #include "batch/batchchart.h"
 #include "batch/batchjob.h"
 #include "batch/check.h"
+#include "batch/import.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/frontend.h"
 #include "pc/machine.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     }
     // The checker reads the file as the program does and runs no machine.
     if (!switches.checkFile.empty()) return runDataFileCheck(switches.checkFile.c_str());
+    if (!switches.importFile.empty())
+        return runTableImport(switches.importFile, switches.importTitle, switches.importDataFile);
     const FrontendEntry* frontend = chooseFrontend(switches);
     try {
         runMachine(switches, frontend);

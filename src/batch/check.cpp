@@ -11,8 +11,12 @@
 #include <memory>
 #include <unistd.h>
 
+#include "batch/letters.h"
 #include "datafile/datafile.h"
+#include "frontends/common/cp437.h"
+#include "lettering/labels.h"
 #include "lettering/strokefont.h"
+#include "model/chart.h"
 #include "pc/files.h"
 
 namespace {
@@ -63,21 +67,77 @@ std::string counted(int count, const char* what) {
     return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
+// The character that begins at text as a finding names it: a letter of UTF-8 by itself, its code
+// point and what it is ("'\xC3\xA9' (U+00E9, e with acute)"), any other byte by its value.
+std::string characterNamed(const char* text) {
+    size_t at = 0;
+    uint32_t code = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    if (static_cast<unsigned char>(*text) >= 0x80 &&
+        decodeUtf8(bytes, std::strlen(text), at, code)) {
+        // A control character of the second set (U+0080 to U+009F) is named, not shown: a
+        // terminal may act on it.
+        std::string shown = "?";
+        if (code >= 0xA0) {
+            shown.clear();
+            appendUtf8(shown, code);
+        }
+        LatinLetter letter;
+        std::string what = latinLetter(code, letter) ? ", " + letter.name : std::string();
+        return "'" + shown + "' (" + codePointName(code) + what + ", " + std::to_string(at) +
+               " bytes in UTF-8)";
+    }
+    char byte[16];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(*text));
+    return std::string("a character that the lettering cannot draw (byte ") + byte + ")";
+}
+
 // A text that the chart draws, read at place: the lettering leaves out every character it has no
 // glyph for (accented letters, other bytes above 0x7E, control characters). A tab has a note of
-// its own from the reader.
+// its own from the reader. A text in quotes is drawn with them.
 void checkLettering(const char* text, DataFilePlace place, std::vector<Finding>& findings) {
+    size_t length = std::strlen(text);
+    if (length >= 2 && (text[0] == '"' || text[0] == '\'') && text[length - 1] == text[0]) {
+        findings.push_back({place, false,
+                            "'" + quoted(text) +
+                                "' is in quotes: the chart draws them (a data file's fields need "
+                                "none)"});
+    }
     for (const char* c = text; *c != '\0'; ++c) {
         if (*c == '\t' || glyphIndex(*c) != GLYPH_NONE) continue;
-        char byte[16];
-        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(*c));
+        std::string named = characterNamed(c);
+        bool letter = named[0] == '\'';
         findings.push_back({{place.line, place.column + static_cast<int32_t>(c - text)},
                             false,
-                            "'" + quoted(text) +
-                                "' holds a character that the lettering cannot draw (byte " + byte +
-                                "): the chart leaves it out"});
+                            "'" + quoted(text) + "' holds " + named +
+                                (letter ? ", which the lettering cannot draw" : "") +
+                                ": the chart leaves it out"});
         return;
     }
+}
+
+// The part of an axis title that the chart draws on its panel: the characters kept, with the
+// lettering's capitals and without those it has no glyph for.
+std::string drawnText(const char* title, size_t kept) {
+    std::string out;
+    for (size_t k = 0; k < kept; ++k) {
+        char c = title[k];
+        if (glyphIndex(c) == GLYPH_NONE) continue;
+        out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return out;
+}
+
+void checkTitleFits(const char* title, size_t kept, const std::string& along, DataFilePlace place,
+                    std::vector<Finding>& findings) {
+    if (kept >= std::strlen(title)) return;
+    findings.push_back({place, false,
+                        "axis title '" + quoted(title) + "' is cut to fit its panel along " +
+                            along + ": the chart draws '" + drawnText(title, kept) + "'"});
+}
+
+std::string countedAlong(int count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
 // Where a number's text of the scale line lies in it: its first occurrence after from.
@@ -90,6 +150,23 @@ DataFilePlace placeInScaleLine(const char* part, size_t from, DataFilePlace scal
 
 // What the chart does with the data that the reader accepted.
 void checkChart(const DataFileFindings& read, std::vector<Finding>& findings) {
+    checkTitleFits(chartData.columnAxisTitle,
+                   columnAxisTitleKept(chartData.columnAxisTitle,
+                                       chartExtentOf(chartData.columnCount, MAX_COLUMNS)),
+                   countedAlong(chartData.columnCount, "column"), read.columnAxisTitleAt, findings);
+    checkTitleFits(
+        chartData.rowAxisTitle,
+        rowAxisTitleKept(chartData.rowAxisTitle, chartExtentOf(chartData.rowCount, MAX_ROWS)),
+        countedAlong(chartData.rowCount, "row"), read.rowAxisTitleAt, findings);
+    // Of two closing lines the first is the scale line only when it begins with ">"; of three,
+    // the middle one is, whatever its first character, which is dropped all the same.
+    if (chartData.scaleLine[0] != '>') {
+        findings.push_back({read.scaleLineAt, false,
+                            "the scale line '" + quoted(chartData.scaleLine) +
+                                "' does not begin with '>': its first character is dropped all "
+                                "the same, and the scale is read from '" +
+                                quoted(chartData.scaleLine + 1) + "'"});
+    }
     checkLettering(chartData.columnAxisTitle, read.columnAxisTitleAt, findings);
     for (int column = 0; column < chartData.columnCount; ++column)
         checkLettering(chartData.columnLabels[column], read.columnLabelsAt[column], findings);
@@ -130,6 +207,69 @@ void checkChart(const DataFileFindings& read, std::vector<Finding>& findings) {
     }
 }
 
+// The text of the file at place up to the end of its line or, for a field, its next two spaces,
+// without trailing spaces.
+std::string textAt(const uint8_t* bytes, size_t size, DataFilePlace place, bool field) {
+    size_t at = 0;
+    for (int32_t line = 1; line < place.line && at < size; ++at)
+        if (bytes[at] == '\n') ++line;
+    at += static_cast<size_t>(place.column > 0 ? place.column - 1 : 0);
+    std::string text;
+    while (at < size && bytes[at] != '\n' && bytes[at] != '\r') {
+        if (field && bytes[at] == ' ' && at + 1 < size && bytes[at + 1] == ' ') break;
+        text += static_cast<char>(bytes[at++]);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// A text refused as longer than its field that fits it by its letters: letters beyond ASCII
+// take two bytes or more in UTF-8, and a field counts bytes.
+void checkLengthInLetters(const uint8_t* bytes, size_t size, const DataFileRefusal& refusal,
+                          std::vector<Finding>& findings) {
+    size_t capacity;
+    bool field = true;
+    if (refusal.code == DATA_ERROR_LABEL_LENGTH) {
+        capacity = sizeof chartData.columnLabels[0] - 1;
+    } else if (refusal.code == DATA_ERROR_AXIS_TITLE_LENGTH) {
+        capacity = sizeof chartData.columnAxisTitle - 1;
+    } else if (refusal.code == DATA_ERROR_AFFIX_LENGTH) {
+        capacity = sizeof chartData.valuePrefix - 1;
+        field = false;
+    } else {
+        return;
+    }
+    std::string text = textAt(bytes, size, refusal.place, field);
+    const auto* textBytes = reinterpret_cast<const uint8_t*>(text.data());
+    size_t letters = 0, at = 0;
+    bool beyondAscii = false;
+    while (at < text.size()) {
+        uint32_t code;
+        beyondAscii = beyondAscii || textBytes[at] >= 0x80;
+        if (!decodeUtf8(textBytes, text.size(), at, code)) return;
+        ++letters;
+    }
+    if (!beyondAscii || letters > capacity) return;
+    findings.push_back({refusal.place, false,
+                        "'" + quoted(text.c_str()) + "' is " + std::to_string(letters) +
+                            " letters long but " + std::to_string(text.size()) +
+                            " bytes: a letter beyond ASCII takes two bytes or more in UTF-8, and "
+                            "the field holds " +
+                            std::to_string(capacity) + " bytes"});
+}
+
+// A part of the scale as the summary names it: its text, or, when the line gives none, what it
+// is read as.
+std::string scalePart(const char* text, float value) {
+    if (text[0] != '\0') return quoted(text);
+    return "(none, read as " + numberText(value) + ")";
+}
+
+std::string affixPart(const char* what, const char* text) {
+    if (text[0] == '\0') return std::string("no ") + what;
+    return std::string(what) + " '" + quoted(text) + "'";
+}
+
 } // namespace
 
 DataFileCheck checkDataFileBytes(const uint8_t* bytes, size_t size) {
@@ -139,10 +279,15 @@ DataFileCheck checkDataFileBytes(const uint8_t* bytes, size_t size) {
     std::vector<Finding> findings;
     for (int index = 0; index < read->noteCount; ++index)
         findings.push_back({read->notes[index].place, false, read->notes[index].text});
-    if (code == DATA_FILE_ACCEPTED)
+    if (code == DATA_FILE_ACCEPTED) {
         checkChart(*read, findings);
-    else
-        findings.push_back({refusal.place, true, refusal.message});
+    } else {
+        checkLengthInLetters(bytes, size, refusal, findings);
+        std::string text = refusal.message;
+        if (read->endExpected[0] != '\0')
+            text += std::string(" The file ends before ") + read->endExpected + ".";
+        findings.push_back({refusal.place, true, text});
+    }
     std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
         return a.place.line != b.place.line ? a.place.line < b.place.line
                                             : a.place.column < b.place.column;
@@ -157,8 +302,11 @@ DataFileCheck checkDataFileBytes(const uint8_t* bytes, size_t size) {
     int warnings = static_cast<int>(findings.size()) + read->moreNotes;
     check.summary = "would chart " + counted(chartData.rowCount, "row") + " by " +
                     counted(chartData.columnCount, "column") + ", scale " +
-                    quoted(chartData.scaleMinText) + " to " + quoted(chartData.scaleMaxText) +
-                    " in steps of " + numberText(chartData.scaleStep) + " (" +
+                    scalePart(chartData.scaleMinText, chartData.scaleMin) + " to " +
+                    scalePart(chartData.scaleMaxText, chartData.scaleMax) + " in steps of " +
+                    numberText(chartData.scaleStep) + ", " +
+                    affixPart("prefix", chartData.valuePrefix) + ", " +
+                    affixPart("suffix", chartData.valueSuffix) + " (" +
                     (warnings == 0 ? std::string("no warnings") : counted(warnings, "warning")) +
                     (read->moreNotes > 0 ? ", " + std::to_string(read->moreNotes) + " not shown"
                                          : std::string()) +

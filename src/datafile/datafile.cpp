@@ -158,6 +158,17 @@ static DataFilePlace movedBy(DataFilePlace place, size_t columns) {
     va_end(arguments);
 }
 
+// For the findings: what the file lacked where it ended too early; nothing without them.
+static void expectAtEnd(const char* what) {
+    // A refusal met while the line was read (a NUL byte) is no early end.
+    if (findingsRecord == nullptr || refused) return;
+    std::snprintf(findingsRecord->endExpected, sizeof findingsRecord->endExpected, "%s", what);
+}
+
+// The closing lines, for a file that ends before them.
+static const char CLOSING_LINES[] = "the closing lines: a prefix, the scale line >min-max/step and "
+                                    "a suffix, at least one of the two";
+
 // Copies at most capacity characters of text into a field of capacity + 1 bytes.
 static void copyCut(char* field, const char* text, size_t capacity) {
     size_t length = std::strlen(text);
@@ -414,9 +425,15 @@ static bool readDataRow() {
     for (;;) {
         int c = nextChar();
         if (length == 0) linePlace = charPlace;
-        if (c == END_OF_FILE)
+        if (c == END_OF_FILE) {
+            expectAtEnd(length == 0 && findingsRecord != nullptr &&
+                                findingsRecord->rowLabelsAt[0].line == 0
+                            ? "the data rows (a row label and its values, two spaces between)"
+                            : "the blank line that ends the data rows, then the units line, the "
+                              "side letter (L, R or B) and the closing lines");
             return refuse(DATA_ERROR_DATA_ROWS_END, "ERROR3 -- Input File has Improper Format.",
                           endOfFilePlace());
+        }
         if (c == '\n') break;
         lineBuffer[length++] = static_cast<char>(c);
         if (length == LINE_BUFFER_SIZE) {
@@ -485,8 +502,10 @@ static void noteTab(const char* text, DataFilePlace place) {
 }
 
 // The heading, row title and spare lines: the next line that is not blank.
-static bool readLineOfHead() {
+// what names the line for a file that ends before it.
+static bool readLineOfHead(const char* what) {
     if (readNonBlankLine()) return true;
+    expectAtEnd(what);
     return refuse(DATA_ERROR_ENDS_EARLY, "ERROR1 -- Input File has Improper Format.",
                   endOfFilePlace());
 }
@@ -496,7 +515,9 @@ static bool readLineOfHead() {
 static constexpr int KEPT_FIELDS = 2 + MAX_COLUMNS;
 
 static bool readTitleLine() {
-    if (!readLineOfHead()) return false;
+    if (!readLineOfHead("the title line (the column axis title and the column labels, two spaces "
+                        "between)"))
+        return false;
     if (lineTooLong)
         return refuse(DATA_ERROR_TITLE_LINE_LENGTH,
                       "ERROR17 -- Title Line longer than 400 characters.", linePlace);
@@ -690,9 +711,13 @@ static bool readDataRows() {
 
 static bool readSideLine() {
     do {
-        if (!readTextLine(true))
+        if (!readTextLine(true)) {
+            char what[sizeof findingsRecord->endExpected];
+            std::snprintf(what, sizeof what, "the side letter (L, R or B), then %s", CLOSING_LINES);
+            expectAtEnd(what);
             return refuse(DATA_ERROR_NO_SIDE_LINE, "ERROR1554 -- Input File has Improper Format.",
                           endOfFilePlace());
+        }
     } while (lineBuffer[0] == '\0');
     switch (lineBuffer[0]) {
     case 'L':
@@ -733,9 +758,16 @@ static bool readClosingLines() {
         ++found;
     }
     if (refused) return false;
-    if (found < 2)
+    if (found < 2) {
+        if (found == 0)
+            expectAtEnd(CLOSING_LINES);
+        else if (closingLines[0][0] == '>')
+            expectAtEnd("a suffix after the scale line, or a prefix before it");
+        else
+            expectAtEnd("the scale line >min-max/step after the prefix");
         return refuse(DATA_ERROR_CLOSING_LINES, "ERROR2 -- Input File has Improper Format.",
                       endOfFilePlace());
+    }
     int prefix = 0;
     int scale = 1;
     int suffix = 2;
@@ -839,14 +871,17 @@ static bool checkScaleLine() {
 
 // The file from its first line to its scale line, in the order the lines come.
 static bool readChartData() {
-    if (!readLineOfHead()) return false;
+    if (!readLineOfHead("the heading line")) return false;
     // Nothing shows the heading line: a longer one keeps its first 49 characters.
     copyCut(chartData.headingLine, lineBuffer, sizeof chartData.headingLine - 1);
-    if (!readTitleLine() || !readLineOfHead()) return false;
+    if (!readTitleLine() || !readLineOfHead("the row axis title line")) return false;
     noteTab(lineBuffer, linePlace);
     if (!storeAxisTitle(chartData.rowAxisTitle, lineBuffer, lineTooLong)) return false;
     if (findingsRecord != nullptr) findingsRecord->rowAxisTitleAt = linePlace;
-    if (!readDataRows() || !readLineOfHead()) return false;
+    char afterRows[sizeof findingsRecord->endExpected];
+    std::snprintf(afterRows, sizeof afterRows,
+                  "the units line, then the side letter (L, R or B) and %s", CLOSING_LINES);
+    if (!readDataRows() || !readLineOfHead(afterRows)) return false;
     // Nothing shows the spare line either.
     copyCut(chartData.spareLine, lineBuffer, sizeof chartData.spareLine - 1);
     return readSideLine() && readClosingLines() && checkScaleLine();

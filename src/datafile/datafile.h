@@ -91,6 +91,9 @@ struct DataFileFindings {
     DataFilePlace valuePrefixAt;
     DataFilePlace scaleLineAt;
     DataFilePlace valueSuffixAt;
+    // For a file refused because it ends too early (ERROR1, 2, 3 and 1554): what the reader
+    // expected where it ended; "" otherwise.
+    char endExpected[200];
 };
 
 // Capacities are the longest text that fits; each buffer has one more byte for the NUL.

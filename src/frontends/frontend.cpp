@@ -91,6 +91,18 @@ static bool setCheckFile(SwitchParse& parse, const std::string& value, std::stri
     parse.switches.checkFile = value;
     return true;
 }
+static bool setImportFile(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.importFile = value;
+    return true;
+}
+static bool setImportTitle(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.importTitle = value;
+    return true;
+}
+static bool setImportDataFile(SwitchParse& parse, const std::string& value, std::string&) {
+    parse.switches.importDataFile = value;
+    return true;
+}
 static bool setVersion(SwitchParse& parse, const std::string&, std::string&) {
     parse.switches.showVersion = true;
     return true;
@@ -133,6 +145,9 @@ static const SwitchRule SWITCHES[] = {
     {"--view", "H,V,P", "batch", false, nullptr},
     {"--print", "DIR", "batch", false, nullptr},
     {"--check", "DATAFILE", nullptr, true, setCheckFile},
+    {"--import", "TABLE", nullptr, true, setImportFile},
+    {"--title", "TEXT", nullptr, true, setImportTitle},
+    {"--dat", "OUT.DAT", nullptr, true, setImportDataFile},
     {"--version", nullptr, nullptr, true, setVersion},
     {"--help", nullptr, nullptr, true, setHelp},
     {"--keys", "SCRIPT", "headless", false, nullptr},
@@ -186,8 +201,10 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
     SwitchParse parse{switches, {}, {}};
     const std::vector<SwitchRule>& table = switchTable();
     std::vector<char> given(table.size(), 0);
-    // The first switch given besides --check, which runs nothing else.
+    // The first switch given besides --check, which runs nothing else, and besides --import and
+    // the two that go with it.
     std::string notForCheck;
+    std::string notForImport;
     // The first switch given that belongs to the other front-ends: a batch run has no screen,
     // keys, start state or printer ports to choose.
     std::string notForBatch;
@@ -216,6 +233,9 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         if (otherSwitch && notForBatch.empty()) notForBatch = name;
         if (name != "--check" && name != "--version" && name != "--help" && notForCheck.empty())
             notForCheck = name;
+        if (name != "--import" && name != "--title" && name != "--dat" && name != "--version" &&
+            name != "--help" && notForImport.empty())
+            notForImport = name;
         if (chosen != nullptr) {
             if (switches.frontend != nullptr && switches.frontend != chosen) {
                 error = "option '" + name + "' chooses a second front-end";
@@ -238,7 +258,8 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         char& once = given[rule - table.data()];
         // A batch switch given twice would leave one of the two values unused; its value is a
         // name.
-        if ((batchSwitch && name != "--view") || name == "--check") {
+        if ((batchSwitch && name != "--view") || name == "--check" || name == "--import" ||
+            name == "--dat") {
             if (once) {
                 error = "option '" + name + "' given twice";
                 return false;
@@ -267,6 +288,16 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
     if (switchGiven(given, "--check") && !notForCheck.empty()) {
         error = "option '" + notForCheck + "' cannot be used with '--check'";
         return false;
+    }
+    if (switchGiven(given, "--import") && !notForImport.empty()) {
+        error = "option '" + notForImport + "' cannot be used with '--import'";
+        return false;
+    }
+    for (const char* name : {"--title", "--dat"}) {
+        if (switchGiven(given, name) && !switchGiven(given, "--import")) {
+            error = "option '" + std::string(name) + "' needs '--import'";
+            return false;
+        }
     }
     if (switchGiven(given, "--render")) {
         if (!notForBatch.empty()) {
@@ -373,6 +404,7 @@ static const char USAGE_HEAD[] =
     "  or:  kalvo --render DATAFILE [--png OUT.png] [--svg OUT.svg] [--pdf OUT.pdf]\n"
     "               [--animate TURN.png] [--view H,V,P]... [--print DIR]\n"
     "  or:  kalvo --check DATAFILE\n"
+    "  or:  kalvo --import TABLE [--title TEXT] [--dat OUT.DAT]\n"
     "Draws a three-dimensional bar chart of a data file; the program asks for the file.\n"
     "\n"
     "Front-ends (without one: the window on the display that DISPLAY or\n"
@@ -388,6 +420,15 @@ static const char USAGE_TAIL[] =
     "                      values as 0, a tab, letters without a glyph...), then\n"
     "                      what it would chart; status 0 when it would chart the\n"
     "                      file, 55 when it would refuse it\n"
+    "\n"
+    "Importing a spreadsheet's table (no screen, no keys):\n"
+    "  --import TABLE      turns a CSV or TSV export (first row the column labels,\n"
+    "                      first column the row labels; tabs, semicolons or commas;\n"
+    "                      decimal points or commas) into a data file with a round\n"
+    "                      scale; each change to a label is a TABLE:LINE:COLUMN:\n"
+    "                      warning, what no chart can show an error (status 55)\n"
+    "  --title TEXT        the title along the rows (default: the table's file name)\n"
+    "  --dat OUT.DAT       where the data file goes (default: standard output)\n"
     "\n"
     "The machine:\n"
     "  --start-mode N      the video mode found at start: 2, 3, 7, 15 or 16 (default 3)\n"

@@ -55,6 +55,11 @@ struct MachineSwitches {
     bool batchRun = false;
     // --check FILE: the data file to check; empty when not given. No other switch goes with it.
     std::string checkFile;
+    // --import FILE: the table to import, with --title's text and --dat's data file (standard
+    // output when empty); importFile is empty when not given. No switch but those two goes with it.
+    std::string importFile;
+    std::string importTitle;
+    std::string importDataFile;
 };
 
 // Parses the command line (argv[0] is skipped). Returns false with a one-line reason (without

@@ -123,9 +123,11 @@ void drawLabel(const char* text, const float* position, int16_t orientation, int
 static double measureOf(char character, bool* isGlyph) {
     int16_t glyph = glyphIndex(character);
     *isGlyph = glyph >= 0;
-    if (glyph == GLYPH_SPACE) return TITLE_GAP + SPACE_ADVANCE * static_cast<double>(letterScale);
+    // The titles are fitted at the lettering's own scale, which drawAxisTitles sets before it
+    // measures: a fitting asked for apart from a build measures the same.
+    if (glyph == GLYPH_SPACE) return TITLE_GAP + SPACE_ADVANCE * static_cast<double>(LETTER_SCALE);
     if (glyph == GLYPH_NONE) return 0.0;
-    return glyphWidth(glyph) * static_cast<double>(letterScale) + TITLE_GAP;
+    return glyphWidth(glyph) * static_cast<double>(LETTER_SCALE) + TITLE_GAP;
 }
 
 // Measures a title and fits it to the limit: the measure with its margin, or, when that is over
@@ -154,6 +156,40 @@ static float fitTitle(char* title, double limit, bool lastGlyphOut) {
     return r;
 }
 
+// The limits that the titles are fitted to, and whether a cut title's measure leaves out its last
+// glyph, for the column axis title (along the depth) and the row axis title (along the width).
+static double columnTitleLimit(float depth) {
+    return depth - TITLE_FIT_ROOM;
+}
+static double rowTitleLimit(float width) {
+    return width - TITLE_FIT_ROOM;
+}
+static constexpr bool COLUMN_TITLE_LAST_GLYPH_OUT = false;
+static constexpr bool ROW_TITLE_LAST_GLYPH_OUT = true;
+
+// The length that fitTitle leaves of a copy of title.
+static size_t keptLength(const char* title, double limit, bool lastGlyphOut) {
+    char copy[sizeof chartData.columnAxisTitle];
+    size_t length = 0;
+    while (title[length] != '\0' && length < sizeof copy - 1) {
+        copy[length] = title[length];
+        ++length;
+    }
+    copy[length] = '\0';
+    fitTitle(copy, limit, lastGlyphOut);
+    length = 0;
+    while (copy[length] != '\0') ++length;
+    return length;
+}
+
+size_t columnAxisTitleKept(const char* title, float depth) {
+    return keptLength(title, columnTitleLimit(depth), COLUMN_TITLE_LAST_GLYPH_OUT);
+}
+
+size_t rowAxisTitleKept(const char* title, float width) {
+    return keptLength(title, rowTitleLimit(width), ROW_TITLE_LAST_GLYPH_OUT);
+}
+
 void drawAxisTitles(float width, float depth) {
     letterScale = LETTER_SCALE;
     double w = width, d = depth, base = titleBaseY;
@@ -161,7 +197,7 @@ void drawAxisTitles(float width, float depth) {
 
     // The column axis title runs along the depth, upright in the plane x = W.
     char* title = chartData.columnAxisTitle;
-    float m = fitTitle(title, d - TITLE_FIT_ROOM, false);
+    float m = fitTitle(title, columnTitleLimit(depth), COLUMN_TITLE_LAST_GLYPH_OUT);
     float z0 = static_cast<float>((d - m) / 2.0 - d + BACK_PLANE_Z);
     float z1 = static_cast<float>(z0 + static_cast<double>(m));
     moveTo(w, base, z0);
@@ -175,7 +211,7 @@ void drawAxisTitles(float width, float depth) {
 
     // The row axis title runs along the width, upright in the front plane.
     title = chartData.rowAxisTitle;
-    m = fitTitle(title, w - TITLE_FIT_ROOM, true);
+    m = fitTitle(title, rowTitleLimit(width), ROW_TITLE_LAST_GLYPH_OUT);
     float x0 = static_cast<float>((w - m) / 2.0);
     float x1 = static_cast<float>(x0 + static_cast<double>(m));
     double front = BACK_PLANE_Z - d;

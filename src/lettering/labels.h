@@ -2,6 +2,7 @@
 // stroke emitted as line vertices, and the two axis titles fitted, centred and put on panels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int16_t LABEL_FLAT_X = 0;
@@ -19,3 +20,8 @@ void drawGlyph(int16_t orientation);
 // The two axis titles of chartData, fitted to a chart of the given extents along x and z (cut in
 // place when too long), each centred on its side of the base on a panel.
 void drawAxisTitles(float width, float depth);
+// How many characters of an axis title of at most 49 characters a chart of the given extent
+// keeps, as drawAxisTitles cuts it: the column axis title along the chart's depth, the row axis
+// title along its width. The whole length when the title fits.
+size_t columnAxisTitleKept(const char* title, float depth);
+size_t rowAxisTitleKept(const char* title, float width);

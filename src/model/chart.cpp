@@ -195,6 +195,11 @@ static void buildGrid() {
     }
 }
 
+float chartExtentOf(int16_t count, int16_t capacity) {
+    // The sizes come from 16-bit products of the counts.
+    return static_cast<int16_t>(CELL_UNITS * countWithinTable(count, capacity));
+}
+
 void buildFrameAndScale() {
     parseScaleLine();
     rowsShown = countWithinTable(chartData.rowCount, MAX_ROWS);
@@ -209,9 +214,8 @@ void buildFrameAndScale() {
         double steps = (maximum - minimum) / step + 0.5;
         scaleSteps = steps >= MAX_SCALE_STEPS ? MAX_SCALE_STEPS : static_cast<int16_t>(steps);
     }
-    // The sizes come from 16-bit products of the counts.
-    chartWidth = static_cast<int16_t>(CELL_UNITS * rowsShown);
-    chartDepth = static_cast<int16_t>(CELL_UNITS * columnsShown);
+    chartWidth = chartExtentOf(chartData.rowCount, MAX_ROWS);
+    chartDepth = chartExtentOf(chartData.columnCount, MAX_COLUMNS);
     double stepsHeight = HEIGHT_PER_STEP * scaleSteps;
     chartHeight =
         static_cast<float>(stepsHeight > MIN_CHART_HEIGHT ? stepsHeight : MIN_CHART_HEIGHT);

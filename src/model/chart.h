@@ -14,6 +14,9 @@ extern float chartHeight; // extent along y
 extern int16_t scaleSteps;
 extern float baseBottomY;
 
+// The chart's extent along one axis for count rows (its width, capacity MAX_ROWS) or count
+// columns (its depth, capacity MAX_COLUMNS): 25 for each one shown.
+float chartExtentOf(int16_t count, int16_t capacity);
 // Start values: baseBottomY -18 and the sizes 0.
 void chartStartValues();
 // Builds the chart of chartData into the vertex list obtained by allocateVertexList, centred on

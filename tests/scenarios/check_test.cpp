@@ -57,8 +57,10 @@ TEST(CheckScenario, AgreesWithTheBatchChartOnEveryKindOfFile) {
             // Nothing to read: the same line as the batch chart's.
             EXPECT_EQ(checked.stderrText, rendered.stderrText) << file.name;
         } else {
-            // "kalvo: data file 'NAME': MESSAGE" there, "NAME:LINE:COLUMN: error: MESSAGE" here.
+            // "kalvo: data file 'NAME': MESSAGE" there, "NAME:LINE:COLUMN: error: MESSAGE" here,
+            // and for a file that ends early what it lacked after it.
             std::string message = rendered.stderrText.substr(prefix.size() + 2);
+            message.pop_back();
             std::string last = checked.stdoutText.substr(
                 checked.stdoutText.rfind('\n', checked.stdoutText.size() - 2) + 1);
             EXPECT_NE(last.find(": error: " + message), std::string::npos) << file.name << "\n"
@@ -74,11 +76,13 @@ TEST(CheckScenario, PrintsFindingsAndTheSummaryAsCompilersDo) {
     RunResult run = runKalvo(dir, {"--check", "SLIPS.DAT"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.stdoutText,
+              "SLIPS.DAT:3:1: warning: axis title 'Quarter 1986' is cut to fit its panel along 3 "
+              "rows: the chart draws 'QUARTER'\n"
               "SLIPS.DAT:4:5: warning: value '$10' is not a number: read as 0\n"
               "SLIPS.DAT:5:11: warning: row 'Q2' has 2 values for 3 columns: the missing one is "
               "read as 0\n"
-              "SLIPS.DAT: would chart 3 rows by 3 columns, scale 0 to 40 in steps of 10 "
-              "(2 warnings)\n");
+              "SLIPS.DAT: would chart 3 rows by 3 columns, scale 0 to 40 in steps of 10, prefix "
+              "'$', suffix 'K' (3 warnings)\n");
     EXPECT_EQ(run.stderrText, "");
 
     writeFile(dir, "SHORT.DAT", SALES_WITH_SLIPS.substr(0, SALES_WITH_SLIPS.find("\n\n")));
@@ -88,7 +92,58 @@ TEST(CheckScenario, PrintsFindingsAndTheSummaryAsCompilersDo) {
               "SHORT.DAT:4:5: warning: value '$10' is not a number: read as 0\n"
               "SHORT.DAT:5:11: warning: row 'Q2' has 2 values for 3 columns: the missing one is "
               "read as 0\n"
-              "SHORT.DAT:6:15: error: ERROR3 -- Input File has Improper Format.\n");
+              "SHORT.DAT:6:15: error: ERROR3 -- Input File has Improper Format. The file ends "
+              "before the blank line that ends the data rows, then the units line, the side letter "
+              "(L, R or B) and the closing lines.\n");
+}
+
+// Every shipped example is charted; what the checker says of each is what its chart shows: the
+// axis titles that the panels cut, and every part of the scale.
+TEST(CheckScenario, SaysOfEachExampleWhatItsChartCuts) {
+    struct Example {
+        const char* name;
+        const char* output;
+    };
+    const Example examples[] = {
+        {"BUDGET.DAT",
+         "BUDGET.DAT:2:1: warning: axis title 'Budget Year' is cut to fit its panel along 4 "
+         "columns: the chart draws 'BUDGET YEA'\n"
+         "BUDGET.DAT: would chart 5 rows by 4 columns, scale 0 to 10 in steps of 2, prefix '$', "
+         "no suffix (1 warning)\n"},
+        {"DECIMAL.DAT",
+         "DECIMAL.DAT:3:1: warning: axis title 'Weather Station' is cut to fit its panel along 4 "
+         "rows: the chart draws 'WEATHER ST'\n"
+         "DECIMAL.DAT: would chart 4 rows by 5 columns, scale 0 to 2.50 in steps of 0.5, no "
+         "prefix, suffix 'in' (1 warning)\n"},
+        {"GRID14.DAT",
+         "GRID14.DAT: would chart 14 rows by 14 columns, scale 0 to 100 in steps of 20, no "
+         "prefix, suffix 'K' (no warnings)\n"},
+        {"SALES.DAT",
+         "SALES.DAT:3:1: warning: axis title 'Quarter 1986' is cut to fit its panel along 3 rows: "
+         "the chart draws 'QUARTER'\n"
+         "SALES.DAT: would chart 3 rows by 3 columns, scale 0 to 40 in steps of 10, prefix '$', "
+         "suffix 'K' (1 warning)\n"},
+        {"SINGLE.DAT",
+         "SINGLE.DAT:2:1: warning: axis title 'Year' is cut to fit its panel along 1 column: the "
+         "chart draws 'YE'\n"
+         "SINGLE.DAT:3:1: warning: axis title 'All Stores' is cut to fit its panel along 1 row: "
+         "the chart draws 'AL'\n"
+         "SINGLE.DAT: would chart 1 row by 1 column, scale 0 to 80 in steps of 20, prefix '$', "
+         "suffix 'K' (2 warnings)\n"},
+        {"SURVEY.DAT",
+         "SURVEY.DAT: would chart 6 rows by 3 columns, scale 0 to 50 in steps of 10, prefix '#', "
+         "suffix 'votes' (no warnings)\n"},
+    };
+    std::vector<std::string> shipped = exampleFiles();
+    ASSERT_EQ(shipped.size(), std::size(examples)) << "an example without its expected findings";
+    for (const Example& example : examples) {
+        TempDir dir;
+        copyExample(dir, example.name);
+        RunResult run = runKalvo(dir, {"--check", example.name});
+        EXPECT_EQ(run.status, 0) << example.name;
+        EXPECT_EQ(run.stdoutText, example.output);
+        EXPECT_EQ(run.stderrText, "");
+    }
 }
 
 TEST(CheckScenario, TakesOneFileAndNoOtherSwitch) {
