@@ -281,11 +281,14 @@ grep -q acTL "$chart/turn.png" || fail "turn.png is not an animated PNG"
 [[ "$(png_size "$chart/turn.png")" == 640x350 ]] || fail "turn.png is $(png_size "$chart/turn.png")"
 check "vector pictures (--svg, --pdf) and the turning chart (--animate) of the installed SALES.DAT"
 
-# The checker finds nothing to warn about in an installed example.
-report=$("$kalvo" --check "$root/usr/share/kalvo/examples/SALES.DAT") ||
+# The checker reads an installed example as the program does: its one warning is the row axis
+# title that the chart cuts to its panel.
+sales="$root/usr/share/kalvo/examples/SALES.DAT"
+report=$("$kalvo" --check "$sales") ||
     fail "kalvo --check of the installed SALES.DAT ended with status $?"
-[[ "$report" == *"SALES.DAT: would chart 3 rows by 3 columns, scale 0 to 40 in steps of 10 (no warnings)" ]] ||
-    fail "kalvo --check of the installed SALES.DAT says: $report"
+expected="$sales:3:1: warning: axis title 'Quarter 1986' is cut to fit its panel along 3 rows: the chart draws 'QUARTER'
+$sales: would chart 3 rows by 3 columns, scale 0 to 40 in steps of 10, prefix '\$', suffix 'K' (1 warning)"
+[[ "$report" == "$expected" ]] || fail "kalvo --check of the installed SALES.DAT says: $report"
 check "kalvo --check of the installed SALES.DAT"
 
 # The desktop launcher: run in the documents folder, the examples copied there the first time
