@@ -580,13 +580,34 @@ function killGroup() {
   }
 }
 
+// Whether a process of the browser's group still runs. A helper whose parent has ended is a
+// zombie until the system's first process reaps it, which may take seconds; a zombie writes
+// nothing, so it does not hold the profile. Where there is no /proc, any member counts.
 function groupAlive() {
+  let entries;
   try {
-    process.kill(-browser.pid, 0);
-    return true;
+    entries = fs.readdirSync("/proc");
   } catch (error) {
-    return error.code !== "ESRCH";
+    try {
+      process.kill(-browser.pid, 0);
+      return true;
+    } catch (error) {
+      return error.code !== "ESRCH";
+    }
   }
+  for (const entry of entries) {
+    if (!/^[0-9]+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, "latin1");
+    } catch (error) {
+      continue; // ended meanwhile
+    }
+    // pid (comm) state ppid pgrp ...: the name may hold spaces and parentheses.
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    if (Number(fields[2]) === browser.pid && fields[0] !== "Z") return true;
+  }
+  return false;
 }
 
 async function finish(status) {

@@ -244,50 +244,55 @@ struct NativeRuns {
     RunResult second;
 };
 
-NativeRuns& nativeRuns() {
-    static std::unique_ptr<NativeRuns> runs;
-    if (!runs) {
-        runs = std::make_unique<NativeRuns>();
-        copyExample(runs->dir, "SALES.DAT");
-        runs->first = runKalvo(runs->dir, {"--headless", "--keys", FIRST_START});
-        runs->second = runKalvo(runs->dir, {"--headless", "--keys", "<shot reloaded>"});
-    }
-    return *runs;
-}
-
-// The browser's visits, once for each browser in a test program: the first start (visit 1), a
-// reload (2), the main menu then in a wide window (3) and in a tall one (4).
+// The browser's visits that several tests read: the first start (visit 1), a reload (2), the
+// main menu then in a wide window (3) and in a tall one (4).
 struct PageRuns {
     TempDir dir;
     BrowserRun run;
 };
 
-PageRuns& pageRuns(const Browser& browser) {
-    static std::map<std::string, std::unique_ptr<PageRuns>> runs;
-    std::unique_ptr<PageRuns>& held = runs[browser.name];
-    if (!held) {
-        held = std::make_unique<PageRuns>();
-        held->run =
-            runBrowser(browser, held->dir, {FIRST_START, "", "size:1280x720", "size:800x1000"});
-    }
-    return *held;
-}
-
+// Each browser's tests run in one process (one ctest test for each browser), so that what they
+// share is made once: the native runs when the suite starts, and each browser's shared visits
+// when the first test that reads them runs. Both are removed when the suite ends.
 class WebPageTest : public ::testing::TestWithParam<Browser> {
+  public:
+    static void SetUpTestSuite() {
+        nativeRuns = std::make_unique<NativeRuns>();
+        copyExample(nativeRuns->dir, "SALES.DAT");
+        nativeRuns->first = runKalvo(nativeRuns->dir, {"--headless", "--keys", FIRST_START});
+        nativeRuns->second = runKalvo(nativeRuns->dir, {"--headless", "--keys", "<shot reloaded>"});
+    }
+    static void TearDownTestSuite() {
+        pageRuns.clear();
+        nativeRuns.reset();
+    }
+
   protected:
     void SetUp() override {
-        ASSERT_EQ(nativeRuns().first.status, 3) << nativeRuns().first.stderrText;
-        ASSERT_EQ(nativeRuns().second.status, 3) << nativeRuns().second.stderrText;
+        ASSERT_EQ(nativeRuns->first.status, 3) << nativeRuns->first.stderrText;
+        ASSERT_EQ(nativeRuns->second.status, 3) << nativeRuns->second.stderrText;
     }
     const Browser& browser() const { return GetParam(); }
-    const TempDir& native() const { return nativeRuns().dir; }
-    // The shared visits, which must have run through.
+    const TempDir& native() const { return nativeRuns->dir; }
+    // The shared visits of this test's browser, which must have run through.
     const TempDir& web() {
-        PageRuns& runs = pageRuns(browser());
-        EXPECT_EQ(runs.run.status, 0) << runs.run.stderrText;
-        return runs.dir;
+        std::unique_ptr<PageRuns>& runs = pageRuns[browser().name];
+        if (!runs) {
+            runs = std::make_unique<PageRuns>();
+            runs->run = runBrowser(browser(), runs->dir,
+                                   {FIRST_START, "", "size:1280x720", "size:800x1000"});
+        }
+        EXPECT_EQ(runs->run.status, 0) << runs->run.stderrText;
+        return runs->dir;
     }
+
+  private:
+    static std::unique_ptr<NativeRuns> nativeRuns;
+    static std::map<std::string, std::unique_ptr<PageRuns>> pageRuns;
 };
+
+std::unique_ptr<NativeRuns> WebPageTest::nativeRuns;
+std::map<std::string, std::unique_ptr<PageRuns>> WebPageTest::pageRuns;
 
 TEST_P(WebPageTest, EveryScreenEqualsTheHeadlessShot) {
     const TempDir& page = web();
