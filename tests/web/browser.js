@@ -5,8 +5,14 @@
 // folder.
 //
 //   node browser.js chromium|firefox BROWSER PAGE OUTDIR VISIT...
+//   node browser.js chromium|firefox BROWSER --serve
 //
-// BROWSER is the browser's program, PAGE a file or an http: address. Each VISIT is a key script
+// BROWSER is the browser's program, PAGE a file or an http: address. The first form runs one
+// session of visits and ends with status 0 when all of them ran through. With --serve one browser
+// runs sessions one after another, each given as a line on standard input, a JSON array
+// [PAGE, OUTDIR, VISIT...]; for each it writes a line on standard output, {"status":N} with the
+// status the first form would end with, after what went wrong on standard error. It ends when
+// its input ends, or after a session that failed. Each VISIT is a key script
 // (the URL's #keys=), or type:KEYS, which types KEYS (a JSON array of the browser's key names,
 // "Enter", "ArrowDown", "F12", "a") on the keyboard of the page already open, file:PATH, which
 // chooses that file in the page's file picker, drop:PATH, which drops it on the page,
@@ -16,8 +22,9 @@
 // under NAME as the page keeps kalvo.sys there, script:PATH, which opens the page with the key
 // script in that file (one too long for a command line), address:#FRAGMENT, which opens the page
 // with that fragment as it is, not encoded, or size:WIDTHxHEIGHT, which gives the page a
-// window of that size (1100x950 at the start). The visits share one browser profile, so a later
-// one sees what an earlier one kept (kalvo.sys).
+// window of that size (1100x950 at the start). The visits of a session share its storage, so a
+// later one sees what an earlier one kept (kalvo.sys); each session starts with none, in a
+// browser context of its own.
 //
 // Visit n writes into OUTDIR: visit-n.png (the canvas's pixels), visit-n-window.png (the window
 // as the browser shows it), visit-n.state (the page's state and exit status, then lines
@@ -42,11 +49,16 @@ const os = require("os");
 const path = require("path");
 const { pathToFileURL } = require("url");
 
-const [kind, browserProgram, pagePath, outDir, ...visits] = process.argv.slice(2);
-if (kind !== "chromium" && kind !== "firefox") {
-  console.error("usage: node browser.js chromium|firefox BROWSER PAGE OUTDIR VISIT...");
+const [kind, browserProgram, ...session] = process.argv.slice(2);
+const serving = session.length === 1 && session[0] === "--serve";
+if ((kind !== "chromium" && kind !== "firefox") || (!serving && session.length < 2)) {
+  console.error("usage: node browser.js chromium|firefox BROWSER PAGE OUTDIR VISIT...\n" +
+    "       node browser.js chromium|firefox BROWSER --serve");
   process.exit(2);
 }
+// The page and the folder of the session now running.
+let pagePath = "";
+let outDir = "";
 const TIMEOUT_MS = 60000;
 const trace = (what) => {
   if (process.env.KALVO_BROWSER_TRACE) console.error((Date.now() % 100000) + " " + what);
@@ -68,7 +80,8 @@ const webDriverKeys = {
 };
 for (let n = 1; n <= 12; n++) webDriverKeys["F" + n] = String.fromCharCode(0xe031 + n - 1);
 
-// The browser's profile, fresh for this run and removed at its end.
+// The browser's profile, fresh for this run and removed at its end. The sessions' storage is in
+// their own browser contexts, which are removed with their sessions.
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kalvo-browser-"));
 let browser = null;
 let browserErrors = "";
@@ -107,12 +120,24 @@ class Chromium {
         received = received.slice(end + 1);
       }
     });
-    const { targetId } = await this.send("Target.createTarget", { url: "about:blank" });
+  }
+
+  // A tab in a browser context of its own, whose downloads go to the session's folder.
+  async openSession() {
+    const { browserContextId } = await this.send("Target.createBrowserContext", {});
+    this.browserContext = browserContextId;
+    const { targetId } = await this.send("Target.createTarget",
+      { url: "about:blank", browserContextId });
     const { sessionId } = await this.send("Target.attachToTarget", { targetId, flatten: true });
     this.session = sessionId;
     await this.send("Page.enable", {}, sessionId);
-    await this.send("Browser.setDownloadBehavior",
-      { behavior: "allow", downloadPath: path.resolve(outDir), eventsEnabled: true });
+    await this.send("Browser.setDownloadBehavior", { behavior: "allow", browserContextId,
+      downloadPath: path.resolve(outDir), eventsEnabled: true });
+  }
+
+  // The context removed, with its tab and all it kept.
+  closeSession() {
+    return this.send("Target.disposeBrowserContext", { browserContextId: this.browserContext });
   }
 
   receive(message) {
@@ -313,10 +338,22 @@ class Firefox {
     this.socket = await openWebSocket(address + "/session", (text) => this.receive(JSON.parse(text)));
     await this.send("session.new", { capabilities: {} });
     await this.send("session.subscribe", { events: ["browsingContext.downloadEnd"] });
-    const { contexts } = await this.send("browsingContext.getTree", {});
-    this.context = contexts[0].context;
-    await this.send("browser.setDownloadBehavior",
-      { downloadBehavior: { type: "allowed", destinationFolder: path.resolve(outDir) } });
+  }
+
+  // A tab in a user context of its own (its own storage), whose downloads go to the session's
+  // folder. The browser's first tab stays open meanwhile, so that it never closes its last one.
+  async openSession() {
+    const { userContext } = await this.send("browser.createUserContext", {});
+    this.userContext = userContext;
+    const { context } = await this.send("browsingContext.create", { type: "tab", userContext });
+    this.context = context;
+    await this.send("browser.setDownloadBehavior", { userContexts: [userContext],
+      downloadBehavior: { type: "allowed", destinationFolder: path.resolve(outDir) } });
+  }
+
+  // The user context removed, with its tab and all it kept.
+  closeSession() {
+    return this.send("browser.removeUserContext", { userContext: this.userContext });
   }
 
   receive(message) {
@@ -553,21 +590,60 @@ async function visit(page, index, script) {
   fs.writeFileSync(path.join(outDir, `visit-${index}-window.png`), await page.windowPicture());
 }
 
-async function main(page) {
-  await page.start();
+// Runs one session: its visits in a browser context of its own, at 1100 by 950 to start with.
+async function runSession(page, [sessionPage, sessionDir, ...visits]) {
+  pagePath = sessionPage;
+  outDir = sessionDir;
+  await page.openSession();
   await page.setWindow(1100, 950);
   for (let i = 0; i < visits.length; i++) await visit(page, i + 1, visits[i]);
+  await page.closeSession();
+}
+
+// A session that has not ended in time ends the driver and the browser at once.
+function sessionTimer(visitCount) {
+  return setTimeout(() => {
+    console.error("the browser did not finish in time\n" + browserErrors);
+    if (browser && browser.pid) killGroup();
+    fs.rmSync(profile, { recursive: true, force: true });
+    process.exit(2);
+  }, TIMEOUT_MS * (visitCount + 1));
+}
+
+// The sessions on standard input, one line each, answered one line each; the first that fails
+// ends the run, so that the next starts with a browser of its own.
+async function serve(page) {
+  const lines = require("readline").createInterface({ input: process.stdin });
+  for await (const line of lines) {
+    if (line.trim() === "") continue;
+    const errorsBefore = browserErrors.length;
+    let status = 0;
+    const args = JSON.parse(line);
+    const timer = sessionTimer(args.length - 2);
+    await runSession(page, args).catch((error) => {
+      status = 1;
+      console.error(String(error.stack || error) + "\n" + browserErrors.slice(errorsBefore));
+    });
+    clearTimeout(timer);
+    process.stdout.write(JSON.stringify({ status }) + "\n");
+    if (status !== 0) return status;
+  }
+  return 0;
+}
+
+async function main(page) {
+  const timer = sessionTimer(serving ? 0 : session.length - 2);
+  await page.start();
+  clearTimeout(timer);
+  if (serving) return serve(page);
+  const sessionTimeout = sessionTimer(session.length - 2);
+  await runSession(page, session);
+  clearTimeout(sessionTimeout);
+  return 0;
 }
 
 const page = kind === "firefox" ? new Firefox() : new Chromium();
-const timer = setTimeout(() => {
-  console.error("the browser did not finish in time\n" + browserErrors);
-  if (browser && browser.pid) killGroup();
-  fs.rmSync(profile, { recursive: true, force: true });
-  process.exit(2);
-}, TIMEOUT_MS * (visits.length + 1));
-
-main(page).then(() => finish(0), (error) => {
+main(page).then((status) => finish(status), (error) => {
   console.error(String(error.stack || error) + "\n" + browserErrors);
   finish(1);
 });
@@ -580,17 +656,37 @@ function killGroup() {
   }
 }
 
+// Whether a process of the browser's group still runs. A helper whose parent has ended is a
+// zombie until the system's first process reaps it, which may take seconds; a zombie writes
+// nothing, so it does not hold the profile. Where there is no /proc, any member counts.
 function groupAlive() {
+  let entries;
   try {
-    process.kill(-browser.pid, 0);
-    return true;
+    entries = fs.readdirSync("/proc");
   } catch (error) {
-    return error.code !== "ESRCH";
+    try {
+      process.kill(-browser.pid, 0);
+      return true;
+    } catch (error) {
+      return error.code !== "ESRCH";
+    }
   }
+  for (const entry of entries) {
+    if (!/^[0-9]+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, "latin1");
+    } catch (error) {
+      continue; // ended meanwhile
+    }
+    // pid (comm) state ppid pgrp ...: the name may hold spaces and parentheses.
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    if (Number(fields[2]) === browser.pid && fields[0] !== "Z") return true;
+  }
+  return false;
 }
 
 async function finish(status) {
-  clearTimeout(timer);
   if (browser && browser.exitCode === null && browser.signalCode === null) {
     const ended = new Promise((resolve) => browser.on("exit", resolve));
     await page.close().catch(() => browser.kill("SIGKILL"));

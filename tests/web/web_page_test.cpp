@@ -80,22 +80,126 @@ pid_t spawnLogged(std::vector<std::string> args, const std::string& errors) {
     return pid;
 }
 
-// Opens the page (a file or an http: address) once for each visit (one browser profile for all
-// of them) and leaves what the page showed and downloaded in dir (see tests/web/browser.js).
+// A string as a JSON string: quoted, with quotes, backslashes and control characters escaped.
+std::string jsonString(const std::string& text) {
+    std::string json = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            json += escape;
+        } else {
+            json += static_cast<char>(c);
+        }
+    }
+    return json + "\"";
+}
+
+// One browser kept running by tests/web/browser.js --serve for the sessions of a test program:
+// each session is a line to it and a line back. A session that failed ends the driver, and the
+// next session starts another.
+class BrowserDriver {
+  public:
+    explicit BrowserDriver(const Browser& browser) {
+        // A driver that has ended must not end this program when it is written to.
+        signal(SIGPIPE, SIG_IGN);
+        int toDriver[2], fromDriver[2];
+        if (pipe2(toDriver, O_CLOEXEC) != 0) return;
+        if (pipe2(fromDriver, O_CLOEXEC) != 0) {
+            close(toDriver[0]);
+            close(toDriver[1]);
+            return;
+        }
+        std::vector<std::string> args = {KALVO_NODE, KALVO_BROWSER_DRIVER, browser.name,
+                                         browser.program, "--serve"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toDriver[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromDriver[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errorsPath().c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(toDriver[0]);
+        close(fromDriver[1]);
+        to_ = fdopen(toDriver[1], "w");
+        from_ = fdopen(fromDriver[0], "r");
+    }
+    BrowserDriver(const BrowserDriver&) = delete;
+    BrowserDriver& operator=(const BrowserDriver&) = delete;
+    // The end of its input ends the driver, which closes the browser.
+    ~BrowserDriver() {
+        if (to_) std::fclose(to_);
+        if (from_) std::fclose(from_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+
+    // Whether it can take another session.
+    bool running() const { return pid_ > 0 && to_ && from_ && !ended_; }
+
+    // Runs one session; its status is the driver's word on it, or the driver's own exit status
+    // when it ended without one (-1 if it did not end normally).
+    BrowserRun session(const TempDir& dir, const std::vector<std::string>& visits,
+                       const std::string& page) {
+        std::string line = "[" + jsonString(page) + "," + jsonString(dir.path());
+        for (const std::string& visit : visits) line += "," + jsonString(visit);
+        line += "]\n";
+        BrowserRun run;
+        if (!running()) {
+            run.stderrText = "the browser driver did not start\n" + readFile(errorsPath());
+            return run;
+        }
+        size_t errorsBefore = readFile(errorsPath()).size();
+        char reply[64] = "";
+        bool answered = std::fputs(line.c_str(), to_) >= 0 && std::fflush(to_) == 0 &&
+                        std::fgets(reply, sizeof reply, from_) != nullptr &&
+                        std::sscanf(reply, "{\"status\":%d}", &run.status) == 1;
+        if (!answered || run.status != 0) {
+            // A session that failed ends the driver: its status, then all it said.
+            ended_ = true;
+            std::fclose(to_);
+            to_ = nullptr;
+            int status = 0;
+            if (waitpid(pid_, &status, 0) == pid_ && !answered)
+                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid_ = -1;
+        }
+        run.stderrText = readFile(errorsPath()).substr(errorsBefore);
+        return run;
+    }
+
+  private:
+    std::string errorsPath() const { return logDir_.file("driver.stderr"); }
+
+    TempDir logDir_;
+    pid_t pid_ = -1;
+    FILE* to_ = nullptr;
+    FILE* from_ = nullptr;
+    bool ended_ = false;
+};
+
+// The driver of each browser, started by its first session and ended with the test program's
+// suite (see WebPageTest::TearDownTestSuite).
+std::map<std::string, std::unique_ptr<BrowserDriver>>& browserDrivers() {
+    static std::map<std::string, std::unique_ptr<BrowserDriver>> drivers;
+    return drivers;
+}
+
+// Opens the page (a file or an http: address) once for each visit, in a session of its own
+// (the visits share its storage, which starts empty), and leaves what the page showed and
+// downloaded in dir (see tests/web/browser.js).
 BrowserRun runBrowser(const Browser& browser, const TempDir& dir,
                       const std::vector<std::string>& visits,
                       const std::string& page = KALVO_WEB_PAGE) {
-    std::vector<std::string> args = {
-        KALVO_NODE, KALVO_BROWSER_DRIVER, browser.name, browser.program, page, dir.path()};
-    args.insert(args.end(), visits.begin(), visits.end());
-    std::string errors = dir.file("browser.stderr");
-    BrowserRun run;
-    pid_t pid = spawnLogged(args, errors);
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    run.stderrText = readFile(errors);
-    return run;
+    std::unique_ptr<BrowserDriver>& driver = browserDrivers()[browser.name];
+    if (!driver || !driver->running()) driver = std::make_unique<BrowserDriver>(browser);
+    return driver->session(dir, visits, page);
 }
 
 // A line of a visit's state file: the first line (the page's state and the exit status, if
@@ -244,50 +348,56 @@ struct NativeRuns {
     RunResult second;
 };
 
-NativeRuns& nativeRuns() {
-    static std::unique_ptr<NativeRuns> runs;
-    if (!runs) {
-        runs = std::make_unique<NativeRuns>();
-        copyExample(runs->dir, "SALES.DAT");
-        runs->first = runKalvo(runs->dir, {"--headless", "--keys", FIRST_START});
-        runs->second = runKalvo(runs->dir, {"--headless", "--keys", "<shot reloaded>"});
-    }
-    return *runs;
-}
-
-// The browser's visits, once for each browser in a test program: the first start (visit 1), a
-// reload (2), the main menu then in a wide window (3) and in a tall one (4).
+// The browser's visits that several tests read: the first start (visit 1), a reload (2), the
+// main menu then in a wide window (3) and in a tall one (4).
 struct PageRuns {
     TempDir dir;
     BrowserRun run;
 };
 
-PageRuns& pageRuns(const Browser& browser) {
-    static std::map<std::string, std::unique_ptr<PageRuns>> runs;
-    std::unique_ptr<PageRuns>& held = runs[browser.name];
-    if (!held) {
-        held = std::make_unique<PageRuns>();
-        held->run =
-            runBrowser(browser, held->dir, {FIRST_START, "", "size:1280x720", "size:800x1000"});
-    }
-    return *held;
-}
-
+// Each browser's tests run in one process (one ctest test for each browser), so that what they
+// share is made once: the native runs when the suite starts, and each browser's shared visits
+// when the first test that reads them runs. Both are removed when the suite ends.
 class WebPageTest : public ::testing::TestWithParam<Browser> {
+  public:
+    static void SetUpTestSuite() {
+        nativeRuns = std::make_unique<NativeRuns>();
+        copyExample(nativeRuns->dir, "SALES.DAT");
+        nativeRuns->first = runKalvo(nativeRuns->dir, {"--headless", "--keys", FIRST_START});
+        nativeRuns->second = runKalvo(nativeRuns->dir, {"--headless", "--keys", "<shot reloaded>"});
+    }
+    static void TearDownTestSuite() {
+        browserDrivers().clear();
+        pageRuns.clear();
+        nativeRuns.reset();
+    }
+
   protected:
     void SetUp() override {
-        ASSERT_EQ(nativeRuns().first.status, 3) << nativeRuns().first.stderrText;
-        ASSERT_EQ(nativeRuns().second.status, 3) << nativeRuns().second.stderrText;
+        ASSERT_EQ(nativeRuns->first.status, 3) << nativeRuns->first.stderrText;
+        ASSERT_EQ(nativeRuns->second.status, 3) << nativeRuns->second.stderrText;
     }
     const Browser& browser() const { return GetParam(); }
-    const TempDir& native() const { return nativeRuns().dir; }
-    // The shared visits, which must have run through.
+    const TempDir& native() const { return nativeRuns->dir; }
+    // The shared visits of this test's browser, which must have run through.
     const TempDir& web() {
-        PageRuns& runs = pageRuns(browser());
-        EXPECT_EQ(runs.run.status, 0) << runs.run.stderrText;
-        return runs.dir;
+        std::unique_ptr<PageRuns>& runs = pageRuns[browser().name];
+        if (!runs) {
+            runs = std::make_unique<PageRuns>();
+            runs->run = runBrowser(browser(), runs->dir,
+                                   {FIRST_START, "", "size:1280x720", "size:800x1000"});
+        }
+        EXPECT_EQ(runs->run.status, 0) << runs->run.stderrText;
+        return runs->dir;
     }
+
+  private:
+    static std::unique_ptr<NativeRuns> nativeRuns;
+    static std::map<std::string, std::unique_ptr<PageRuns>> pageRuns;
 };
+
+std::unique_ptr<NativeRuns> WebPageTest::nativeRuns;
+std::map<std::string, std::unique_ptr<PageRuns>> WebPageTest::pageRuns;
 
 TEST_P(WebPageTest, EveryScreenEqualsTheHeadlessShot) {
     const TempDir& page = web();
