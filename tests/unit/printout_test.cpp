@@ -330,29 +330,34 @@ TEST_F(PrintoutTest, PrinterErrorsAreShownAndEndThePrint) {
 // The print command's result is what its failure line said, so that a caller without a screen
 // (the batch chart) can pass it on.
 TEST_F(PrintoutTest, PrintChartTellsItsCallerWhatBecameOfThePrint) {
+    constexpr int32_t LONG_MS = 60000;
     struct Case {
         const char* what;
         uint8_t errorBits;
         long failAfterBytes;
         int busyPolls;
+        // The printer's time-out: one no wait of a loaded machine reaches, but where the
+        // time-out is the case.
+        int32_t timeoutMs;
         bool escape;
         bool noMemory;
         PrintOutcome::Kind kind;
         const char* failure;
     } cases[] = {
-        {"ready", 0, -1, 0, false, false, PrintOutcome::SENT, nullptr},
-        {"busy a while", 0, -1, 5, false, false, PrintOutcome::SENT, nullptr},
-        {"out of paper", PRINTER_STATUS_OUT_OF_PAPER, -1, 0, false, false, PrintOutcome::FAILED,
-         PRINTER_NO_PAPER_TEXT},
-        {"fails mid-page", 0, 1000, 0, false, false, PrintOutcome::FAILED, PRINTER_IO_ERROR_TEXT},
-        {"stays busy", 0, -1, 1000000, false, false, PrintOutcome::FAILED,
+        {"ready", 0, -1, 0, LONG_MS, false, false, PrintOutcome::SENT, nullptr},
+        {"busy a while", 0, -1, 5, LONG_MS, false, false, PrintOutcome::SENT, nullptr},
+        {"out of paper", PRINTER_STATUS_OUT_OF_PAPER, -1, 0, LONG_MS, false, false,
+         PrintOutcome::FAILED, PRINTER_NO_PAPER_TEXT},
+        {"fails mid-page", 0, 1000, 0, LONG_MS, false, false, PrintOutcome::FAILED,
+         PRINTER_IO_ERROR_TEXT},
+        {"stays busy", 0, -1, 1000000, 50, false, false, PrintOutcome::FAILED,
          PRINTER_NOT_RESPONDING_TEXT},
-        {"given up", 0, -1, 1000000, true, false, PrintOutcome::GAVE_UP, nullptr},
-        {"no memory", 0, -1, 0, false, true, PrintOutcome::FAILED, PRINT_NO_MEMORY_TEXT},
+        {"given up", 0, -1, 1000000, LONG_MS, true, false, PrintOutcome::GAVE_UP, nullptr},
+        {"no memory", 0, -1, 0, LONG_MS, false, true, PrintOutcome::FAILED, PRINT_NO_MEMORY_TEXT},
     };
-    printerTimeoutMs = 50;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        printerTimeoutMs = c.timeoutMs;
         seenRows.clear();
         printers[0] = FakePrinter{};
         printers[0].errorBits = c.errorBits;
