@@ -310,8 +310,13 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         return false;
     }
     // The further data files follow the one of --render, in the order given.
-    for (const std::string& dataFile : plainArguments)
+    for (const std::string& dataFile : plainArguments) {
+        if (dataFile.empty()) {
+            error = "option '--render' needs a name";
+            return false;
+        }
         switches.frontendSwitches.push_back({RENDER_SWITCH.name, dataFile});
+    }
     if (switchGiven(given, "--render")) {
         if (!notForBatch.empty()) {
             error = "option '" + notForBatch + "' cannot be used with '--render'";
