@@ -91,7 +91,14 @@ const char* batchUsage() {
     static const std::string usage = [] {
         std::string text = "Batch charts (no screen, no keys, no kalvo.sys):\n"
                            "  --render DATAFILE   draws the chart of DATAFILE as the program "
-                           "first shows it\n";
+                           "first shows it;\n"
+                           "                      further DATAFILEs after it are charted in "
+                           "turn, {name}\n"
+                           "                      in an output's name standing for each one's "
+                           "name\n"
+                           "                      without its extension (out/{name}.png);\n"
+                           "                      with a switch after --render, the data "
+                           "files come last\n";
         for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) text += BATCH_OUTPUTS[row].usage;
         text += "                      (any mix of these, at least one)\n"
                 "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"

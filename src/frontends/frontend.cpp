@@ -255,6 +255,18 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
             error = "unrecognized option '" + arg + "'";
             return false;
         }
+        // --render followed by another switch leaves its data files to the plain arguments, as
+        // xargs gives them: "kalvo --render --png 'out/{name}.png' A.DAT B.DAT".
+        if (rule == &table[0] && !hasInline && index + 1 < argc && argv[index + 1][0] == '-' &&
+            argv[index + 1][1] != '\0') {
+            char& once = given[0];
+            if (once) {
+                error = "option '--render' given twice";
+                return false;
+            }
+            once = true;
+            continue;
+        }
         const char* valueText = "";
         if (rule->valueName != nullptr) {
             valueText = takeValue(argc, argv, index, name, inlineValue, error);
@@ -318,6 +330,13 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         switches.frontendSwitches.push_back({RENDER_SWITCH.name, dataFile});
     }
     if (switchGiven(given, "--render")) {
+        bool dataFileGiven = false;
+        for (const FrontendSwitch& one : switches.frontendSwitches)
+            dataFileGiven = dataFileGiven || one.name == std::string(RENDER_SWITCH.name);
+        if (!dataFileGiven) {
+            error = "option '--render' needs a data file";
+            return false;
+        }
         if (!notForBatch.empty()) {
             error = "option '" + notForBatch + "' cannot be used with '--render'";
             return false;

@@ -117,6 +117,11 @@ TEST(BatchOutputsTest, EachDataFileOfARunGetsItsOwnOutputNames) {
         EXPECT_EQ(batchOutputPath(chart, "--svg"), svgs[index]);
         EXPECT_EQ(batchOutputPath(chart, "--pdf"), "");
     }
+    // As xargs gives them: --render followed by a switch, the data files last.
+    ASSERT_TRUE(readJob({"--render", "--png", "{name}.png", "A.DAT", "B.DAT"}, job, error))
+        << error;
+    EXPECT_EQ(job.dataFiles, (std::vector<std::string>{"A.DAT", "B.DAT"}));
+    EXPECT_EQ(batchOutputPath(job, "--png"), "{name}.png");
     const std::pair<const char*, const char*> names[] = {
         {"SALES.DAT", "SALES"}, {"a.b/c", "c"},     {"a.b/c.d.e", "c.d"},
         {".DAT", ".DAT"},       {"dir/A.", "A."},   {"x/y/", ""},
