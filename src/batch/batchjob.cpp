@@ -245,8 +245,8 @@ struct JobFile {
     bool read = false;
 };
 
-JobFile jobFile(const std::string& name, const std::string& host, const char* option,
-                size_t index, const std::string& ofDataFile) {
+JobFile jobFile(const std::string& name, const std::string& host, const char* option, size_t index,
+                const std::string& ofDataFile) {
     std::string what = option;
     if (index > 0) what += ", view " + std::to_string(index + 1);
     if (!ofDataFile.empty()) what += ", of '" + ofDataFile + "'";
@@ -273,7 +273,7 @@ void addChartFiles(const BatchJob& chart, const std::string& ofDataFile,
 // Files by the keys sameOutput compares (the same thing on disk when both exist, else the same
 // resolved path), so that a run of thousands of data files costs no more than a sort.
 class FileIndex {
-public:
+  public:
     // The first earlier file that is one with identity, or `none`.
     size_t find(const OutputIdentity& identity, size_t none) const {
         size_t found = none;
@@ -297,7 +297,7 @@ public:
             missingByPath.emplace(identity.path, place);
     }
 
-private:
+  private:
     std::map<std::pair<dev_t, ino_t>, size_t> existing;
     std::map<std::string, size_t> anyByPath;
     std::map<std::string, size_t> missingByPath;

@@ -66,10 +66,10 @@ BatchJob batchChartJob(const BatchJob& job, size_t index);
 // BATCH_MAX_KEYS.
 void batchCountKeysAnew();
 
-// Reads the batch front-end's own switches into job: --render DATAFILE (each one more data file), each output's switch of
-// BATCH_OUTPUTS with its file, --view H,V,P (each one more view, in order) and --print DIR (into
-// printDirectory; empty without it). False with the one-line reason for a bad view or a job
-// without an output.
+// Reads the batch front-end's own switches into job: --render DATAFILE (each one more data file),
+// each output's switch of BATCH_OUTPUTS with its file, --view H,V,P (each one more view, in order)
+// and --print DIR (into printDirectory; empty without it). False with the one-line reason for a bad
+// view or a job without an output.
 bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
                        std::string& printDirectory, std::string& error);
 // The job the batch front-end opened with.

@@ -389,8 +389,8 @@ TEST(Render, EachChartOfARunIsTheChartOfItsFileAlone) {
     copyExample(dir, "BUDGET.DAT");
     copyExample(dir, "GRID14.DAT");
     writeFile(dir, "BAD.DAT", "junk\n");
-    const std::vector<std::string> outputs = {"--png", "out/{name}.png", "--svg", "out/{name}.svg",
-                                              "--animate", "out/{name}-turn.png"};
+    const std::vector<std::string> outputs = {
+        "--png", "out/{name}.png", "--svg", "out/{name}.svg", "--animate", "out/{name}-turn.png"};
     std::filesystem::create_directory(dir.file("out"));
     std::vector<std::string> args = {"--render", "GRID14.DAT", "SALES.DAT", "BAD.DAT",
                                      "BUDGET.DAT"};
@@ -426,7 +426,8 @@ TEST(Render, TwoHundredFilesInOneRunWithOneRefused) {
         }
         const std::string& example = examples[number % examples.size()];
         writeFile(dir, args.back(), readFile(originals.file(example)));
-        expected[std::string(name) + ".png"] = pictures[example.substr(0, example.find('.')) + ".png"];
+        expected[std::string(name) + ".png"] =
+            pictures[example.substr(0, example.find('.')) + ".png"];
     }
     args.insert(args.end(), outputs.begin(), outputs.end());
     std::filesystem::create_directory(dir.file("out"));

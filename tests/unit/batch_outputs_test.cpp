@@ -29,6 +29,16 @@ bool readJob(std::vector<std::string> args, BatchJob& job, std::string& error) {
     return batchReadSwitches(own.data(), own.size(), job, printDirectory, error);
 }
 
+// The line batchOutputsDistinct refuses the job of that command line with; "" when it takes it.
+std::string outputsRefusal(const std::vector<std::string>& args) {
+    BatchJob job;
+    std::string error;
+    EXPECT_TRUE(readJob(args, job, error)) << error;
+    if (batchOutputsDistinct(job, "", error)) return "";
+    EXPECT_NE(error, "");
+    return error;
+}
+
 TEST(BatchOutputsTest, EachRowsSwitchSetsThatRowsFileAndItsHelpIsShown) {
     resetProgram();
     const std::string help = machineUsage();
@@ -85,14 +95,7 @@ TEST(BatchOutputsTest, OnlyTheOutputsOfEveryViewAreNumbered) {
         std::vector<std::string> args = {"--render", "S.DAT"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(c.args[1] + " " + c.args[3]);
-        BatchJob job;
-        std::string error;
-        ASSERT_TRUE(readJob(args, job, error)) << error;
-        bool distinct = batchOutputsDistinct(job, "", error);
-        EXPECT_EQ(distinct, c.refusal == nullptr);
-        if (c.refusal != nullptr) {
-            EXPECT_EQ(error, c.refusal);
-        }
+        EXPECT_EQ(outputsRefusal(args), c.refusal == nullptr ? "" : c.refusal);
     }
 }
 
@@ -123,8 +126,8 @@ TEST(BatchOutputsTest, EachDataFileOfARunGetsItsOwnOutputNames) {
     EXPECT_EQ(job.dataFiles, (std::vector<std::string>{"A.DAT", "B.DAT"}));
     EXPECT_EQ(batchOutputPath(job, "--png"), "{name}.png");
     const std::pair<const char*, const char*> names[] = {
-        {"SALES.DAT", "SALES"}, {"a.b/c", "c"},     {"a.b/c.d.e", "c.d"},
-        {".DAT", ".DAT"},       {"dir/A.", "A."},   {"x/y/", ""},
+        {"SALES.DAT", "SALES"}, {"a.b/c", "c"},   {"a.b/c.d.e", "c.d"},
+        {".DAT", ".DAT"},       {"dir/A.", "A."}, {"x/y/", ""},
     };
     for (const auto& [dataFile, name] : names) EXPECT_EQ(batchFileName(dataFile), name) << dataFile;
 }
@@ -152,8 +155,8 @@ TEST(BatchOutputsTest, SeveralDataFilesWriteDistinctFiles) {
          "'A.png' (--render) and 'A.png' (--png, of 'A.DAT') are one file"},
         {{"A.DAT", "B.DAT", "--png", "{name}.DAT"},
          "'A.DAT' (--png, of 'A.DAT') and 'A.DAT' (--render) are one file"},
-        {{"A.DAT", "B.DAT", "--png", "p/{name}.png", "--view", "1,2,3", "--view", "4,5,6",
-          "--pdf", "p/B-2.png"},
+        {{"A.DAT", "B.DAT", "--png", "p/{name}.png", "--view", "1,2,3", "--view", "4,5,6", "--pdf",
+          "p/B-2.png"},
          "'p/B-2.png' (--png, view 2, of 'B.DAT') and 'p/B-2.png' (--pdf, of 'A.DAT') are one "
          "file"},
     };
@@ -161,14 +164,7 @@ TEST(BatchOutputsTest, SeveralDataFilesWriteDistinctFiles) {
         std::vector<std::string> args = {"--render"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(c.args[1] + " " + c.args[3]);
-        BatchJob job;
-        std::string error;
-        ASSERT_TRUE(readJob(args, job, error)) << error;
-        bool distinct = batchOutputsDistinct(job, "", error);
-        EXPECT_EQ(distinct, c.refusal == nullptr);
-        if (c.refusal != nullptr) {
-            EXPECT_EQ(error, c.refusal);
-        }
+        EXPECT_EQ(outputsRefusal(args), c.refusal == nullptr ? "" : c.refusal);
     }
 }
 
