@@ -5,10 +5,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "pc/console.h"
 #include "pc/files.h"
@@ -55,7 +58,8 @@ bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
         if (output != nullptr) {
             job.outputs[output - BATCH_OUTPUTS] = value;
         } else if (name == "--render") {
-            job.dataFile = value;
+            if (job.dataFiles.empty()) job.dataFile = value;
+            job.dataFiles.push_back(value);
         } else if (name == "--print") {
             printDirectory = value;
             job.print = true;
@@ -87,7 +91,14 @@ const char* batchUsage() {
     static const std::string usage = [] {
         std::string text = "Batch charts (no screen, no keys, no kalvo.sys):\n"
                            "  --render DATAFILE   draws the chart of DATAFILE as the program "
-                           "first shows it\n";
+                           "first shows it;\n"
+                           "                      further DATAFILEs after it are charted in "
+                           "turn, {name}\n"
+                           "                      in an output's name standing for each one's "
+                           "name\n"
+                           "                      without its extension (out/{name}.png);\n"
+                           "                      with a switch after --render, the data "
+                           "files come last\n";
         for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) text += BATCH_OUTPUTS[row].usage;
         text += "                      (any mix of these, at least one)\n"
                 "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"
@@ -144,6 +155,10 @@ static void batchWaitInput() {
     pcPushKey(ESCAPE_KEY);
 }
 
+void batchCountKeysAnew() {
+    keysAsked = 0;
+}
+
 static void batchClose() {
     pcSetConsoleCopy(nullptr);
 }
@@ -196,6 +211,28 @@ std::string batchPicturePath(const std::string& picturePath, size_t index,
     return path;
 }
 
+std::string batchFileName(const std::string& dataFile) {
+    size_t slash = dataFile.rfind('/');
+    std::string name = slash == std::string::npos ? dataFile : dataFile.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) name.resize(dot);
+    return name;
+}
+
+BatchJob batchChartJob(const BatchJob& job, size_t index) {
+    BatchJob chart = job;
+    chart.dataFile = job.dataFiles.empty() ? job.dataFile : job.dataFiles[index];
+    chart.dataFiles = {chart.dataFile};
+    const std::string mark = BATCH_NAME_MARK;
+    const std::string name = batchFileName(chart.dataFile);
+    for (std::string& path : chart.outputs) {
+        for (size_t at = path.find(mark); at != std::string::npos;
+             at = path.find(mark, at + name.size()))
+            path.replace(at, mark.size(), name);
+    }
+    return chart;
+}
+
 namespace {
 
 // One file a batch run reads or writes, as the user named it and by the switch (and view) that
@@ -204,40 +241,114 @@ struct JobFile {
     std::string shown;
     std::string what;
     OutputIdentity identity;
+    // A data file, which the run only reads.
+    bool read = false;
 };
 
-JobFile jobFile(const std::string& name, const std::string& host, const char* option,
-                size_t index) {
+JobFile jobFile(const std::string& name, const std::string& host, const char* option, size_t index,
+                const std::string& ofDataFile) {
     std::string what = option;
     if (index > 0) what += ", view " + std::to_string(index + 1);
-    return {name, what, outputIdentity(host)};
+    if (!ofDataFile.empty()) what += ", of '" + ofDataFile + "'";
+    return {name, what, outputIdentity(host), option == std::string("--render")};
+}
+
+// The files of one data file's job; ofDataFile names it in a run of several (else empty).
+void addChartFiles(const BatchJob& chart, const std::string& ofDataFile,
+                   std::vector<JobFile>& files) {
+    // The data file as the reader will find it, through the lookup without case.
+    files.push_back(
+        jobFile(chart.dataFile, dosHostName(chart.dataFile.c_str()), "--render", 0, ""));
+    size_t pictures = chart.views.empty() ? 1 : chart.views.size();
+    for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) {
+        const BatchOutput& output = BATCH_OUTPUTS[row];
+        if (chart.outputs[row].empty()) continue;
+        for (size_t index = 0; index < (output.everyView ? pictures : 1); index++) {
+            std::string path = batchPicturePath(chart.outputs[row], index, output.suffix);
+            files.push_back(jobFile(path, path, output.switchName, index, ofDataFile));
+        }
+    }
+}
+
+// Files by the keys sameOutput compares (the same thing on disk when both exist, else the same
+// resolved path), so that a run of thousands of data files costs no more than a sort.
+class FileIndex {
+  public:
+    // The first earlier file that is one with identity, or `none`.
+    size_t find(const OutputIdentity& identity, size_t none) const {
+        size_t found = none;
+        auto look = [&found](const auto& index, const auto& key) {
+            auto at = index.find(key);
+            if (at != index.end() && at->second < found) found = at->second;
+        };
+        if (identity.exists) {
+            look(existing, std::pair{identity.device, identity.inode});
+            look(missingByPath, identity.path);
+        } else {
+            look(anyByPath, identity.path);
+        }
+        return found;
+    }
+    void add(const OutputIdentity& identity, size_t place) {
+        anyByPath.emplace(identity.path, place);
+        if (identity.exists)
+            existing.emplace(std::pair{identity.device, identity.inode}, place);
+        else
+            missingByPath.emplace(identity.path, place);
+    }
+
+  private:
+    std::map<std::pair<dev_t, ino_t>, size_t> existing;
+    std::map<std::string, size_t> anyByPath;
+    std::map<std::string, size_t> missingByPath;
+};
+
+// The first file written that is one with an earlier file, or a data file that is one with an
+// earlier file written: its place in files and the earlier one's, or false. Data files are
+// only read, so two of them may be one file.
+bool firstRepeat(const std::vector<JobFile>& files, size_t& later, size_t& earlier) {
+    FileIndex written;
+    FileIndex read;
+    for (size_t i = 0; i < files.size(); i++) {
+        const OutputIdentity& identity = files[i].identity;
+        size_t found = written.find(identity, files.size());
+        if (!files[i].read) found = std::min(found, read.find(identity, files.size()));
+        if (found < files.size()) {
+            later = i;
+            earlier = found;
+            return true;
+        }
+        (files[i].read ? read : written).add(identity, i);
+    }
+    return false;
 }
 
 } // namespace
 
 bool batchOutputsDistinct(const BatchJob& job, const std::string& printDirectory,
                           std::string& error) {
-    std::vector<JobFile> files;
-    // The data file as the reader will find it, through the lookup without case.
-    files.push_back(jobFile(job.dataFile, dosHostName(job.dataFile.c_str()), "--render", 0));
-    size_t pictures = job.views.empty() ? 1 : job.views.size();
-    for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) {
-        const BatchOutput& output = BATCH_OUTPUTS[row];
-        if (job.outputs[row].empty()) continue;
-        for (size_t index = 0; index < (output.everyView ? pictures : 1); index++) {
-            std::string path = batchPicturePath(job.outputs[row], index, output.suffix);
-            files.push_back(jobFile(path, path, output.switchName, index));
-        }
-    }
-    if (!printDirectory.empty())
-        files.push_back(jobFile(printDirectory, printDirectory, "--print", 0));
-    for (size_t i = 1; i < files.size(); i++) {
-        for (size_t j = 0; j < i; j++) {
-            if (!sameOutput(files[i].identity, files[j].identity)) continue;
-            error = "'" + files[i].shown + "' (" + files[i].what + ") and '" + files[j].shown +
-                    "' (" + files[j].what + ") are one file";
+    size_t dataFiles = job.dataFiles.empty() ? 1 : job.dataFiles.size();
+    if (dataFiles > 1) {
+        bool marked = false;
+        for (const std::string& path : job.outputs)
+            marked = marked || path.find(BATCH_NAME_MARK) != std::string::npos;
+        if (!marked) {
+            error = std::to_string(dataFiles) + " data files, and no output's name holds '" +
+                    BATCH_NAME_MARK + "': every chart would write the same files";
             return false;
         }
     }
-    return true;
+    std::vector<JobFile> files;
+    for (size_t index = 0; index < dataFiles; index++) {
+        BatchJob chart = batchChartJob(job, index);
+        addChartFiles(chart, dataFiles > 1 ? chart.dataFile : "", files);
+    }
+    if (!printDirectory.empty())
+        files.push_back(jobFile(printDirectory, printDirectory, "--print", 0, ""));
+    size_t later = 0;
+    size_t earlier = 0;
+    if (!firstRepeat(files, later, earlier)) return true;
+    error = "'" + files[later].shown + "' (" + files[later].what + ") and '" +
+            files[earlier].shown + "' (" + files[earlier].what + ") are one file";
+    return false;
 }

@@ -22,12 +22,20 @@ struct BatchView {
     int16_t perspective;
 };
 
+// The mark in an output's name that stands for the data file's name (batchFileName).
+constexpr const char* BATCH_NAME_MARK = "{name}";
+
 struct BatchJob {
     // The data file as the user named it, any directory; the DOS lookup without case applies.
+    // In a job of several data files, the first.
     std::string dataFile;
+    // Every data file of the run, in the order given (dataFile first); each is charted with the
+    // job batchChartJob makes for it.
+    std::vector<std::string> dataFiles;
     // The file of each output, one for each row of BATCH_OUTPUTS in its order; empty: that output
     // is not written. An output of every view names the picture of the first drawing, or of the
-    // first view; see batchPicturePath for the others.
+    // first view; see batchPicturePath for the others. BATCH_NAME_MARK in a name is replaced by
+    // each data file's name (batchChartJob).
     std::vector<std::string> outputs = std::vector<std::string>(BATCH_OUTPUT_COUNT);
     // Empty: one picture of the first drawing. Else one picture per view, in order.
     std::vector<BatchView> views;
@@ -47,10 +55,21 @@ const std::string& batchOutputPath(const BatchJob& job, const std::string& switc
 // writing into it on LPT1, so installVirtualPrinter must have run.
 extern const PcFrontend batchFrontend;
 
-// Reads the batch front-end's own switches into job: --render DATAFILE, each output's switch of
-// BATCH_OUTPUTS with its file, --view H,V,P (each one more view, in order) and --print DIR (into
-// printDirectory; empty without it). False with the one-line reason for a bad view or a job
-// without an output.
+// The name a data file gives its outputs: its last path part without its extension
+// ("data/SALES.DAT" gives "SALES", "notes.v2.dat" "notes.v2", ".DAT" and "A." keep theirs).
+std::string batchFileName(const std::string& dataFile);
+// The job of the run's data file `index`: that file as its only one, BATCH_NAME_MARK in every
+// output's name replaced by its batchFileName, the views and print as in job.
+BatchJob batchChartJob(const BatchJob& job, size_t index);
+
+// Starts the batch front-end's count of keys asked anew: each chart of a run may ask for
+// BATCH_MAX_KEYS.
+void batchCountKeysAnew();
+
+// Reads the batch front-end's own switches into job: --render DATAFILE (each one more data file),
+// each output's switch of BATCH_OUTPUTS with its file, --view H,V,P (each one more view, in order)
+// and --print DIR (into printDirectory; empty without it). False with the one-line reason for a bad
+// view or a job without an output.
 bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
                        std::string& printDirectory, std::string& error);
 // The job the batch front-end opened with.
@@ -59,11 +78,12 @@ const BatchJob& batchJob();
 // Parses "H,V,P" (each 1-3 digits, H and V at most 90, P at most 9). Returns false for anything
 // else.
 bool parseBatchView(const std::string& text, BatchView& view);
-// Checks that no two of the job's outputs are one file and that none is its data file: every
-// output's file, each of those of every view with its -N name, and printDirectory
-// (--print's folder, empty for none), compared as outputIdentity tells them (so a link, a "./" or
-// the data file's other case does not hide it). False with one line naming both, as the user
-// gave them, with the switch and view of each.
+// Checks that no two of the job's outputs are one file and that none is a data file: every
+// output's file of every data file's job (batchChartJob), each of those of every view with its
+// -N name, and printDirectory (--print's folder, empty for none), compared as outputIdentity
+// tells them (so a link, a "./" or the data file's other case does not hide it). False with one
+// line naming both, as the user gave them, with the switch, view and data file of each; or, for
+// several data files and no output name holding BATCH_NAME_MARK, one line saying so.
 bool batchOutputsDistinct(const BatchJob& job, const std::string& printDirectory,
                           std::string& error);
 // The path of picture `index` (0 first): the path itself for 0, else "-N" (N = index + 1) put

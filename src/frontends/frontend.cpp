@@ -210,6 +210,9 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
     std::string notForBatch;
     // The first batch switch given, for the message when --render is missing.
     std::string batchOnly;
+    // The plain arguments: after --render, the further data files of the batch run; without
+    // it, the first is refused.
+    std::vector<std::string> plainArguments;
     for (int index = 1; index < argc; index++) {
         std::string arg = argv[index];
         std::string name = arg;
@@ -222,6 +225,10 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
         bool hasInline = inlineValue != nullptr;
         const SwitchRule* rule = findSwitch(name);
         const FrontendEntry* chosen = frontendOfSwitch(name);
+        if (rule == nullptr && chosen == nullptr && arg.rfind("-", 0) != 0) {
+            plainArguments.push_back(arg);
+            continue;
+        }
         if ((rule == nullptr || rule->valueName == nullptr) && hasInline) {
             error = "option '" + name + "' takes no value";
             return false;
@@ -245,9 +252,20 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
             continue;
         }
         if (rule == nullptr) {
-            error = (arg.rfind("-", 0) == 0 ? "unrecognized option '" : "unexpected argument '") +
-                    arg + "'";
+            error = "unrecognized option '" + arg + "'";
             return false;
+        }
+        // --render followed by another switch leaves its data files to the plain arguments, as
+        // xargs gives them: "kalvo --render --png 'out/{name}.png' A.DAT B.DAT".
+        if (rule == &table[0] && !hasInline && index + 1 < argc && argv[index + 1][0] == '-' &&
+            argv[index + 1][1] != '\0') {
+            char& once = given[0];
+            if (once) {
+                error = "option '--render' given twice";
+                return false;
+            }
+            once = true;
+            continue;
         }
         const char* valueText = "";
         if (rule->valueName != nullptr) {
@@ -299,7 +317,26 @@ bool parseMachineSwitches(int argc, char** argv, MachineSwitches& switches, std:
             return false;
         }
     }
+    if (!plainArguments.empty() && !switchGiven(given, "--render")) {
+        error = "unexpected argument '" + plainArguments.front() + "'";
+        return false;
+    }
+    // The further data files follow the one of --render, in the order given.
+    for (const std::string& dataFile : plainArguments) {
+        if (dataFile.empty()) {
+            error = "option '--render' needs a name";
+            return false;
+        }
+        switches.frontendSwitches.push_back({RENDER_SWITCH.name, dataFile});
+    }
     if (switchGiven(given, "--render")) {
+        bool dataFileGiven = false;
+        for (const FrontendSwitch& one : switches.frontendSwitches)
+            dataFileGiven = dataFileGiven || one.name == std::string(RENDER_SWITCH.name);
+        if (!dataFileGiven) {
+            error = "option '--render' needs a data file";
+            return false;
+        }
         if (!notForBatch.empty()) {
             error = "option '" + notForBatch + "' cannot be used with '--render'";
             return false;
@@ -401,7 +438,7 @@ const FrontendEntry* openFrontend(const FrontendEntry* entry,
 // The lines of --help before the front-ends' own.
 static const char USAGE_HEAD[] =
     "Usage: kalvo [FRONT-END] [OPTION]...\n"
-    "  or:  kalvo --render DATAFILE [--png OUT.png] [--svg OUT.svg] [--pdf OUT.pdf]\n"
+    "  or:  kalvo --render DATAFILE... [--png OUT.png] [--svg OUT.svg] [--pdf OUT.pdf]\n"
     "               [--animate TURN.png] [--view H,V,P]... [--print DIR]\n"
     "  or:  kalvo --check DATAFILE\n"
     "  or:  kalvo --import TABLE [--title TEXT] [--dat OUT.DAT]\n"

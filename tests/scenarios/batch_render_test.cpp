@@ -1,8 +1,9 @@
 // Batch charts: kalvo --render against the interactive program. Every picture must be the very
 // screen a person reaches through the menus and the chart screen's commands, and every printout
-// the stream the print command sends there; a refused file and bad switches end the run at once,
-// and so do outputs that are one file; a picture goes where its name leads (a device or FIFO
-// straight, a link to its target).
+// the stream the print command sends there; bad switches end the run at once, and so do outputs
+// that are one file; a refused file is one line and the run's other data files are still charted,
+// each as it is charted alone; a picture goes where its name leads (a device or FIFO straight, a
+// link to its target).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -347,3 +349,125 @@ TEST(Render, ALinkLeadsToItsTargetAndADirectoryIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The files written by charting each of `names` (in dir) alone with the outputs of `outputs`,
+// whose names hold {name}: each file's bytes by its name, as one run of several must write them.
+std::map<std::string, std::string> chartedAlone(const TempDir& dir,
+                                                const std::vector<std::string>& names,
+                                                const std::vector<std::string>& outputs) {
+    std::map<std::string, std::string> files;
+    TempDir alone;
+    for (const std::string& name : names) {
+        std::filesystem::remove_all(alone.file("out"));
+        std::filesystem::create_directory(alone.file("out"));
+        std::vector<std::string> args = {"--render", dir.file(name)};
+        args.insert(args.end(), outputs.begin(), outputs.end());
+        RunResult run = runKalvo(alone, args);
+        EXPECT_EQ(run.status, 0) << name << ": " << run.stderrText;
+        for (const auto& entry : std::filesystem::directory_iterator(alone.file("out")))
+            files[entry.path().filename().string()] = readFile(entry.path().string());
+    }
+    return files;
+}
+
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = readFile(entry.path().string());
+    return files;
+}
+
+} // namespace
+
+// The turning chart leaves the view at its last frame and the first chart's table in memory: the
+// next data file's chart must start from nothing of it, and so must the one after a refused file.
+TEST(Render, EachChartOfARunIsTheChartOfItsFileAlone) {
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    copyExample(dir, "BUDGET.DAT");
+    copyExample(dir, "GRID14.DAT");
+    writeFile(dir, "BAD.DAT", "junk\n");
+    const std::vector<std::string> outputs = {
+        "--png", "out/{name}.png", "--svg", "out/{name}.svg", "--animate", "out/{name}-turn.png"};
+    std::filesystem::create_directory(dir.file("out"));
+    std::vector<std::string> args = {"--render", "GRID14.DAT", "SALES.DAT", "BAD.DAT",
+                                     "BUDGET.DAT"};
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    RunResult run = runKalvo(dir, args);
+    EXPECT_EQ(run.status, 55);
+    EXPECT_EQ(run.stderrText, "kalvo: data file 'BAD.DAT': ERROR1 -- Input File has Improper "
+                              "Format.\n");
+    std::map<std::string, std::string> expected =
+        chartedAlone(dir, {"GRID14.DAT", "SALES.DAT", "BUDGET.DAT"}, outputs);
+    EXPECT_EQ(expected.size(), 9u);
+    EXPECT_TRUE(filesIn(dir.file("out")) == expected);
+}
+
+// 200 data files, copies of the examples under names of their own, one refused among them: one
+// line for it, status 55, and every other file's picture as its example's alone.
+TEST(Render, TwoHundredFilesInOneRunWithOneRefused) {
+    TempDir dir;
+    std::vector<std::string> examples = exampleFiles();
+    const std::vector<std::string> outputs = {"--png", "out/{name}.png"};
+    TempDir originals;
+    for (const std::string& example : examples) copyExample(originals, example);
+    std::map<std::string, std::string> pictures = chartedAlone(originals, examples, outputs);
+    std::vector<std::string> args = {"--render"};
+    std::map<std::string, std::string> expected;
+    for (int number = 0; number < 200; number++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "C%03d", number);
+        args.push_back(std::string(name) + ".DAT");
+        if (number == 123) {
+            writeFile(dir, args.back(), "Heading\nCols 1 2\n");
+            continue;
+        }
+        const std::string& example = examples[number % examples.size()];
+        writeFile(dir, args.back(), readFile(originals.file(example)));
+        expected[std::string(name) + ".png"] =
+            pictures[example.substr(0, example.find('.')) + ".png"];
+    }
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    std::filesystem::create_directory(dir.file("out"));
+    RunResult run = runKalvo(dir, args);
+    EXPECT_EQ(run.status, 55);
+    EXPECT_EQ(run.stderrText.rfind("kalvo: data file 'C123.DAT': ", 0), 0u) << run.stderrText;
+    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1);
+    std::map<std::string, std::string> written = filesIn(dir.file("out"));
+    EXPECT_EQ(written.size(), 199u);
+    EXPECT_TRUE(written == expected);
+}
+
+// A picture that cannot be written and a refused file in one run: both are told, the files after
+// them are still charted, and the status is that of the failed output.
+TEST(Render, AFailedPictureOutranksARefusedFile) {
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    copyExample(dir, "BUDGET.DAT");
+    writeFile(dir, "BAD.DAT", "junk\n");
+    std::filesystem::create_directory(dir.file("BUDGET"));
+    RunResult run = runKalvo(dir, {"--render", "SALES.DAT", "BAD.DAT", "BUDGET.DAT", "--png",
+                                   "{name}/chart.png", "--svg", "{name}.svg"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.stderrText,
+              "kalvo: cannot write SALES/chart.png: No such file or directory\n"
+              "kalvo: data file 'BAD.DAT': ERROR1 -- Input File has Improper Format.\n");
+    // The chart whose picture failed writes none of its further outputs.
+    EXPECT_FALSE(fileExists(dir.file("SALES.svg")));
+    EXPECT_EQ(readShotPng(dir.file("BUDGET/chart.png")).width, 640);
+    EXPECT_TRUE(fileExists(dir.file("BUDGET.svg")));
+}
+
+// Without {name} every chart of the run would write the same files: nothing is charted.
+TEST(Render, SeveralFilesWithoutTheirNameInAnOutputAreRefused) {
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    copyExample(dir, "BUDGET.DAT");
+    RunResult run = runKalvo(dir, {"--render", "SALES.DAT", "BUDGET.DAT", "--png", "chart.png"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.stderrText, "kalvo: 2 data files, and no output's name holds '{name}': every "
+                              "chart would write the same files\n");
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"BUDGET.DAT", "SALES.DAT"}));
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/batchjob.h"
@@ -26,6 +27,16 @@ bool readJob(std::vector<std::string> args, BatchJob& job, std::string& error) {
         own.push_back({one.name, one.value.c_str()});
     std::string printDirectory;
     return batchReadSwitches(own.data(), own.size(), job, printDirectory, error);
+}
+
+// The line batchOutputsDistinct refuses the job of that command line with; "" when it takes it.
+std::string outputsRefusal(const std::vector<std::string>& args) {
+    BatchJob job;
+    std::string error;
+    EXPECT_TRUE(readJob(args, job, error)) << error;
+    if (batchOutputsDistinct(job, "", error)) return "";
+    EXPECT_NE(error, "");
+    return error;
 }
 
 TEST(BatchOutputsTest, EachRowsSwitchSetsThatRowsFileAndItsHelpIsShown) {
@@ -84,14 +95,76 @@ TEST(BatchOutputsTest, OnlyTheOutputsOfEveryViewAreNumbered) {
         std::vector<std::string> args = {"--render", "S.DAT"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(c.args[1] + " " + c.args[3]);
-        BatchJob job;
-        std::string error;
-        ASSERT_TRUE(readJob(args, job, error)) << error;
-        bool distinct = batchOutputsDistinct(job, "", error);
-        EXPECT_EQ(distinct, c.refusal == nullptr);
-        if (c.refusal != nullptr) {
-            EXPECT_EQ(error, c.refusal);
-        }
+        EXPECT_EQ(outputsRefusal(args), c.refusal == nullptr ? "" : c.refusal);
+    }
+}
+
+TEST(BatchOutputsTest, EachDataFileOfARunGetsItsOwnOutputNames) {
+    resetProgram();
+    BatchJob job;
+    std::string error;
+    // The further data files follow --render's, wherever they stand.
+    ASSERT_TRUE(readJob({"U.DAT", "--render", "data/S.DAT", "--png", "out/{name}.png", "--svg",
+                         "{name}-{name}.svg", "T.v2.dat"},
+                        job, error))
+        << error;
+    ASSERT_EQ(job.dataFiles, (std::vector<std::string>{"data/S.DAT", "U.DAT", "T.v2.dat"}));
+    EXPECT_EQ(job.dataFile, "data/S.DAT");
+    const char* const pngs[] = {"out/S.png", "out/U.png", "out/T.v2.png"};
+    const char* const svgs[] = {"S-S.svg", "U-U.svg", "T.v2-T.v2.svg"};
+    for (size_t index = 0; index < 3; index++) {
+        BatchJob chart = batchChartJob(job, index);
+        EXPECT_EQ(chart.dataFile, job.dataFiles[index]);
+        EXPECT_EQ(chart.dataFiles, std::vector<std::string>{job.dataFiles[index]});
+        EXPECT_EQ(batchOutputPath(chart, "--png"), pngs[index]);
+        EXPECT_EQ(batchOutputPath(chart, "--svg"), svgs[index]);
+        EXPECT_EQ(batchOutputPath(chart, "--pdf"), "");
+    }
+    // As xargs gives them: --render followed by a switch, the data files last.
+    ASSERT_TRUE(readJob({"--render", "--png", "{name}.png", "A.DAT", "B.DAT"}, job, error))
+        << error;
+    EXPECT_EQ(job.dataFiles, (std::vector<std::string>{"A.DAT", "B.DAT"}));
+    EXPECT_EQ(batchOutputPath(job, "--png"), "{name}.png");
+    const std::pair<const char*, const char*> names[] = {
+        {"SALES.DAT", "SALES"}, {"a.b/c", "c"},   {"a.b/c.d.e", "c.d"},
+        {".DAT", ".DAT"},       {"dir/A.", "A."}, {"x/y/", ""},
+    };
+    for (const auto& [dataFile, name] : names) EXPECT_EQ(batchFileName(dataFile), name) << dataFile;
+}
+
+// The outputs of every data file's chart against each other and against every data file.
+TEST(BatchOutputsTest, SeveralDataFilesWriteDistinctFiles) {
+    resetProgram();
+    struct Case {
+        std::vector<std::string> args;
+        const char* refusal; // nullptr: the outputs are distinct
+    };
+    const Case cases[] = {
+        {{"A.DAT", "B.DAT", "--png", "{name}.png", "--animate", "t-{name}.png"}, nullptr},
+        // One data file under two names is read twice; only its outputs must differ.
+        {{"A.DAT", "./A.DAT", "--png", "{name}.png"},
+         "'A.png' (--png, of './A.DAT') and 'A.png' (--png, of 'A.DAT') are one file"},
+        {{"A.DAT", "B.DAT", "--png", "x.png"},
+         "2 data files, and no output's name holds '{name}': every chart would write the same "
+         "files"},
+        // One output with the mark is not enough when another has none.
+        {{"A.DAT", "B.DAT", "--png", "{name}.png", "--svg", "all.svg"},
+         "'all.svg' (--svg, of 'B.DAT') and 'all.svg' (--svg, of 'A.DAT') are one file"},
+        // The first chart's picture would replace the second data file.
+        {{"A.DAT", "A.png", "--png", "{name}.png"},
+         "'A.png' (--render) and 'A.png' (--png, of 'A.DAT') are one file"},
+        {{"A.DAT", "B.DAT", "--png", "{name}.DAT"},
+         "'A.DAT' (--png, of 'A.DAT') and 'A.DAT' (--render) are one file"},
+        {{"A.DAT", "B.DAT", "--png", "p/{name}.png", "--view", "1,2,3", "--view", "4,5,6", "--pdf",
+          "p/B-2.png"},
+         "'p/B-2.png' (--png, view 2, of 'B.DAT') and 'p/B-2.png' (--pdf, of 'A.DAT') are one "
+         "file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--render"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[1] + " " + c.args[3]);
+        EXPECT_EQ(outputsRefusal(args), c.refusal == nullptr ? "" : c.refusal);
     }
 }
 

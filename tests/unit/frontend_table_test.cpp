@@ -173,6 +173,12 @@ TEST(SwitchTableTest, BadCommandLinesAreRefusedWithOneLine) {
         {{"--bogus"}, "unrecognized option '--bogus'"},
         {{"-x"}, "unrecognized option '-x'"},
         {{"stray"}, "unexpected argument 'stray'"},
+        // Only a batch run takes further data files.
+        {{"--headless", "--keys", "<Esc>", "stray"}, "unexpected argument 'stray'"},
+        {{"--check", "A.DAT", "B.DAT"}, "unexpected argument 'B.DAT'"},
+        {{"--render", "S.DAT", "", "--png", "x.png"}, "option '--render' needs a name"},
+        {{"--render", "--png", "x.png"}, "option '--render' needs a data file"},
+        {{"--render", "--png", "x.png", "--render", "S.DAT"}, "option '--render' given twice"},
         {{"--bogus=1"}, "option '--bogus' takes no value"},
         {{"--headless=yes"}, "option '--headless' takes no value"},
         {{"--help=me"}, "option '--help' takes no value"},
