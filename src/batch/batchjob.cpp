@@ -31,17 +31,12 @@ static bool printDirectoryAllowed(const std::string& path, std::string& error) {
     return true;
 }
 static bool makePrintDirectory(const std::string& path, std::string& error) {
-    struct stat info;
-    // Another copy of the program may make the directory at the same moment: that is no error.
-    if (stat(path.c_str(), &info) != 0 && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-        error = "option '--print': cannot make directory '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    int failure = makeMissingDirectory(path);
+    if (failure == ENOTDIR)
         error = "option '--print': '" + path + "' is not a directory";
-        return false;
-    }
-    return true;
+    else if (failure != 0)
+        error = "option '--print': cannot make directory '" + path + "': " + std::strerror(failure);
+    return failure == 0;
 }
 
 bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
