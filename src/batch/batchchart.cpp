@@ -49,7 +49,7 @@ void turnBatchChart(const BatchView& view) {
 // Writes one output's file, or ends the run with the status of a failed output.
 static void writeOutput(const BatchJob& job, const BatchOutput& output, const std::string& path) {
     std::string error;
-    if (!output.write(job, path, error)) {
+    if (!writeBatchOutput(output, job, path, error)) {
         std::fprintf(stderr, "kalvo: %s\n", error.c_str());
         pcExit(BATCH_EXIT_OUTPUT_FAILED);
     }
@@ -64,7 +64,7 @@ static void readBatchDataFile(const std::string& dataFile) {
     setCurrentFileName(name);
     DataFileRefusal refusal;
     if (loadDataFile(file, name, refusal) != DATA_FILE_ACCEPTED) {
-        std::fprintf(stderr, "kalvo: data file '%s': %s\n", name, refusal.message);
+        std::fprintf(stderr, "kalvo: %s: %s\n", dataFileShown(name).c_str(), refusal.message);
         pcExit(DATA_FILE_EXIT_STATUS);
     }
 }

@@ -4,12 +4,14 @@
 #include "batch/batchjob.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "batch/check.h"
 #include "pc/console.h"
 #include "pc/files.h"
 #include "pc/fxprinter.h"
@@ -118,6 +120,10 @@ static PcOpenResult batchOpen(const PcSwitch* switches, size_t count, std::strin
     if (openedJob.print && !printDirectoryAllowed(printDirectory, error))
         return PcOpenResult::BAD_SWITCH;
     if (!batchOutputsDistinct(openedJob, printDirectory, error)) return PcOpenResult::FAILED;
+    for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) {
+        std::string warning = batchSuffixWarning(BATCH_OUTPUTS[row], openedJob.outputs[row]);
+        if (!warning.empty()) std::fprintf(stderr, "kalvo: %s\n", warning.c_str());
+    }
     if (openedJob.print) {
         if (!makePrintDirectory(printDirectory, error)) return PcOpenResult::BAD_SWITCH;
         std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(printDirectory, 0, error);
@@ -193,8 +199,8 @@ std::string batchPicturePath(const std::string& picturePath, size_t index,
 
 namespace {
 
-// One file a batch run reads or writes, as the user named it and by the switch (and view) that
-// names it.
+// One file a batch run reads or writes, as the user named it ("'chart.png'", quoted, or
+// "standard output") and by the switch (and view) that names it.
 struct JobFile {
     std::string shown;
     std::string what;
@@ -205,7 +211,22 @@ JobFile jobFile(const std::string& name, const std::string& host, const char* op
                 size_t index) {
     std::string what = option;
     if (index > 0) what += ", view " + std::to_string(index + 1);
-    return {name, what, outputIdentity(host)};
+    return {"'" + name + "'", what, outputIdentity(host)};
+}
+
+// Standard output as an output: what it is open on, so that a name for the same file or device
+// ("/dev/stdout", the file the shell sends it to) is found to be one with it. Its path is no
+// absolute path, so it is never a name's.
+JobFile standardOutputFile(const char* option) {
+    JobFile file{"standard output", option, {}};
+    file.identity.path = "standard output";
+    struct stat info;
+    if (fstat(STDOUT_FILENO, &info) == 0) {
+        file.identity.exists = true;
+        file.identity.device = info.st_dev;
+        file.identity.inode = info.st_ino;
+    }
+    return file;
 }
 
 } // namespace
@@ -213,12 +234,25 @@ JobFile jobFile(const std::string& name, const std::string& host, const char* op
 bool batchOutputsDistinct(const BatchJob& job, const std::string& printDirectory,
                           std::string& error) {
     std::vector<JobFile> files;
-    // The data file as the reader will find it, through the lookup without case.
-    files.push_back(jobFile(job.dataFile, dosHostName(job.dataFile.c_str()), "--render", 0));
+    // The data file as the reader will find it, through the lookup without case. Standard input is
+    // read to its end before anything is written, so no output can take its place.
+    if (job.dataFile != STANDARD_STREAM_NAME)
+        files.push_back(jobFile(job.dataFile, dosHostName(job.dataFile.c_str()), "--render", 0));
     size_t pictures = job.views.empty() ? 1 : job.views.size();
     for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) {
         const BatchOutput& output = BATCH_OUTPUTS[row];
         if (job.outputs[row].empty()) continue;
+        if (job.outputs[row] == STANDARD_STREAM_NAME) {
+            // "-" names no file, so there is no name for a further view's picture.
+            if (output.everyView && pictures > 1) {
+                error = "option '" + std::string(output.switchName) +
+                        "': standard output takes one picture, not one for each of " +
+                        std::to_string(pictures) + " views";
+                return false;
+            }
+            files.push_back(standardOutputFile(output.switchName));
+            continue;
+        }
         for (size_t index = 0; index < (output.everyView ? pictures : 1); index++) {
             std::string path = batchPicturePath(job.outputs[row], index, output.suffix);
             files.push_back(jobFile(path, path, output.switchName, index));
@@ -229,8 +263,13 @@ bool batchOutputsDistinct(const BatchJob& job, const std::string& printDirectory
     for (size_t i = 1; i < files.size(); i++) {
         for (size_t j = 0; j < i; j++) {
             if (!sameOutput(files[i].identity, files[j].identity)) continue;
-            error = "'" + files[i].shown + "' (" + files[i].what + ") and '" + files[j].shown +
-                    "' (" + files[j].what + ") are one file";
+            if (files[i].identity.path == files[j].identity.path &&
+                files[i].shown == "standard output")
+                error = "'" + files[i].what + " -' and '" + files[j].what +
+                        " -' both write standard output, which takes one file";
+            else
+                error = files[i].shown + " (" + files[i].what + ") and " + files[j].shown + " (" +
+                        files[j].what + ") are one file";
             return false;
         }
     }

@@ -912,8 +912,8 @@ static bool printerDirectoryUsable(const char* kind, const std::string& argument
     if (failure == ENOTDIR)
         error = std::string(kind) + ":" + argument + ": not a directory";
     else if (failure != 0)
-        error = std::string(kind) + ":" + argument + ": cannot make the directory: " +
-                std::strerror(failure);
+        error = std::string(kind) + ":" + argument +
+                ": cannot make the directory: " + std::strerror(failure);
     return failure == 0;
 }
 
