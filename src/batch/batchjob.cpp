@@ -86,7 +86,8 @@ const char* batchUsage() {
                            "  --render DATAFILE   draws the chart of DATAFILE as the program "
                            "first shows it\n";
         for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) text += BATCH_OUTPUTS[row].usage;
-        text += "                      (any mix of these, at least one)\n"
+        text += "                      (any mix of these, at least one); - as DATAFILE reads\n"
+                "                      standard input, - as one output writes standard output\n"
                 "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"
                 "                      angle V (0 to 90) and perspective number P (0 to 9); each\n"
                 "                      further --view writes OUT-2.png, OUT-3.png ...\n"
