@@ -51,7 +51,7 @@ void turnBatchChart(const BatchView& view) {
 // Writes one output's file; a failure is one line on standard error. Returns false for one.
 static bool writeOutput(const BatchJob& job, const BatchOutput& output, const std::string& path) {
     std::string error;
-    if (output.write(job, path, error)) return true;
+    if (writeBatchOutput(output, job, path, error)) return true;
     std::fprintf(stderr, "kalvo: %s\n", error.c_str());
     return false;
 }
@@ -65,7 +65,7 @@ static bool readBatchDataFile(const std::string& dataFile) {
     setCurrentFileName(name);
     DataFileRefusal refusal;
     if (loadDataFile(file, name, refusal) == DATA_FILE_ACCEPTED) return true;
-    std::fprintf(stderr, "kalvo: data file '%s': %s\n", name, refusal.message);
+    std::fprintf(stderr, "kalvo: %s: %s\n", dataFileShown(name).c_str(), refusal.message);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "batch/batchjob.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <utility>
 
+#include "batch/check.h"
 #include "pc/console.h"
 #include "pc/files.h"
 #include "pc/fxprinter.h"
@@ -34,17 +36,12 @@ static bool printDirectoryAllowed(const std::string& path, std::string& error) {
     return true;
 }
 static bool makePrintDirectory(const std::string& path, std::string& error) {
-    struct stat info;
-    // Another copy of the program may make the directory at the same moment: that is no error.
-    if (stat(path.c_str(), &info) != 0 && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-        error = "option '--print': cannot make directory '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    int failure = makeMissingDirectory(path);
+    if (failure == ENOTDIR)
         error = "option '--print': '" + path + "' is not a directory";
-        return false;
-    }
-    return true;
+    else if (failure != 0)
+        error = "option '--print': cannot make directory '" + path + "': " + std::strerror(failure);
+    return failure == 0;
 }
 
 bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
@@ -100,7 +97,8 @@ const char* batchUsage() {
                            "                      with a switch after --render, the data "
                            "files come last\n";
         for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) text += BATCH_OUTPUTS[row].usage;
-        text += "                      (any mix of these, at least one)\n"
+        text += "                      (any mix of these, at least one); - as DATAFILE reads\n"
+                "                      standard input, - as one output writes standard output\n"
                 "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"
                 "                      angle V (0 to 90) and perspective number P (0 to 9); each\n"
                 "                      further --view writes OUT-2.png, OUT-3.png ...\n"
@@ -134,6 +132,10 @@ static PcOpenResult batchOpen(const PcSwitch* switches, size_t count, std::strin
     if (openedJob.print && !printDirectoryAllowed(printDirectory, error))
         return PcOpenResult::BAD_SWITCH;
     if (!batchOutputsDistinct(openedJob, printDirectory, error)) return PcOpenResult::FAILED;
+    for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) {
+        std::string warning = batchSuffixWarning(BATCH_OUTPUTS[row], openedJob.outputs[row]);
+        if (!warning.empty()) std::fprintf(stderr, "kalvo: %s\n", warning.c_str());
+    }
     if (openedJob.print) {
         if (!makePrintDirectory(printDirectory, error)) return PcOpenResult::BAD_SWITCH;
         std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(printDirectory, 0, error);
@@ -235,8 +237,8 @@ BatchJob batchChartJob(const BatchJob& job, size_t index) {
 
 namespace {
 
-// One file a batch run reads or writes, as the user named it and by the switch (and view) that
-// names it.
+// One file a batch run reads or writes, as the user named it ("'chart.png'", quoted, or
+// "standard output") and by the switch (and view) that names it.
 struct JobFile {
     std::string shown;
     std::string what;
@@ -250,26 +252,62 @@ JobFile jobFile(const std::string& name, const std::string& host, const char* op
     std::string what = option;
     if (index > 0) what += ", view " + std::to_string(index + 1);
     if (!ofDataFile.empty()) what += ", of '" + ofDataFile + "'";
-    return {name, what, outputIdentity(host), option == std::string("--render")};
+    return {"'" + name + "'", what, outputIdentity(host), option == std::string("--render")};
+}
+
+// Standard output as an output: what it is open on, so that a name for the same file or device
+// ("/dev/stdout", the file the shell sends it to) is found to be one with it. Its path is no
+// absolute path, so it is never a name's.
+JobFile standardOutputFile(const char* option) {
+    JobFile file{"standard output", option, {}};
+    file.identity.path = "standard output";
+    struct stat info;
+    if (fstat(STDOUT_FILENO, &info) == 0) {
+        file.identity.exists = true;
+        file.identity.device = info.st_dev;
+        file.identity.inode = info.st_ino;
+    }
+    return file;
 }
 
 // The files of one data file's job; ofDataFile names it in a run of several (else empty).
-void addChartFiles(const BatchJob& chart, const std::string& ofDataFile,
-                   std::vector<JobFile>& files) {
-    // The data file as the reader will find it, through the lookup without case.
-    files.push_back(
-        jobFile(chart.dataFile, dosHostName(chart.dataFile.c_str()), "--render", 0, ""));
+// charts: how many data files the run has. False with the one-line reason for an output "-"
+// that would take more than one picture.
+bool addChartFiles(const BatchJob& chart, const std::string& ofDataFile, size_t charts,
+                   std::vector<JobFile>& files, std::string& error) {
+    // The data file as the reader will find it, through the lookup without case. Standard input
+    // is read to its end before anything is written, so no output can take its place.
+    if (chart.dataFile != STANDARD_STREAM_NAME)
+        files.push_back(
+            jobFile(chart.dataFile, dosHostName(chart.dataFile.c_str()), "--render", 0, ""));
     size_t pictures = chart.views.empty() ? 1 : chart.views.size();
     for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) {
         const BatchOutput& output = BATCH_OUTPUTS[row];
         if (chart.outputs[row].empty()) continue;
+        if (chart.outputs[row] == STANDARD_STREAM_NAME) {
+            // "-" names no file, so there is no name for a further view's or data file's picture.
+            if (charts > 1) {
+                error = "option '" + std::string(output.switchName) +
+                        "': standard output takes one picture, not one for each of " +
+                        std::to_string(charts) + " data files";
+                return false;
+            }
+            if (output.everyView && pictures > 1) {
+                error = "option '" + std::string(output.switchName) +
+                        "': standard output takes one picture, not one for each of " +
+                        std::to_string(pictures) + " views";
+                return false;
+            }
+            files.push_back(standardOutputFile(output.switchName));
+            continue;
+        }
         for (size_t index = 0; index < (output.everyView ? pictures : 1); index++) {
             std::string path = batchPicturePath(chart.outputs[row], index, output.suffix);
             files.push_back(jobFile(path, path, output.switchName, index, ofDataFile));
         }
     }
+    return true;
 }
-
 // Files by the keys sameOutput compares (the same thing on disk when both exist, else the same
 // resolved path), so that a run of thousands of data files costs no more than a sort.
 class FileIndex {
@@ -341,14 +379,21 @@ bool batchOutputsDistinct(const BatchJob& job, const std::string& printDirectory
     std::vector<JobFile> files;
     for (size_t index = 0; index < dataFiles; index++) {
         BatchJob chart = batchChartJob(job, index);
-        addChartFiles(chart, dataFiles > 1 ? chart.dataFile : "", files);
+        if (!addChartFiles(chart, dataFiles > 1 ? chart.dataFile : "", dataFiles, files, error))
+            return false;
     }
     if (!printDirectory.empty())
         files.push_back(jobFile(printDirectory, printDirectory, "--print", 0, ""));
     size_t later = 0;
     size_t earlier = 0;
     if (!firstRepeat(files, later, earlier)) return true;
-    error = "'" + files[later].shown + "' (" + files[later].what + ") and '" +
-            files[earlier].shown + "' (" + files[earlier].what + ") are one file";
+    const JobFile& one = files[later];
+    const JobFile& other = files[earlier];
+    if (one.identity.path == other.identity.path && one.shown == "standard output")
+        error = "'" + one.what + " -' and '" + other.what +
+                " -' both write standard output, which takes one file";
+    else
+        error = one.shown + " (" + one.what + ") and " + other.shown + " (" + other.what +
+                ") are one file";
     return false;
 }

@@ -27,15 +27,15 @@ constexpr const char* BATCH_NAME_MARK = "{name}";
 
 struct BatchJob {
     // The data file as the user named it, any directory; the DOS lookup without case applies.
-    // In a job of several data files, the first.
+    // In a job of several data files, the first; "-" is standard input.
     std::string dataFile;
     // Every data file of the run, in the order given (dataFile first); each is charted with the
     // job batchChartJob makes for it.
     std::vector<std::string> dataFiles;
     // The file of each output, one for each row of BATCH_OUTPUTS in its order; empty: that output
-    // is not written. An output of every view names the picture of the first drawing, or of the
-    // first view; see batchPicturePath for the others. BATCH_NAME_MARK in a name is replaced by
-    // each data file's name (batchChartJob).
+    // is not written; "-": standard output. An output of every view names the picture of the
+    // first drawing, or of the first view; see batchPicturePath for the others. BATCH_NAME_MARK
+    // in a name is replaced by each data file's name (batchChartJob).
     std::vector<std::string> outputs = std::vector<std::string>(BATCH_OUTPUT_COUNT);
     // Empty: one picture of the first drawing. Else one picture per view, in order.
     std::vector<BatchView> views;
@@ -50,8 +50,9 @@ const char* batchUsage();
 const std::string& batchOutputPath(const BatchJob& job, const std::string& switchName);
 
 // The batch front-end. Its open reads the job from its switches (batchReadSwitches), refuses
-// outputs that are one file (batchOutputsDistinct, FAILED: the refusal is its whole message) and,
-// for --print DIR, makes DIR (one level) when it does not exist and puts the virtual printer
+// outputs that are one file (batchOutputsDistinct, FAILED: the refusal is its whole message),
+// warns on standard error of each output's name that says another format (batchSuffixWarning)
+// and, for --print DIR, makes DIR (one level) when it does not exist and puts the virtual printer
 // writing into it on LPT1, so installVirtualPrinter must have run.
 extern const PcFrontend batchFrontend;
 
@@ -81,9 +82,12 @@ bool parseBatchView(const std::string& text, BatchView& view);
 // Checks that no two of the job's outputs are one file and that none is a data file: every
 // output's file of every data file's job (batchChartJob), each of those of every view with its
 // -N name, and printDirectory (--print's folder, empty for none), compared as outputIdentity
-// tells them (so a link, a "./" or the data file's other case does not hide it). False with one
-// line naming both, as the user gave them, with the switch, view and data file of each; or, for
-// several data files and no output name holding BATCH_NAME_MARK, one line saying so.
+// tells them (so a link, a "./" or the data file's other case does not hide it). An output "-" is
+// standard output, one with any name for what standard output is open on; it takes one file, so
+// an output of every view may not be "-" with more than one view, nor any output with more than
+// one data file. False with one line naming both, as the user gave them, with the switch, view
+// and data file of each; or, for several data files and no output name holding BATCH_NAME_MARK,
+// one line saying so.
 bool batchOutputsDistinct(const BatchJob& job, const std::string& printDirectory,
                           std::string& error);
 // The path of picture `index` (0 first): the path itself for 0, else "-N" (N = index + 1) put

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -314,7 +315,22 @@ DataFileCheck checkDataFileBytes(const uint8_t* bytes, size_t size) {
     return check;
 }
 
+std::string dataFileShown(const char* name) {
+    if (std::strcmp(name, STANDARD_STREAM_NAME) == 0) return "data file on standard input";
+    return std::string("data file '") + name + "'";
+}
+
 bool openBatchDataFile(const char* name, DosReadFile& file) {
+    if (std::strcmp(name, STANDARD_STREAM_NAME) == 0) {
+        // A copy of the descriptor, as the reader closes the file it is given.
+        file = DosReadFile{};
+        file.fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        file.found = file.fd >= 0;
+        if (!file.found)
+            std::fprintf(stderr, "kalvo: %s: %s\n", dataFileShown(name).c_str(),
+                         std::strerror(errno));
+        return file.found;
+    }
     file = dosOpenForReading(name);
     if (file.found) return true;
     if (file.error == ENOENT)
@@ -336,12 +352,14 @@ int runDataFileCheck(const char* path) {
     if (!reason.empty()) {
         DataFileRefusal refusal;
         unreadableDataFile(path, reason.c_str(), refusal);
-        std::fprintf(stderr, "kalvo: data file '%s': %s\n", path, refusal.message);
+        std::fprintf(stderr, "kalvo: %s: %s\n", dataFileShown(path).c_str(), refusal.message);
         return DATA_FILE_EXIT_STATUS;
     }
     DataFileCheck check = checkDataFileBytes(bytes.data(), bytes.size());
-    for (const std::string& finding : check.findings) std::printf("%s:%s\n", path, finding.c_str());
-    if (check.status == 0) std::printf("%s: %s\n", path, check.summary.c_str());
+    const char* shown = std::strcmp(path, STANDARD_STREAM_NAME) == 0 ? "standard input" : path;
+    for (const std::string& finding : check.findings)
+        std::printf("%s:%s\n", shown, finding.c_str());
+    if (check.status == 0) std::printf("%s: %s\n", shown, check.summary.c_str());
     std::fflush(stdout);
     return check.status;
 }

@@ -24,15 +24,23 @@ struct DataFileCheck {
 // Checks the bytes of a data file. Leaves chartData as the program's reading left it.
 DataFileCheck checkDataFileBytes(const uint8_t* bytes, size_t size);
 
-// Opens the data file named as the program opens it, for the checker and the batch chart alike.
+// The name that stands for standard input as the data file of the checker and the batch chart, and
+// for standard output as a batch output's file.
+constexpr const char* STANDARD_STREAM_NAME = "-";
+// The data file as messages name it: "data file 'NAME'", or "data file on standard input".
+std::string dataFileShown(const char* name);
+
+// Opens the data file named as the program opens it, for the checker and the batch chart alike;
+// "-" is standard input (read as far as its end, which a pipe gives when its writer is done).
 // When it is missing or cannot be opened, says so in one line on standard error, "kalvo: data
-// file 'NAME' not found" or "kalvo: data file 'NAME': " and the system's reason, and returns
+// file 'NAME' not found" or "kalvo: " dataFileShown ": " and the system's reason, and returns
 // false.
 bool openBatchDataFile(const char* name, DosReadFile& file);
 
 // Checks the data file at path, opened as the program opens it (the DOS lookup without case
-// applies). Prints each finding on standard output as "PATH:LINE:COLUMN: ...", then "PATH: " and
-// the summary for a file the program would chart. A file that is missing or cannot be read is one
+// applies; "-" is standard input). Prints each finding on standard output as
+// "PATH:LINE:COLUMN: ...", then "PATH: " and the summary for a file the program would chart, PATH
+// being "standard input" for "-". A file that is missing or cannot be read is one
 // line on standard error, as the batch chart gives it: "kalvo: data file 'PATH' not found", or
 // "kalvo: data file 'PATH': " and the reason. Returns the exit status: 0 when the program would
 // chart the file (warnings or not), DATA_FILE_EXIT_STATUS when it would refuse it.

@@ -3,20 +3,26 @@
 // animated PNG.
 #include "batch/outputs.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "batch/batchchart.h"
+#include "batch/check.h"
 #include "frontends/common/apng.h"
 #include "frontends/common/screenshot.h"
 #include "frontends/common/vector.h"
+#include "pc/savedfiles.h"
 #include "pc/video.h"
 #include "shell/chartscreen.h"
 #include "view/render.h"
 
 // The picture a shot takes: the displayed page as the monitor shows it.
-static bool writeScreenPicture(const BatchJob&, const std::string& path, std::string& error) {
-    return writePagePng(path, error);
+static bool writeScreenPicture(const BatchJob&, int fd, std::string& error) {
+    return writePagePngToFile(fd, error);
 }
 
 // The vector pictures: the drawing on display, its lines and faces as the screen's walk placed
@@ -39,11 +45,17 @@ static VectorDrawing screenDrawing() {
     traceScreenDrawing(ExactPainter{&drawing, collectLine, collectFace});
     return drawing;
 }
-static bool writeSvgPicture(const BatchJob&, const std::string& path, std::string& error) {
-    return writeSvgFile(screenDrawing(), path, error);
+static bool writeBytes(int fd, const std::string& bytes, std::string& error) {
+    if (writeAllBytes(fd, bytes.data(), bytes.size())) return true;
+    error = std::strerror(errno);
+    return false;
 }
-static bool writePdfPicture(const BatchJob&, const std::string& path, std::string& error) {
-    return writePdfFile(screenDrawing(), path, error);
+static bool writeSvgPicture(const BatchJob&, int fd, std::string& error) {
+    return writeBytes(fd, svgOfDrawing(screenDrawing()), error);
+}
+static bool writePdfPicture(const BatchJob&, int fd, std::string& error) {
+    std::string pdf;
+    return pdfOfDrawing(screenDrawing(), pdf, error) && writeBytes(fd, pdf, error);
 }
 
 // The turning chart: horizontal angles 0, 10 ... 90 and back down to 10, one frame each, at the
@@ -51,7 +63,7 @@ static bool writePdfPicture(const BatchJob&, const std::string& path, std::strin
 // that --view gives for it; then it loops.
 constexpr int16_t TURN_STEP_DEGREES = 10;
 constexpr int TURN_FRAME_DELAY_MS = 100;
-static bool writeTurningChart(const BatchJob& job, const std::string& path, std::string& error) {
+static bool writeTurningChart(const BatchJob& job, int fd, std::string& error) {
     BatchView view = job.views.empty() ? BatchView{0, 18, 0} : job.views[0];
     std::vector<int16_t> angles;
     for (int16_t angle = 0; angle <= 90; angle += TURN_STEP_DEGREES) angles.push_back(angle);
@@ -65,8 +77,8 @@ static bool writeTurningChart(const BatchJob& job, const std::string& path, std:
         frames.emplace_back(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
         pcRenderPage(pcDisplayedPage(), frames.back().data());
     }
-    return writeAnimatedPng(frames, PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, TURN_FRAME_DELAY_MS, path,
-                            error);
+    return writeAnimatedPngToFile(frames, PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, TURN_FRAME_DELAY_MS, fd,
+                                  error);
 }
 
 // In the order of --help; the views' files are written in this order too.
@@ -92,4 +104,46 @@ const BatchOutput* findBatchOutput(const std::string& switchName) {
     for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++)
         if (switchName == BATCH_OUTPUTS[row].switchName) return &BATCH_OUTPUTS[row];
     return nullptr;
+}
+
+bool writeBatchOutput(const BatchOutput& output, const BatchJob& job, const std::string& path,
+                      std::string& error) {
+    bool toStandardOutput = path == STANDARD_STREAM_NAME;
+    std::string shown = toStandardOutput ? std::string("standard output") : path;
+    auto fill = [&](int fd, std::string& why) {
+        if (output.write(job, fd, why)) return true;
+        why = "cannot write " + shown + ": " + why;
+        return false;
+    };
+    if (toStandardOutput) return writeOutputToDescriptor(STDOUT_FILENO, fill, error);
+    return writeNamedOutput(path, fill, error);
+}
+
+static bool endsWith(const std::string& path, const std::string& ending) {
+    if (path.size() < ending.size()) return false;
+    for (size_t i = 0; i < ending.size(); i++) {
+        char ch = path[path.size() - ending.size() + i];
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        if (ch != ending[i]) return false;
+    }
+    return true;
+}
+
+// A suffix as the name of its format: ".svg" is SVG.
+static std::string formatName(const char* suffix) {
+    std::string name;
+    for (const char* ch = suffix + 1; *ch != '\0'; ch++)
+        name += *ch >= 'a' && *ch <= 'z' ? static_cast<char>(*ch - 'a' + 'A') : *ch;
+    return name;
+}
+
+std::string batchSuffixWarning(const BatchOutput& output, const std::string& path) {
+    if (endsWith(path, output.suffix)) return "";
+    for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) {
+        const char* suffix = BATCH_OUTPUTS[row].suffix;
+        if (!endsWith(path, suffix)) continue;
+        return "warning: '" + path + "' (" + output.switchName + ") is written as " +
+               formatName(output.suffix) + ", though its name says " + formatName(suffix);
+    }
+    return "";
 }

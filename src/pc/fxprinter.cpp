@@ -903,17 +903,18 @@ class FxPrinterSink : public PrinterSink {
 
 } // namespace
 
-// The directory a sink writes into: empty (the current one) or an existing directory; kind names
-// the sink in the message.
+// The directory a sink writes into: empty (the current one) or a directory, made when missing
+// (one level); kind names the sink in the message.
 static bool printerDirectoryUsable(const char* kind, const std::string& argument,
                                    std::string& error) {
     if (argument.empty()) return true;
-    struct stat info;
-    if (stat(argument.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    int failure = makeMissingDirectory(argument);
+    if (failure == ENOTDIR)
         error = std::string(kind) + ":" + argument + ": not a directory";
-        return false;
-    }
-    return true;
+    else if (failure != 0)
+        error = std::string(kind) + ":" + argument +
+                ": cannot make the directory: " + std::strerror(failure);
+    return failure == 0;
 }
 
 std::unique_ptr<PrinterSink> fxMakePrinterSink(const std::string& argument, int port,

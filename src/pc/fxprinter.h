@@ -152,9 +152,10 @@ void fxPrinterStartValues();
 // page's names is taken by anything (another copy of the program printing at the same time
 // included), so that no earlier printout is overwritten. A page's files are written under hidden
 // temporary names and take their numbered names together, each only where nothing has it.
-// argument: the directory to write into (empty: the current directory). Always ready; a byte
-// whose file cannot be written reports an I/O error, and a page that cannot be written leaves no
-// file and a line for standard error at the end.
+// argument: the directory to write into (empty: the current directory), made when missing (one
+// level); nullptr with error when something else has its name or it cannot be made. Always
+// ready; a byte whose file cannot be written reports an I/O error, and a page that cannot be
+// written leaves no file and a line for standard error at the end.
 std::unique_ptr<PrinterSink> fxMakePrinterSink(const std::string& argument, int port,
                                                std::string& error);
 // The same sink with round dots (FxDots::Round): the printout as it would look on paper.

@@ -380,6 +380,14 @@ int openStraight(const std::string& path, std::string& error) {
 
 } // namespace
 
+int makeMissingDirectory(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+        return errno;
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return ENOTDIR;
+    return 0;
+}
+
 bool namedOutputAllowed(const std::string& path, std::string& error) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return true;

@@ -76,6 +76,11 @@ bool publishNumbered(const std::string& directory, const char* format, int& numb
                      const std::vector<std::string>& suffixes, std::vector<std::string>& paths,
                      std::string& error);
 
+// Makes the folder at path when nothing has that name (one level, as mkdir does; another copy of
+// the program making it at the same moment is no failure). Returns 0 when a folder is there then,
+// ENOTDIR when something else is, or mkdir's errno.
+int makeMissingDirectory(const std::string& path);
+
 // ---- Outputs the user names ----
 // A name given on the command line (a picture, a shot, a printer file) is taken for what it names
 // now: a device, a pipe or a link is the user's way of saying where the bytes go, and is neither

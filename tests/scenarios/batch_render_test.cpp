@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/outputs.h"
 #include "support/picture.h"
 #include "support/run.h"
 
@@ -346,6 +347,99 @@ TEST(Render, ALinkLeadsToItsTargetAndADirectoryIsRefused) {
         inSub.push_back(entry.path().filename().string());
     std::sort(inSub.begin(), inSub.end());
     EXPECT_EQ(inSub, (std::vector<std::string>{"new.svg", "old.png"}));
+}
+
+// "-" is standard input as the data file and standard output as an output: the bytes a pipe
+// carries are those the named file gets, and no file "-" is made.
+TEST(Render, DashReadsStandardInputAndWritesStandardOutput) {
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    const std::string data = readFile(dir.file("SALES.DAT"));
+    for (size_t row = 0; row < BATCH_OUTPUT_COUNT; row++) {
+        const BatchOutput& output = BATCH_OUTPUTS[row];
+        SCOPED_TRACE(output.switchName);
+        std::string named = "named" + std::to_string(row) + output.suffix;
+        RunResult file = runKalvo(dir, {"--render", "SALES.DAT", output.switchName, named});
+        ASSERT_EQ(file.status, 0) << file.stderrText;
+        RunResult piped = runKalvoFed(dir, {"--render", "-", output.switchName, "-"}, data);
+        ASSERT_EQ(piped.status, 0) << piped.stderrText;
+        EXPECT_EQ(piped.stderrText, "");
+        EXPECT_TRUE(piped.stdoutText == readFile(dir.file(named)))
+            << piped.stdoutText.size() << " bytes piped";
+    }
+    writeFile(dir, "piped.png", runKalvoFed(dir, {"--render", "-", "--png", "-"}, data).stdoutText);
+    EXPECT_EQ(differences(readShotPng(dir.file("piped.png")), readShotPng(dir.file("named0.png"))),
+              0);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"SALES.DAT", "named0.png", "named1.svg",
+                                                      "named2.pdf", "named3.png", "piped.png"}));
+
+    RunResult refused = runKalvoFed(dir, {"--render", "-", "--svg", "-"}, "junk\n");
+    EXPECT_EQ(refused.status, 55);
+    EXPECT_EQ(refused.stderrText,
+              "kalvo: data file on standard input: ERROR1 -- Input File has Improper Format.\n");
+    EXPECT_EQ(refused.stdoutText, "");
+}
+
+// Standard output takes one file: two outputs on it, or one output of every view with more than
+// one view, are refused before anything is read or written.
+TEST(Render, StandardOutputTakesOneFile) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--png", "-", "--animate", "-"},
+         "'--animate -' and '--png -' both write standard output, which takes one file"},
+        {{"--svg", "-", "--pdf", "-", "--png", "x.png"},
+         "'--pdf -' and '--svg -' both write standard output, which takes one file"},
+        {{"--png", "-", "--view", "1,1,1", "--view", "2,2,2"},
+         "option '--png': standard output takes one picture, not one for each of 2 views"},
+        // The name of what standard output is open on is that file too.
+        {{"--svg", "-", "--pdf", "/proc/self/fd/1"},
+         "'/proc/self/fd/1' (--pdf) and standard output (--svg) are one file"},
+    };
+    for (const auto& [outputs, refusal] : cases) {
+        SCOPED_TRACE(refusal);
+        TempDir dir;
+        copyExample(dir, "SALES.DAT");
+        std::vector<std::string> args = {"--render", "SALES.DAT"};
+        args.insert(args.end(), outputs.begin(), outputs.end());
+        RunResult run = runKalvo(dir, args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.stderrText, "kalvo: " + refusal + "\n");
+        EXPECT_EQ(run.stdoutText, "");
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"SALES.DAT"});
+    }
+    // The animation is one file whatever the views.
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    RunResult turned = runKalvo(
+        dir, {"--render", "SALES.DAT", "--animate", "-", "--view", "1,1,1", "--view", "2,2,2"});
+    EXPECT_EQ(turned.status, 0) << turned.stderrText;
+    EXPECT_EQ(turned.stdoutText.substr(1, 3), "PNG");
+}
+
+// Standard input is read only as far as a data file may be long: an endless one (a zero device
+// of the test's own) is refused, not held.
+TEST(Render, EndlessStandardInputIsRefusedAsTooLarge) {
+    TempDir dir;
+    std::string reason;
+    if (!makeCharDevice(dir.file("zero"), 1, 5, reason)) GTEST_SKIP() << reason;
+    RunResult run = runKalvoReading(dir, {"--render", "-", "--png", "out.png"}, dir.file("zero"));
+    EXPECT_EQ(run.status, 55);
+    EXPECT_EQ(run.stderrText, "kalvo: data file on standard input: ERROR15 ('-') -- Input File "
+                              "cannot be Read (" +
+                                  std::string(std::strerror(EFBIG)) + ").\n");
+    EXPECT_FALSE(fileExists(dir.file("out.png")));
+}
+
+// A name whose suffix says another format is one warning; the picture is still written.
+TEST(Render, ANameOfAnotherFormatIsWarnedOfAndStillWritten) {
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    RunResult run =
+        runKalvo(dir, {"--render", "SALES.DAT", "--png", "chart.svg", "--svg", "v.img"});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText,
+              "kalvo: warning: 'chart.svg' (--png) is written as PNG, though its name says SVG\n");
+    EXPECT_EQ(readShotPng(dir.file("chart.svg")).width, 640);
+    EXPECT_NE(readFile(dir.file("v.img")).find("</svg>"), std::string::npos);
 }
 
 } // namespace

@@ -85,6 +85,14 @@ TEST(CheckScenario, PrintsFindingsAndTheSummaryAsCompilersDo) {
               "'$', suffix 'K' (3 warnings)\n");
     EXPECT_EQ(run.stderrText, "");
 
+    // Standard input, named so: the same findings from a pipe.
+    RunResult piped = runKalvoFed(dir, {"--check", "-"}, SALES_WITH_SLIPS);
+    EXPECT_EQ(piped.status, 0);
+    std::string expected = run.stdoutText;
+    for (size_t at; (at = expected.find("SLIPS.DAT")) != std::string::npos;)
+        expected.replace(at, 9, "standard input");
+    EXPECT_EQ(piped.stdoutText, expected);
+
     writeFile(dir, "SHORT.DAT", SALES_WITH_SLIPS.substr(0, SALES_WITH_SLIPS.find("\n\n")));
     RunResult refused = runKalvo(dir, {"--check", "SHORT.DAT"});
     EXPECT_EQ(refused.status, 55);

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/printstream.h"
@@ -167,6 +168,37 @@ TEST(PrintScenario, RegistrationFormIsAPageOfText) {
     EXPECT_LT(e.bottom, 48 * 36);
     EXPECT_LE(e.right, 54 + 62 * 216 / 10);
     expectPageMatchesGolden(dir.file("kalvo-print-001.png"), "print_registration_form");
+}
+
+// A printer's folder that is missing is made (one level), so the page lands in it; a name that is
+// no folder, or one whose parent is missing, is refused before the program starts.
+TEST(PrintScenario, PrinterFolderIsMadeWhenMissing) {
+    for (const char* kind : {"printer", "paper"}) {
+        SCOPED_TRACE(kind);
+        TempDir dir;
+        writeSetupFile(dir, 0, 0);
+        copyExample(dir, "SALES.DAT");
+        RunResult run = runKalvo(
+            dir, {"--headless", "--lpt1", std::string(kind) + ":pages", "--keys", TO_CHART + "15"});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        EXPECT_EQ(readPage(dir.file("pages/kalvo-print-001.png")).height, 2376);
+        EXPECT_TRUE(fileExists(dir.file("pages/kalvo-lpt1.prn")));
+
+        writeFile(dir, "plain", "not a folder");
+        const std::pair<std::string, std::string> refused[] = {
+            {"plain", "not a directory"},
+            {"gone/pages", "cannot make the directory: No such file or directory"},
+        };
+        for (const auto& [folder, why] : refused) {
+            std::string sink = std::string(kind) + ":" + folder;
+            run = runKalvo(dir, {"--headless", "--lpt1", sink, "--keys", "<Esc>"});
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.stderrText.substr(0, run.stderrText.find('\n')),
+                      "kalvo: option '--lpt1': " + sink + ": " + why);
+        }
+        EXPECT_EQ(readFile(dir.file("plain")), "not a folder");
+        EXPECT_FALSE(fileExists(dir.file("gone")));
+    }
 }
 
 TEST(PrintScenario, FailingSinkIsShownAndTheChartScreenGoesOn) {

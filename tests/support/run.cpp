@@ -59,6 +59,16 @@ std::string TempDir::file(const std::string& name) const {
     return path_ + "/" + name;
 }
 
+namespace {
+
+// Runs the binary with inputFd (closed here) as its standard input, or /dev/null for -1.
+RunResult runChild(const std::string& binary, const TempDir& dir,
+                   const std::vector<std::string>& args,
+                   const std::vector<std::pair<std::string, std::string>>& environment,
+                   int inputFd);
+
+} // namespace
+
 RunResult runKalvo(const TempDir& dir, const std::vector<std::string>& args,
                    const std::vector<std::pair<std::string, std::string>>& environment) {
     return runKalvoBinary(KALVO_BINARY, dir, args, environment);
@@ -67,10 +77,49 @@ RunResult runKalvo(const TempDir& dir, const std::vector<std::string>& args,
 RunResult runKalvoBinary(const std::string& binary, const TempDir& dir,
                          const std::vector<std::string>& args,
                          const std::vector<std::pair<std::string, std::string>>& environment) {
+    return runChild(binary, dir, args, environment, -1);
+}
+
+RunResult runKalvoFed(const TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& input) {
+    int inPipe[2];
+    if (pipe2(inPipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return {};
+    }
+    // All of it goes in before the child starts, so no writer waits on a reader that has gone.
+    fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+    ssize_t put = write(inPipe[1], input.data(), input.size());
+    close(inPipe[1]);
+    if (put != static_cast<ssize_t>(input.size())) {
+        ADD_FAILURE() << "the input of " << input.size() << " bytes does not fit in a pipe";
+        close(inPipe[0]);
+        return {};
+    }
+    return runChild(KALVO_BINARY, dir, args, {}, inPipe[0]);
+}
+
+RunResult runKalvoReading(const TempDir& dir, const std::vector<std::string>& args,
+                          const std::string& inputPath) {
+    int fd = open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ADD_FAILURE() << inputPath << ": " << std::strerror(errno);
+        return {};
+    }
+    return runChild(KALVO_BINARY, dir, args, {}, fd);
+}
+
+namespace {
+
+RunResult runChild(const std::string& binary, const TempDir& dir,
+                   const std::vector<std::string>& args,
+                   const std::vector<std::pair<std::string, std::string>>& environment,
+                   int inputFd) {
     RunResult result;
     int outPipe[2];
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+        if (inputFd >= 0) close(inputFd);
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return result;
     }
@@ -82,14 +131,15 @@ RunResult runKalvoBinary(const std::string& binary, const TempDir& dir,
 
     pid_t pid = fork();
     if (pid < 0) {
+        if (inputFd >= 0) close(inputFd);
         ADD_FAILURE() << "fork: " << std::strerror(errno);
         return result;
     }
     if (pid == 0) {
         // The child: only async-signal-safe work apart from setenv, then exec.
         setpgid(0, 0);
-        int nullInput = open("/dev/null", O_RDONLY);
-        if (nullInput >= 0) dup2(nullInput, 0);
+        int input = inputFd >= 0 ? inputFd : open("/dev/null", O_RDONLY);
+        if (input >= 0) dup2(input, 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         for (const auto& [name, value] : environment) {
@@ -104,6 +154,7 @@ RunResult runKalvoBinary(const std::string& binary, const TempDir& dir,
     }
     close(outPipe[1]);
     close(errPipe[1]);
+    if (inputFd >= 0) close(inputFd);
 
     // Both streams are read while the child runs, so that a full pipe never stalls it. The
     // child's exit is checked as well, in case a command it started still holds the pipes.
@@ -168,6 +219,8 @@ RunResult runKalvoBinary(const std::string& binary, const TempDir& dir,
         ADD_FAILURE() << "could not run " << binary << " in " << dir.path();
     return result;
 }
+
+} // namespace
 
 void writeFile(const TempDir& dir, const std::string& name, const std::string& bytes) {
     std::ofstream out(dir.file(name), std::ios::binary | std::ios::trunc);

@@ -53,6 +53,15 @@ RunResult runKalvoBinary(const std::string& binary, const TempDir& dir,
                          const std::vector<std::string>& args,
                          const std::vector<std::pair<std::string, std::string>>& environment = {});
 
+// The same with standard input a pipe holding input and then its end, as `cat FILE | kalvo`
+// gives it; input fits in the pipe (64 KiB at most), else the test fails.
+RunResult runKalvoFed(const TempDir& dir, const std::vector<std::string>& args,
+                      const std::string& input);
+// The same with standard input opened from inputPath (a device node of the test's own, in its
+// scratch folder).
+RunResult runKalvoReading(const TempDir& dir, const std::vector<std::string>& args,
+                          const std::string& inputPath);
+
 // Writes dir/kalvo.sys: 82 bytes, a 79-byte notice, then videoConfig, printerPort and a spare 0.
 void writeSetupFile(const TempDir& dir, uint8_t videoConfig, uint8_t printerPort);
 // Copies KALVO_SOURCE_DIR/examples/<name> into dir under the same name.

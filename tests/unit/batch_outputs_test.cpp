@@ -168,4 +168,35 @@ TEST(BatchOutputsTest, SeveralDataFilesWriteDistinctFiles) {
     }
 }
 
+// A name that ends in another output's suffix says another format than the one written; one of the
+// output's own suffix (of any case), of no output's or of none says nothing wrong.
+TEST(BatchOutputsTest, ANameOfAnotherFormatsSuffixIsWarnedOf) {
+    resetProgram();
+    struct Case {
+        const char* option;
+        const char* path;
+        const char* warning; // "" for none
+    };
+    const Case cases[] = {
+        {"--png", "chart.svg",
+         "warning: 'chart.svg' (--png) is written as PNG, though its name says SVG"},
+        {"--svg", "out/Chart.PNG",
+         "warning: 'out/Chart.PNG' (--svg) is written as SVG, though its name says PNG"},
+        {"--pdf", "x.png", "warning: 'x.png' (--pdf) is written as PDF, though its name says PNG"},
+        {"--animate", "turn.pdf",
+         "warning: 'turn.pdf' (--animate) is written as PNG, though its name says PDF"},
+        {"--png", "chart.PNG", ""},
+        {"--animate", "turn.png", ""},
+        {"--png", "out.img", ""},
+        {"--svg", "drawing", ""},
+        {"--pdf", "-", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.path);
+        const BatchOutput* output = findBatchOutput(c.option);
+        ASSERT_NE(output, nullptr);
+        EXPECT_EQ(batchSuffixWarning(*output, c.path), c.warning);
+    }
+}
+
 } // namespace

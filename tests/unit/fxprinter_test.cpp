@@ -587,10 +587,18 @@ TEST_F(FxSinkTest, ThePageARunEndsInIsWrittenAtItsEnd) {
     EXPECT_EQ(readFile(dir.file("kalvo-print-002.pdf")).substr(0, 5), "%PDF-");
 }
 
-TEST_F(FxSinkTest, MissingDirectoryIsAnIoErrorNotAnEnd) {
+TEST_F(FxSinkTest, MissingDirectoryIsMadeAndOneThatGoesIsAnIoError) {
     std::string error;
-    EXPECT_EQ(fxMakePrinterSink(dir.file("missing"), 0, error), nullptr);
-    EXPECT_NE(error.find("missing"), std::string::npos);
+    // One missing level is made; a missing parent, or a name that is a file, is refused.
+    EXPECT_NE(fxMakePrinterSink(dir.file("made"), 0, error), nullptr) << error;
+    struct stat made;
+    EXPECT_TRUE(stat(dir.file("made").c_str(), &made) == 0 && S_ISDIR(made.st_mode));
+    EXPECT_EQ(fxMakePrinterSink(dir.file("missing/deeper"), 0, error), nullptr);
+    EXPECT_EQ(error, "printer:" + dir.file("missing/deeper") +
+                         ": cannot make the directory: No such file or directory");
+    writeFile(dir, "plain", "x");
+    EXPECT_EQ(fxMakePaperSink(dir.file("plain"), 0, error), nullptr);
+    EXPECT_EQ(error, "paper:" + dir.file("plain") + ": not a directory");
 
     // The directory goes away after the sink was made: the byte reports an I/O error.
     std::string sub = dir.file("gone");

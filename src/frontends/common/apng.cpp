@@ -69,14 +69,29 @@ bool writeFrames(const std::vector<std::vector<uint8_t>>& frames, int width, int
 
 } // namespace
 
-bool writeAnimatedPng(const std::vector<std::vector<uint8_t>>& frames, int width, int height,
-                      int frameDelayMs, const std::string& path, std::string& error) {
-    const char* wrong = nullptr;
-    if (frames.empty()) wrong = "an animation needs a frame";
+// What is wrong with the frames for one animation, or nullptr.
+static const char* framesWrong(const std::vector<std::vector<uint8_t>>& frames, int width,
+                               int height) {
+    if (frames.empty()) return "an animation needs a frame";
     for (const std::vector<uint8_t>& frame : frames)
         if (frame.size() != static_cast<size_t>(width) * height)
-            wrong = "the frames of an animation differ in size";
-    if (wrong != nullptr) {
+            return "the frames of an animation differ in size";
+    return nullptr;
+}
+
+bool writeAnimatedPngToFile(const std::vector<std::vector<uint8_t>>& frames, int width, int height,
+                            int frameDelayMs, int fd, std::string& error) {
+    if (const char* wrong = framesWrong(frames, width, height)) {
+        error = wrong;
+        return false;
+    }
+    return writeFrames(frames, width, height, frameDelayMs, fd, error);
+}
+
+bool writeAnimatedPng(const std::vector<std::vector<uint8_t>>& frames, int width, int height,
+                      int frameDelayMs, const std::string& path, std::string& error) {
+    // Nothing is made at path for frames that make no animation.
+    if (const char* wrong = framesWrong(frames, width, height)) {
         error = "cannot write " + path + ": " + wrong;
         return false;
     }

@@ -14,3 +14,7 @@
 // is no frame, the frames differ in size, or the file cannot be written.
 bool writeAnimatedPng(const std::vector<std::vector<uint8_t>>& frames, int width, int height,
                       int frameDelayMs, const std::string& path, std::string& error);
+// The same PNG written into an open file (a temporary file, a pipe, standard output). False with
+// the reason alone (no name) for no frame, frames of differing sizes or a failed write.
+bool writeAnimatedPngToFile(const std::vector<std::vector<uint8_t>>& frames, int width, int height,
+                            int frameDelayMs, int fd, std::string& error);

@@ -45,6 +45,13 @@ bool writePagePng(const std::string& path, std::string& error) {
                                frame.palette(), path, error);
 }
 
+bool writePagePngToFile(int fd, std::string& error) {
+    Frame frame;
+    frame.update();
+    return writeColourPngToFile(frame.pixels(), Frame::FRAME_WIDTH, Frame::FRAME_HEIGHT, fd, error,
+                                frame.palette());
+}
+
 std::string pageText(uint8_t page) {
     std::string text;
     text.reserve(PC_TEXT_ROWS * (PC_TEXT_COLUMNS * 3 + 1));

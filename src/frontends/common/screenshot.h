@@ -22,6 +22,8 @@ bool writeColourPng(const uint8_t* pixels, int width, int height, const std::str
 // The frame of the displayed page as it is now, in its mode's palette, written as writeColourPng
 // writes a path.
 bool writePagePng(const std::string& path, std::string& error);
+// The same PNG into an open file; false with the reason alone.
+bool writePagePngToFile(int fd, std::string& error);
 // The text of a page: 25 lines of 80 characters, each ended by a line feed. Text modes give the
 // cells' characters; graphics modes the character last written into each cell (0 as a blank).
 std::string pageText(uint8_t page);
