@@ -342,12 +342,14 @@ TEST(TurningChart, FramesAreThePicturesOfTheirViews) {
     EXPECT_EQ(animation.height, 350);
     EXPECT_EQ(animation.frameCount, angles.size());
     EXPECT_EQ(animation.plays, 0u);
-    ASSERT_GE(animation.chunkOrder.size(), 6u);
+    ASSERT_GE(animation.chunkOrder.size(), 7u);
     EXPECT_EQ(animation.chunkOrder[0], "IHDR");
-    // acTL before the first IDAT, the first frame's fcTL before its IDAT, IEND last.
-    EXPECT_EQ(animation.chunkOrder[2], "acTL");
-    EXPECT_EQ(animation.chunkOrder[3], "fcTL");
-    EXPECT_EQ(animation.chunkOrder[4], "IDAT");
+    // The stills' pixel shape (pHYs), acTL before the first IDAT, the first frame's fcTL before
+    // its IDAT, IEND last.
+    EXPECT_EQ(animation.chunkOrder[2], "pHYs");
+    EXPECT_EQ(animation.chunkOrder[3], "acTL");
+    EXPECT_EQ(animation.chunkOrder[4], "fcTL");
+    EXPECT_EQ(animation.chunkOrder[5], "IDAT");
     EXPECT_EQ(animation.chunkOrder.back(), "IEND");
     ASSERT_EQ(animation.frames.size(), angles.size());
     for (size_t k = 0; k < angles.size(); ++k) {

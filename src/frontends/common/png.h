@@ -26,6 +26,11 @@ struct PngFormat {
     int deflateLevel = 1;
 };
 
+// The level of the pictures a user keeps (a batch chart's pictures, the printed pages): on the
+// example charts and a printed page zlib's level 5 makes files at most 1.2 times the size of its
+// level 9, in a tenth of the time. Shots stay on the fastest level.
+constexpr int KEPT_PNG_DEFLATE_LEVEL = 5;
+
 // The CRC-32 a PNG chunk ends with (ISO 3309, the polynomial 0xEDB88320 bit-reversed) of `size`
 // bytes, continuing from crc, that of the bytes before them (0 for none), so that a chunk's parts
 // can be summed where each lies: zlib's where the build has zlib, else programCrc32.

@@ -45,6 +45,24 @@ bool writePagePng(const std::string& path, std::string& error) {
                                frame.palette(), path, error);
 }
 
+bool writeKeptPagePng(const std::string& path, int width, int height, std::string& error) {
+    Frame frame;
+    frame.update();
+    ScaledColourRows rows(frame.pixels(), Frame::FRAME_WIDTH, Frame::FRAME_HEIGHT, width, height);
+    PngFormat format = colourPngFormat(frame.palette(), width, height);
+    format.deflateLevel = KEPT_PNG_DEFLATE_LEVEL;
+    return writeNamedOutput(
+        path,
+        [&](int fd, std::string& writeError) {
+            if (writePngRows(fd, width, height, format, ScaledColourRows::packRow, &rows,
+                             writeError))
+                return true;
+            writeError = "cannot write " + path + ": " + writeError;
+            return false;
+        },
+        error);
+}
+
 std::string pageText(uint8_t page) {
     std::string text;
     text.reserve(PC_TEXT_ROWS * (PC_TEXT_COLUMNS * 3 + 1));
