@@ -19,16 +19,26 @@ bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd, 
     return writePng(fd, width, height, colourPngFormat(palette), packRow, error);
 }
 
-// Writes the picture at path as a name the user gave: "cannot write PATH: reason" on failure.
-static bool writeNamedColourPng(const uint8_t* pixels, int width, int height,
-                                const uint32_t* palette, const std::string& path,
-                                std::string& error) {
+// Writes a picture at path as a name the user gave, writeTo(fd, error) writing the file:
+// "cannot write PATH: reason" on failure.
+template <typename WriteTo>
+static bool writeNamedPicture(const std::string& path, WriteTo writeTo, std::string& error) {
     return writeNamedOutput(
         path,
         [&](int fd, std::string& writeError) {
-            if (writeColourPngToFile(pixels, width, height, fd, writeError, palette)) return true;
+            if (writeTo(fd, writeError)) return true;
             writeError = "cannot write " + path + ": " + writeError;
             return false;
+        },
+        error);
+}
+static bool writeNamedColourPng(const uint8_t* pixels, int width, int height,
+                                const uint32_t* palette, const std::string& path,
+                                std::string& error) {
+    return writeNamedPicture(
+        path,
+        [&](int fd, std::string& writeError) {
+            return writeColourPngToFile(pixels, width, height, fd, writeError, palette);
         },
         error);
 }
@@ -51,14 +61,11 @@ bool writeKeptPagePng(const std::string& path, int width, int height, std::strin
     ScaledColourRows rows(frame.pixels(), Frame::FRAME_WIDTH, Frame::FRAME_HEIGHT, width, height);
     PngFormat format = colourPngFormat(frame.palette(), width, height);
     format.deflateLevel = KEPT_PNG_DEFLATE_LEVEL;
-    return writeNamedOutput(
+    return writeNamedPicture(
         path,
         [&](int fd, std::string& writeError) {
-            if (writePngRows(fd, width, height, format, ScaledColourRows::packRow, &rows,
-                             writeError))
-                return true;
-            writeError = "cannot write " + path + ": " + writeError;
-            return false;
+            return writePngRows(fd, width, height, format, ScaledColourRows::packRow, &rows,
+                                writeError);
         },
         error);
 }
