@@ -491,7 +491,7 @@ TEST(PictureSizes, KeptPicturesAreNearlyAsSmallAsZlibsSmallest) {
         SCOPED_TRACE(example);
         TempDir dir;
         copyExample(dir, example);
-        bool print = std::string(example) == "GRID14.DAT";
+        bool print = std::string(example) == "GRID14.DAT" || std::string(example) == "SALES.DAT";
         std::vector<std::string> args = {"--render", example, "--png", "chart.png"};
         if (print) args.insert(args.end(), {"--print", "paper"});
         RunResult run = runKalvo(dir, args);

@@ -26,10 +26,12 @@ struct PngFormat {
     int deflateLevel = 1;
 };
 
-// The level of the pictures a user keeps (a batch chart's pictures, the printed pages): on the
-// example charts and a printed page zlib's level 5 makes files at most 1.2 times the size of its
-// level 9, in a tenth of the time. Shots stay on the fastest level.
+// The levels of the pictures a user keeps, the lowest that makes them at most 1.2 times the size
+// of zlib's level 9 (measured on the example charts and their printed pages), in a tenth of its
+// time or less: the batch chart's pictures at level 5; the printed pages, whose long runs of
+// paper level 5 leaves a third larger, at level 7. Shots stay on the fastest level.
 constexpr int KEPT_PNG_DEFLATE_LEVEL = 5;
+constexpr int KEPT_PAGE_DEFLATE_LEVEL = 7;
 
 // The CRC-32 a PNG chunk ends with (ISO 3309, the polynomial 0xEDB88320 bit-reversed) of `size`
 // bytes, continuing from crc, that of the bytes before them (0 for none), so that a chunk's parts

@@ -31,7 +31,7 @@ PngFormat pagePngFormat() {
     format.bitDepth = 1;
     format.physX = format.physY = pngPixelsPerMetre(FX_PAGE_DPI);
     format.physUnit = 1;
-    format.deflateLevel = KEPT_PNG_DEFLATE_LEVEL;
+    format.deflateLevel = KEPT_PAGE_DEFLATE_LEVEL;
     return format;
 }
 
