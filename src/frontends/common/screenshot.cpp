@@ -60,7 +60,11 @@ bool writeKeptPagePng(const std::string& path, int width, int height, std::strin
     frame.update();
     ScaledColourRows rows(frame.pixels(), Frame::FRAME_WIDTH, Frame::FRAME_HEIGHT, width, height);
     PngFormat format = colourPngFormat(frame.palette(), width, height);
-    format.deflateLevel = KEPT_PNG_DEFLATE_LEVEL;
+    bool scaled = width != Frame::FRAME_WIDTH || height != Frame::FRAME_HEIGHT;
+    format.deflateLevel = scaled ? KEPT_SCALED_PNG_DEFLATE_LEVEL : KEPT_PNG_DEFLATE_LEVEL;
+    // Rows repeated twice or more are smaller as "up"; a picture less than twice as tall, whose
+    // repeats are single rows, is smaller without.
+    format.upForRepeatedRows = height >= 2 * Frame::FRAME_HEIGHT;
     return writeNamedPicture(
         path,
         [&](int fd, std::string& writeError) {
