@@ -463,8 +463,8 @@ TEST(PictureSizes, PicturesAreTheScreenScaledWithTheirPixelShape) {
     EXPECT_EQ(tall.argb.back() & 0xFFFFFF, egaPalette[screen.at(639, 349)]);
 }
 
-// The pictures a user keeps, each example's chart and its printed page, are compressed nearly as
-// small as zlib's smallest: at most 1.2 times its level 9 of the same rows.
+// The pictures a user keeps, each example's chart, two printed pages and a chart scaled up, are
+// compressed nearly as small as zlib's smallest: at most 1.2 times its level 9 of the same rows.
 TEST(PictureSizes, KeptPicturesAreNearlyAsSmallAsZlibsSmallest) {
     auto imageData = [](const std::string& bytes) {
         std::string data;
@@ -504,6 +504,34 @@ TEST(PictureSizes, KeptPicturesAreNearlyAsSmallAsZlibsSmallest) {
             EXPECT_LE(static_cast<double>(data.size()), 1.2 * smallest(data)) << file;
         }
     }
+    // A picture four times the screen across and down, against zlib's smallest of its colour
+    // numbers packed plainly (each row after filter byte 0).
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    RunResult run =
+        runKalvo(dir, {"--render", "SALES.DAT", "--size", "2560x1920", "--png", "big.png"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    PngPixels big;
+    std::string error;
+    ASSERT_TRUE(readPngFile(dir.file("big.png"), big, error)) << error;
+    ASSERT_EQ(big.width, 2560);
+    std::string rows;
+    for (int y = 0; y < big.height; y++) {
+        rows += '\0';
+        for (int x = 0; x < big.width; x += 2) {
+            size_t at = static_cast<size_t>(y) * big.width + x;
+            rows += static_cast<char>(colourNumberIn(egaPalette, big.argb[at] & 0xFFFFFF) << 4 |
+                                      colourNumberIn(egaPalette, big.argb[at + 1] & 0xFFFFFF));
+        }
+    }
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    std::string plain(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(plain.data()), &size,
+                        reinterpret_cast<const Bytef*>(rows.data()),
+                        static_cast<uLong>(rows.size()), 9),
+              Z_OK);
+    EXPECT_LE(static_cast<double>(imageData(readFile(dir.file("big.png"))).size()),
+              1.2 * static_cast<double>(size));
 }
 
 } // namespace
