@@ -475,9 +475,8 @@ TEST(PictureSizes, KeptPicturesAreNearlyAsSmallAsZlibsSmallest) {
         }
         return data;
     };
-    auto smallest = [](const std::string& compressed) {
-        std::string rows;
-        EXPECT_TRUE(inflateAll(compressed, rows));
+    // The size of zlib's level 9 of the rows.
+    auto level9 = [](const std::string& rows) {
         uLongf size = compressBound(static_cast<uLong>(rows.size()));
         std::string out(size, '\0');
         EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
@@ -485,6 +484,11 @@ TEST(PictureSizes, KeptPicturesAreNearlyAsSmallAsZlibsSmallest) {
                             static_cast<uLong>(rows.size()), 9),
                   Z_OK);
         return static_cast<double>(size);
+    };
+    auto smallest = [&](const std::string& compressed) {
+        std::string rows;
+        EXPECT_TRUE(inflateAll(compressed, rows));
+        return level9(rows);
     };
     for (const char* example :
          {"SALES.DAT", "BUDGET.DAT", "DECIMAL.DAT", "GRID14.DAT", "SINGLE.DAT", "SURVEY.DAT"}) {
@@ -524,14 +528,8 @@ TEST(PictureSizes, KeptPicturesAreNearlyAsSmallAsZlibsSmallest) {
                                       colourNumberIn(egaPalette, big.argb[at + 1] & 0xFFFFFF));
         }
     }
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    std::string plain(size, '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(plain.data()), &size,
-                        reinterpret_cast<const Bytef*>(rows.data()),
-                        static_cast<uLong>(rows.size()), 9),
-              Z_OK);
     EXPECT_LE(static_cast<double>(imageData(readFile(dir.file("big.png"))).size()),
-              1.2 * static_cast<double>(size));
+              1.2 * level9(rows));
 }
 
 } // namespace
