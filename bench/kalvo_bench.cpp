@@ -208,8 +208,8 @@ class ScratchFile {
     int fd_ = -1;
 };
 
-// The 14x14 chart drawn, its page's colour numbers written as the shot's PNG (what --render and
-// every shot do once the chart is drawn).
+// The 14x14 chart drawn, its page's colour numbers written as the shot's PNG (what every shot does
+// once the chart is drawn; --render's kept picture is compressed smaller, in its whole run).
 void writeChartPicture(benchmark::State& state) {
     benchStartMachine();
     benchReadAndBuild(benchExamplePath(GRID14));

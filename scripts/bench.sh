@@ -28,7 +28,7 @@ if [[ $callgrind -eq 1 ]] && ! command -v valgrind >/dev/null; then
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends valgrind
 fi
 cd "$top"
-cmake --preset release >/dev/null
+cmake --preset release -DKALVO_BENCH=ON >/dev/null
 cmake --build --preset release --target kalvo kalvo_bench kalvo_count -j"$(nproc)" >/dev/null
 bin="$top/build/release"
 

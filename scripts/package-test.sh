@@ -257,7 +257,39 @@ batch() {
         2>/dev/null) || fail "the batch chart $* ended with status $?"
 }
 batch --png first.png
-cmp -s "$chart/first.png" "$chart/chart.png" ||
+# The batch picture is compressed smaller than the shot, so their rows are compared, not their
+# bytes: the header and palette chunks, then the rows inflated and their filters ("none" and
+# "up", the only two the program writes) undone.
+same_pixels() {
+    python3 - "$1" "$2" <<'PY'
+import struct, sys, zlib
+def rows(path):
+    data = open(path, "rb").read()
+    at, head, image = 8, b"", b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IDAT":
+            image += body
+        elif kind != b"IEND":
+            head += kind + body
+        at += 12 + length
+    width, height, depth = struct.unpack(">IIB", head[4:13])
+    size = (width * depth + 7) // 8
+    raw, previous, out = zlib.decompress(image), bytes(size), []
+    for y in range(height):
+        kind, row = raw[y * (size + 1)], raw[y * (size + 1) + 1:(y + 1) * (size + 1)]
+        if kind == 2:
+            row = bytes((a + b) & 0xFF for a, b in zip(row, previous))
+        elif kind != 0:
+            sys.exit(1)
+        out.append(row)
+        previous = row
+    return head, out
+sys.exit(0 if rows(sys.argv[1]) == rows(sys.argv[2]) else 1)
+PY
+}
+same_pixels "$chart/first.png" "$chart/chart.png" ||
     fail "the batch chart's first drawing differs from the chart screen's shot"
 batch --png views.png --view 30,18,0 --view 60,40,5 --print prints
 [[ "$(png_size "$chart/views-2.png")" == 640x350 ]] || fail "no 640x350 views-2.png"

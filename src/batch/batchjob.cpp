@@ -48,6 +48,7 @@ bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
                        std::string& printDirectory, std::string& error) {
     job = BatchJob{};
     printDirectory.clear();
+    bool sizeGiven = false;
     for (size_t i = 0; i < count; i++) {
         std::string name = switches[i].name;
         std::string value = switches[i].value;
@@ -57,6 +58,13 @@ bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
         } else if (name == "--render") {
             if (job.dataFiles.empty()) job.dataFile = value;
             job.dataFiles.push_back(value);
+        } else if (name == "--size") {
+            if (!parseBatchSize(value, job.pictureWidth, job.pictureHeight)) {
+                error = "invalid size '" + value + "' (WxH, each 1 to " +
+                        std::to_string(BATCH_MAX_PICTURE_SIDE) + ")";
+                return false;
+            }
+            sizeGiven = true;
         } else if (name == "--print") {
             printDirectory = value;
             job.print = true;
@@ -81,6 +89,11 @@ bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
         }
         return false;
     }
+    if (sizeGiven && batchOutputPath(job, "--png").empty() &&
+        batchOutputPath(job, "--animate").empty()) {
+        error = "option '--size' needs '--png FILE' or '--animate FILE'";
+        return false;
+    }
     return true;
 }
 
@@ -102,6 +115,9 @@ const char* batchUsage() {
                 "  --view H,V,P        instead, the chart turned to horizontal angle H, vertical\n"
                 "                      angle V (0 to 90) and perspective number P (0 to 9); each\n"
                 "                      further --view writes OUT-2.png, OUT-3.png ...\n"
+                "  --size WxH          the PNG pictures (--png, --animate) W pixels across and\n"
+                "                      H down (1 to 8192 each), scaled from 640x350 by the\n"
+                "                      nearest pixel: 640x480 shows the monitor's 4:3\n"
                 "  --print DIR         prints each picture's chart too, on the virtual printer,\n"
                 "                      into DIR (made if missing): kalvo-print-NNN.png and .pdf\n"
                 "                      pages, and the raw stream appended to kalvo-lpt1.prn\n";
@@ -168,15 +184,35 @@ static void batchClose() {
 const PcFrontend batchFrontend = {
     .name = "batch", .open = batchOpen, .waitInput = batchWaitInput, .close = batchClose};
 
-static bool parseViewNumber(const std::string& text, int16_t maximum, int16_t& number) {
-    if (text.empty() || text.size() > 3) return false;
+// A number of 1 to maxDigits decimal digits, at least minimum and at most maximum.
+static bool parseBoundedNumber(const std::string& text, size_t maxDigits, int minimum, int maximum,
+                               int& number) {
+    if (text.empty() || text.size() > maxDigits) return false;
     int value = 0;
     for (char ch : text) {
         if (ch < '0' || ch > '9') return false;
         value = value * 10 + (ch - '0');
     }
-    if (value > maximum) return false;
+    if (value < minimum || value > maximum) return false;
+    number = value;
+    return true;
+}
+static bool parseViewNumber(const std::string& text, int16_t maximum, int16_t& number) {
+    int value = 0;
+    if (!parseBoundedNumber(text, 3, 0, maximum, value)) return false;
     number = static_cast<int16_t>(value);
+    return true;
+}
+
+bool parseBatchSize(const std::string& text, int& width, int& height) {
+    size_t cross = text.find_first_of("xX");
+    if (cross == std::string::npos) return false;
+    int across = 0, down = 0;
+    if (!parseBoundedNumber(text.substr(0, cross), 5, 1, BATCH_MAX_PICTURE_SIDE, across) ||
+        !parseBoundedNumber(text.substr(cross + 1), 5, 1, BATCH_MAX_PICTURE_SIDE, down))
+        return false;
+    width = across;
+    height = down;
     return true;
 }
 

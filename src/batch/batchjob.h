@@ -10,6 +10,7 @@
 
 #include "batch/outputs.h"
 #include "pc/machine.h"
+#include "pc/video.h"
 
 // A batch run that keeps asking for keys (only a failure screen asks for one) is stopped after
 // this many, with PC_EXIT_SCRIPT_DONE.
@@ -39,6 +40,10 @@ struct BatchJob {
     std::vector<std::string> outputs = std::vector<std::string>(BATCH_OUTPUT_COUNT);
     // Empty: one picture of the first drawing. Else one picture per view, in order.
     std::vector<BatchView> views;
+    // The size of the PNG pictures (--png, --animate), scaled from the screen's 640x350 by the
+    // nearest pixel; --size WxH.
+    int pictureWidth = PC_PIXEL_WIDTH;
+    int pictureHeight = PC_PIXEL_HEIGHT;
     // Prints every picture's drawing on LPT1 (the sink attached there) after writing it.
     bool print = false;
 };
@@ -68,14 +73,19 @@ BatchJob batchChartJob(const BatchJob& job, size_t index);
 void batchCountKeysAnew();
 
 // Reads the batch front-end's own switches into job: --render DATAFILE (each one more data file),
-// each output's switch of BATCH_OUTPUTS with its file, --view H,V,P (each one more view, in order)
-// and --print DIR (into printDirectory; empty without it). False with the one-line reason for a bad
-// view or a job without an output.
+// each output's switch of BATCH_OUTPUTS with its file, --view H,V,P (each one more view, in order),
+// --size WxH and --print DIR (into printDirectory; empty without it). False with the one-line
+// reason for a bad view or size, a size without a PNG output, or a job without an output.
 bool batchReadSwitches(const PcSwitch* switches, size_t count, BatchJob& job,
                        std::string& printDirectory, std::string& error);
 // The job the batch front-end opened with.
 const BatchJob& batchJob();
 
+// The largest picture --size gives, across and down.
+constexpr int BATCH_MAX_PICTURE_SIDE = 8192;
+// Parses "WxH" (each 1 to BATCH_MAX_PICTURE_SIDE, digits only, x or X between). Returns false for
+// anything else.
+bool parseBatchSize(const std::string& text, int& width, int& height);
 // Parses "H,V,P" (each 1-3 digits, H and V at most 90, P at most 9). Returns false for anything
 // else.
 bool parseBatchView(const std::string& text, BatchView& view);

@@ -49,6 +49,15 @@ std::string quoted(const char* text) {
     return out;
 }
 
+// A text quoted, in single quotes: the quotes appended around it, so that no string is made only
+// to be inserted at the front of another.
+static std::string inQuotes(const char* text) {
+    std::string out(1, '\'');
+    out += quoted(text);
+    out += '\'';
+    return out;
+}
+
 // A number as the scale and the values hold it: the whole number, or the shortest text that
 // reads back as it.
 std::string numberText(float value) {
@@ -100,8 +109,8 @@ void checkLettering(const char* text, DataFilePlace place, std::vector<Finding>&
     size_t length = std::strlen(text);
     if (length >= 2 && (text[0] == '"' || text[0] == '\'') && text[length - 1] == text[0]) {
         findings.push_back({place, false,
-                            "'" + quoted(text) +
-                                "' is in quotes: the chart draws them (a data file's fields need "
+                            inQuotes(text) +
+                                " is in quotes: the chart draws them (a data file's fields need "
                                 "none)"});
     }
     for (const char* c = text; *c != '\0'; ++c) {
@@ -110,7 +119,7 @@ void checkLettering(const char* text, DataFilePlace place, std::vector<Finding>&
         bool letter = named[0] == '\'';
         findings.push_back({{place.line, place.column + static_cast<int32_t>(c - text)},
                             false,
-                            "'" + quoted(text) + "' holds " + named +
+                            inQuotes(text) + " holds " + named +
                                 (letter ? ", which the lettering cannot draw" : "") +
                                 ": the chart leaves it out"});
         return;
@@ -252,7 +261,7 @@ void checkLengthInLetters(const uint8_t* bytes, size_t size, const DataFileRefus
     }
     if (!beyondAscii || letters > capacity) return;
     findings.push_back({refusal.place, false,
-                        "'" + quoted(text.c_str()) + "' is " + std::to_string(letters) +
+                        inQuotes(text.c_str()) + " is " + std::to_string(letters) +
                             " letters long but " + std::to_string(text.size()) +
                             " bytes: a letter beyond ASCII takes two bytes or more in UTF-8, and "
                             "the field holds " +

@@ -20,9 +20,9 @@
 #include "shell/chartscreen.h"
 #include "view/render.h"
 
-// The picture a shot takes: the displayed page as the monitor shows it.
-static bool writeScreenPicture(const BatchJob&, int fd, std::string& error) {
-    return writePagePngToFile(fd, error);
+// The picture a shot takes: the displayed page as the monitor shows it, at the job's size.
+static bool writeScreenPicture(const BatchJob& job, int fd, std::string& error) {
+    return writeKeptPagePngToFile(fd, job.pictureWidth, job.pictureHeight, error);
 }
 
 // The vector pictures: the drawing on display, its lines and faces as the screen's walk placed
@@ -77,14 +77,15 @@ static bool writeTurningChart(const BatchJob& job, int fd, std::string& error) {
         frames.emplace_back(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
         pcRenderPage(pcDisplayedPage(), frames.back().data());
     }
-    return writeAnimatedPngToFile(frames, PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, TURN_FRAME_DELAY_MS, fd,
-                                  error);
+    return writeAnimatedPngToFile(frames, PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, job.pictureWidth,
+                                  job.pictureHeight, TURN_FRAME_DELAY_MS, fd, error);
 }
 
 // In the order of --help; the views' files are written in this order too.
 const BatchOutput BATCH_OUTPUTS[] = {
     {"--png", "OUT.png", ".png", true,
-     "  --png OUT.png       the picture: the chart screen, 640x350 in EGA colours\n",
+     "  --png OUT.png       the picture: the chart screen, 640x350 (or --size) in EGA\n"
+     "                      colours\n",
      writeScreenPicture},
     {"--svg", "OUT.svg", ".svg", true,
      "  --svg OUT.svg       the same drawing as vector lines and faces, 640x480 units,\n"

@@ -199,7 +199,10 @@ static void formatQuoting(char* message, size_t size, const char* code, const ch
                           const char* what, bool goesOn) {
     char quoted[QUOTE_SIZE];
     quoteText(quoted, text, goesOn);
-    std::snprintf(message, size, "%s ('%s') -- %s", code, quoted, what);
+    int length = std::snprintf(message, size, "%s ('%s') -- %s", code, quoted, what);
+    // A message longer than its buffer ends in "..." rather than stopping mid-word unmarked.
+    if (length >= 0 && static_cast<size_t>(length) >= size && size > 4)
+        std::memcpy(message + size - 4, "...", 4);
 }
 
 static bool refuseQuoting(DataFileCode code, const char* text, const char* what,

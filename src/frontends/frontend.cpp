@@ -143,6 +143,7 @@ static bool setPrinter(SwitchParse& parse, const std::string& value, std::string
 static const SwitchRule RENDER_SWITCH = {"--render", "DATAFILE", "batch", false, nullptr};
 static const SwitchRule SWITCHES[] = {
     {"--view", "H,V,P", "batch", false, nullptr},
+    {"--size", "WxH", "batch", false, nullptr},
     {"--print", "DIR", "batch", false, nullptr},
     {"--check", "DATAFILE", nullptr, true, setCheckFile},
     {"--import", "TABLE", nullptr, true, setImportFile},
@@ -439,7 +440,7 @@ const FrontendEntry* openFrontend(const FrontendEntry* entry,
 static const char USAGE_HEAD[] =
     "Usage: kalvo [FRONT-END] [OPTION]...\n"
     "  or:  kalvo --render DATAFILE... [--png OUT.png] [--svg OUT.svg] [--pdf OUT.pdf]\n"
-    "               [--animate TURN.png] [--view H,V,P]... [--print DIR]\n"
+    "               [--animate TURN.png] [--view H,V,P]... [--size WxH] [--print DIR]\n"
     "  or:  kalvo --check DATAFILE\n"
     "  or:  kalvo --import TABLE [--title TEXT] [--dat OUT.DAT]\n"
     "Draws a three-dimensional bar chart of a data file; the program asks for the file.\n"

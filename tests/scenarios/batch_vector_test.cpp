@@ -15,6 +15,7 @@
 
 #include "frontends/common/screenshot.h"
 #include "support/picture.h"
+#include "support/png_reader.h"
 #include "support/run.h"
 
 namespace {
@@ -201,6 +202,8 @@ TEST(VectorPictures, OutputSwitchesAreCheckedBeforeAnythingIsDrawn) {
         {"--render", "SALES.DAT", "--pdf", ""},
         {"--render", "SALES.DAT", "--animate", "x.png", "--animate", "y.png"},
         {"--render", "SALES.DAT", "--svg"},
+        {"--render", "SALES.DAT", "--png", "x.png", "--size", "8193x1"},
+        {"--render", "SALES.DAT", "--svg", "x.svg", "--size", "640x480"},
     };
     for (const auto& args : cases) {
         TempDir dir;
@@ -230,6 +233,8 @@ struct Animation {
     int width = 0, height = 0;
     uint32_t frameCount = 0, plays = 1;
     std::vector<std::string> chunkOrder;
+    // The pHYs chunk's data (empty without one).
+    std::string phys;
     std::vector<uint16_t> delayNumerators, delayDenominators;
     std::vector<Picture> frames;
 };
@@ -292,6 +297,8 @@ Animation readAnimation(const std::string& bytes) {
             for (int c = 0; c < 16 && data.size() == 48u; ++c)
                 EXPECT_EQ(bigEndian(std::string(1, '\0') + data.substr(c * 3, 3), 0), egaPalette[c])
                     << c;
+        } else if (type == "pHYs") {
+            animation.phys = data;
         } else if (type == "acTL") {
             animation.frameCount = bigEndian(data, 0);
             animation.plays = bigEndian(data, 4);
@@ -342,12 +349,14 @@ TEST(TurningChart, FramesAreThePicturesOfTheirViews) {
     EXPECT_EQ(animation.height, 350);
     EXPECT_EQ(animation.frameCount, angles.size());
     EXPECT_EQ(animation.plays, 0u);
-    ASSERT_GE(animation.chunkOrder.size(), 6u);
+    ASSERT_GE(animation.chunkOrder.size(), 7u);
     EXPECT_EQ(animation.chunkOrder[0], "IHDR");
-    // acTL before the first IDAT, the first frame's fcTL before its IDAT, IEND last.
-    EXPECT_EQ(animation.chunkOrder[2], "acTL");
-    EXPECT_EQ(animation.chunkOrder[3], "fcTL");
-    EXPECT_EQ(animation.chunkOrder[4], "IDAT");
+    // The stills' pixel shape (pHYs), acTL before the first IDAT, the first frame's fcTL before
+    // its IDAT, IEND last.
+    EXPECT_EQ(animation.chunkOrder[2], "pHYs");
+    EXPECT_EQ(animation.chunkOrder[3], "acTL");
+    EXPECT_EQ(animation.chunkOrder[4], "fcTL");
+    EXPECT_EQ(animation.chunkOrder[5], "IDAT");
     EXPECT_EQ(animation.chunkOrder.back(), "IEND");
     ASSERT_EQ(animation.frames.size(), angles.size());
     for (size_t k = 0; k < angles.size(); ++k) {
@@ -376,6 +385,151 @@ TEST(TurningChart, DefaultViewIsTheStartsVerticalAngle) {
     ASSERT_EQ(animation.frames.size(), 18u);
     EXPECT_TRUE(animation.frames[5].pixels == readShotPng(dir.file("v.png")).pixels);
     EXPECT_TRUE(animation.frames[13].pixels == animation.frames[5].pixels); // 50 on the way back
+}
+
+// The pHYs chunk of a PNG file: pixels per unit across and down, and the unit.
+struct PixelShape {
+    uint32_t across = 0, down = 0;
+    int unit = -1;
+    bool operator==(const PixelShape&) const = default;
+};
+PixelShape pixelShape(const std::string& phys) {
+    if (phys.size() != 9) return {};
+    return {bigEndian(phys, 0), bigEndian(phys, 4), static_cast<unsigned char>(phys[8])};
+}
+PixelShape pngPixelShape(const std::string& bytes) {
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        uint32_t length = bigEndian(bytes, at);
+        if (bytes.substr(at + 4, 4) == "pHYs") return pixelShape(bytes.substr(at + 8, length));
+        at += 12 + length;
+    }
+    return {};
+}
+
+// --size scales the still and every frame of the turning chart by the nearest pixel: at twice
+// the screen each 2x2 block is one screen pixel, the pixel shape stays the screen's 48:35; at
+// 640x480 the picture fills the monitor's 4:3 with square pixels, which pHYs says, the animation
+// too.
+TEST(PictureSizes, PicturesAreTheScreenScaledWithTheirPixelShape) {
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    RunResult plain = runKalvo(
+        dir, {"--render", "SALES.DAT", "--png", "plain.png", "--animate", "plain-turn.png"});
+    ASSERT_EQ(plain.status, 0) << plain.stderrText;
+    RunResult twice = runKalvo(dir, {"--render", "SALES.DAT", "--size", "1280x700", "--png",
+                                     "twice.png", "--animate", "twice-turn.png"});
+    ASSERT_EQ(twice.status, 0) << twice.stderrText;
+    RunResult square = runKalvo(dir, {"--render", "SALES.DAT", "--size", "640x480", "--png",
+                                      "square.png", "--animate", "square-turn.png"});
+    ASSERT_EQ(square.status, 0) << square.stderrText;
+
+    Picture screen = readShotPng(dir.file("plain.png"));
+    ASSERT_EQ(screen.width, 640);
+    PngPixels big;
+    std::string error;
+    ASSERT_TRUE(readPngFile(dir.file("twice.png"), big, error)) << error;
+    ASSERT_EQ(big.width, 1280);
+    ASSERT_EQ(big.height, 700);
+    Animation turn = readAnimation(readFile(dir.file("twice-turn.png")));
+    Animation plainTurn = readAnimation(readFile(dir.file("plain-turn.png")));
+    ASSERT_EQ(turn.width, 1280);
+    ASSERT_EQ(turn.frames.size(), plainTurn.frames.size());
+    int wrong = 0, wrongFrames = 0;
+    for (int y = 0; y < 700; y++)
+        for (int x = 0; x < 1280; x++) {
+            uint8_t number = screen.at(x / 2, y / 2);
+            wrong += (big.argb[static_cast<size_t>(y) * 1280 + x] & 0xFFFFFF) != egaPalette[number];
+            for (size_t f = 0; f < turn.frames.size(); f += 6)
+                wrongFrames += turn.frames[f].at(x, y) != plainTurn.frames[f].at(x / 2, y / 2);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongFrames, 0);
+
+    const PixelShape screenShape{48, 35, 0}, squareShape{1, 1, 0};
+    EXPECT_EQ(pngPixelShape(readFile(dir.file("plain.png"))), screenShape);
+    EXPECT_EQ(pixelShape(plainTurn.phys), screenShape);
+    EXPECT_EQ(pngPixelShape(readFile(dir.file("twice.png"))), screenShape);
+    EXPECT_EQ(pixelShape(turn.phys), screenShape);
+    EXPECT_EQ(pngPixelShape(readFile(dir.file("square.png"))), squareShape);
+    Animation squareTurn = readAnimation(readFile(dir.file("square-turn.png")));
+    EXPECT_EQ(squareTurn.width, 640);
+    EXPECT_EQ(squareTurn.height, 480);
+    EXPECT_EQ(pixelShape(squareTurn.phys), squareShape);
+    // The 4:3 picture starts and ends with the screen's corner pixels.
+    PngPixels tall;
+    ASSERT_TRUE(readPngFile(dir.file("square.png"), tall, error)) << error;
+    ASSERT_EQ(tall.height, 480);
+    EXPECT_EQ(tall.argb[0] & 0xFFFFFF, egaPalette[screen.at(0, 0)]);
+    EXPECT_EQ(tall.argb.back() & 0xFFFFFF, egaPalette[screen.at(639, 349)]);
+}
+
+// The pictures a user keeps, each example's chart, two printed pages and a chart scaled up, are
+// compressed nearly as small as zlib's smallest: at most 1.2 times its level 9 of the same rows.
+TEST(PictureSizes, KeptPicturesAreNearlyAsSmallAsZlibsSmallest) {
+    auto imageData = [](const std::string& bytes) {
+        std::string data;
+        for (size_t at = 8; at + 12 <= bytes.size();) {
+            uint32_t length = bigEndian(bytes, at);
+            if (bytes.substr(at + 4, 4) == "IDAT") data += bytes.substr(at + 8, length);
+            at += 12 + length;
+        }
+        return data;
+    };
+    // The size of zlib's level 9 of the rows.
+    auto level9 = [](const std::string& rows) {
+        uLongf size = compressBound(static_cast<uLong>(rows.size()));
+        std::string out(size, '\0');
+        EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                            reinterpret_cast<const Bytef*>(rows.data()),
+                            static_cast<uLong>(rows.size()), 9),
+                  Z_OK);
+        return static_cast<double>(size);
+    };
+    auto smallest = [&](const std::string& compressed) {
+        std::string rows;
+        EXPECT_TRUE(inflateAll(compressed, rows));
+        return level9(rows);
+    };
+    for (const char* example :
+         {"SALES.DAT", "BUDGET.DAT", "DECIMAL.DAT", "GRID14.DAT", "SINGLE.DAT", "SURVEY.DAT"}) {
+        SCOPED_TRACE(example);
+        TempDir dir;
+        copyExample(dir, example);
+        bool print = std::string(example) == "GRID14.DAT" || std::string(example) == "SALES.DAT";
+        std::vector<std::string> args = {"--render", example, "--png", "chart.png"};
+        if (print) args.insert(args.end(), {"--print", "paper"});
+        RunResult run = runKalvo(dir, args);
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        std::vector<std::string> files = {dir.file("chart.png")};
+        if (print) files.push_back(dir.file("paper/kalvo-print-001.png"));
+        for (const std::string& file : files) {
+            std::string data = imageData(readFile(file));
+            ASSERT_FALSE(data.empty()) << file;
+            EXPECT_LE(static_cast<double>(data.size()), 1.2 * smallest(data)) << file;
+        }
+    }
+    // A picture four times the screen across and down, against zlib's smallest of its colour
+    // numbers packed plainly (each row after filter byte 0).
+    TempDir dir;
+    copyExample(dir, "SALES.DAT");
+    RunResult run =
+        runKalvo(dir, {"--render", "SALES.DAT", "--size", "2560x1920", "--png", "big.png"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    PngPixels big;
+    std::string error;
+    ASSERT_TRUE(readPngFile(dir.file("big.png"), big, error)) << error;
+    ASSERT_EQ(big.width, 2560);
+    std::string rows;
+    for (int y = 0; y < big.height; y++) {
+        rows += '\0';
+        for (int x = 0; x < big.width; x += 2) {
+            size_t at = static_cast<size_t>(y) * big.width + x;
+            rows += static_cast<char>(colourNumberIn(egaPalette, big.argb[at] & 0xFFFFFF) << 4 |
+                                      colourNumberIn(egaPalette, big.argb[at + 1] & 0xFFFFFF));
+        }
+    }
+    EXPECT_LE(static_cast<double>(imageData(readFile(dir.file("big.png"))).size()),
+              1.2 * level9(rows));
 }
 
 } // namespace

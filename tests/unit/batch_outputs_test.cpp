@@ -199,4 +199,52 @@ TEST(BatchOutputsTest, ANameOfAnotherFormatsSuffixIsWarnedOf) {
     }
 }
 
+// --size takes W and H of 1 to 8192 with an x between, sets the job's picture size, and is refused
+// in one line for anything else, given twice, or without a PNG output to scale.
+TEST(BatchOutputsTest, SizeIsReadWithinItsBoundsAndNeedsAPngOutput) {
+    struct Accepted {
+        const char* text;
+        int width, height;
+    } accepted[] = {{"640x480", 640, 480},
+                    {"1x1", 1, 1},
+                    {"8192x8192", 8192, 8192},
+                    {"2560X1920", 2560, 1920},
+                    {"00640x0480", 640, 480}};
+    for (const Accepted& c : accepted) {
+        SCOPED_TRACE(c.text);
+        BatchJob job;
+        std::string error;
+        ASSERT_TRUE(readJob({"--render", "A.DAT", "--png", "a.png", "--size", c.text}, job, error))
+            << error;
+        EXPECT_EQ(job.pictureWidth, c.width);
+        EXPECT_EQ(job.pictureHeight, c.height);
+    }
+    BatchJob plain;
+    std::string error;
+    ASSERT_TRUE(readJob({"--render", "A.DAT", "--png", "a.png"}, plain, error)) << error;
+    EXPECT_EQ(plain.pictureWidth, 640);
+    EXPECT_EQ(plain.pictureHeight, 350);
+
+    for (const char* text : {"0x480", "640x0", "8193x10", "10x8193", "640", "640x", "x480",
+                             "640x480x2", "-640x480", "640 x480", "6.4x4", "999999x1", ""}) {
+        SCOPED_TRACE(text);
+        BatchJob job;
+        std::string refusal;
+        EXPECT_FALSE(
+            readJob({"--render", "A.DAT", "--png", "a.png", "--size", text}, job, refusal));
+        EXPECT_EQ(refusal.find('\n'), std::string::npos);
+        EXPECT_NE(refusal.find("size"), std::string::npos) << refusal;
+    }
+    BatchJob job;
+    EXPECT_FALSE(readJob({"--render", "A.DAT", "--svg", "a.svg", "--size", "640x480"}, job, error));
+    EXPECT_EQ(error, "option '--size' needs '--png FILE' or '--animate FILE'");
+    EXPECT_TRUE(
+        readJob({"--render", "A.DAT", "--animate", "t.png", "--size", "640x480"}, job, error))
+        << error;
+    EXPECT_FALSE(
+        readJob({"--render", "A.DAT", "--png", "a.png", "--size", "640x480", "--size", "640x480"},
+                job, error));
+    EXPECT_EQ(error, "option '--size' given twice");
+}
+
 } // namespace

@@ -663,7 +663,7 @@ void printPageUnderFileSizeLimit(const std::string& directory, rlim_t limitBytes
 // A page that cannot be written whole leaves nothing under a page's name and no temporary file,
 // and the end messages say which page was lost and why.
 TEST_F(FxSinkTest, APageThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
-    EXPECT_EXIT(printPageUnderFileSizeLimit(dir.path(), 4096), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(printPageUnderFileSizeLimit(dir.path(), 512), ::testing::ExitedWithCode(0),
                 "kalvo: LPT1 page 1 was not written into " + dir.path() +
                     ": the page's PNG: File too large\n");
     std::vector<std::string> names;

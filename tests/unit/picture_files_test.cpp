@@ -269,7 +269,7 @@ TEST(AnimatedPngTest, FramesOfManyChunksKeepOneSequenceAndTheirPixels) {
             pixel = static_cast<uint8_t>((seed >> 16) % 16);
         }
     std::string path = dir.file("turn.png"), error;
-    ASSERT_TRUE(writeAnimatedPng(frames, 640, 350, 100, path, error)) << error;
+    ASSERT_TRUE(writeAnimatedPng(frames, 640, 350, 640, 350, 100, path, error)) << error;
 
     std::vector<Chunk> chunks = pngChunks(readFile(path));
     std::vector<std::string> streams;
@@ -292,10 +292,10 @@ TEST(AnimatedPngTest, FramesOfManyChunksKeepOneSequenceAndTheirPixels) {
             streams.back() += chunk.data.substr(numbered ? 4 : 0);
         }
     }
-    // Runs of one type as one: IHDR PLTE acTL, then each frame's control and its data.
-    EXPECT_EQ(types, "IHDR PLTE acTL fcTL IDAT fcTL fdAT fcTL fdAT IEND");
+    // Runs of one type as one: IHDR PLTE pHYs acTL, then each frame's control and its data.
+    EXPECT_EQ(types, "IHDR PLTE pHYs acTL fcTL IDAT fcTL fdAT fcTL fdAT IEND");
     EXPECT_GE(dataChunks, 6u);
-    EXPECT_EQ(bigEndian(chunks[2].data, 0), 3u); // frames
+    EXPECT_EQ(bigEndian(chunks[3].data, 0), 3u); // frames
     ASSERT_EQ(streams.size(), frames.size());
     for (size_t index = 0; index < frames.size(); ++index) {
         std::string rows;
@@ -321,7 +321,8 @@ TEST(AnimatedPngTest, NoFrameOrFramesOfOtherSizesAreRefused) {
     };
     for (const auto& frames : refused) {
         std::string error;
-        EXPECT_FALSE(writeAnimatedPng(frames, 640, 350, 100, dir.file("turn.png"), error));
+        EXPECT_FALSE(
+            writeAnimatedPng(frames, 640, 350, 640, 350, 100, dir.file("turn.png"), error));
         EXPECT_EQ(error.rfind("cannot write " + dir.file("turn.png") + ": ", 0), 0u) << error;
         EXPECT_FALSE(fileExists(dir.file("turn.png")));
     }

@@ -23,19 +23,13 @@ void putShort(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value));
 }
 
-struct Frame {
-    const uint8_t* pixels;
-    int width;
-};
-
+// The frames of width x height colour numbers, scaled to outWidth x outHeight.
 bool writeFrames(const std::vector<std::vector<uint8_t>>& frames, int width, int height,
-                 int frameDelayMs, int fd, std::string& error) {
-    PngFormat format;
-    format.bitDepth = 4;
-    format.palette.assign(egaPalette, egaPalette + 16);
+                 int outWidth, int outHeight, int frameDelayMs, int fd, std::string& error) {
+    PngFormat format = colourPngFormat(egaPalette, outWidth, outHeight);
     format.deflateLevel = FRAME_DEFLATE_LEVEL;
     PngChunks out(fd);
-    out.start(width, height, format);
+    out.start(outWidth, outHeight, format);
     std::vector<uint8_t> control;
     putBigEndian(control, static_cast<uint32_t>(frames.size()));
     putBigEndian(control, 0); // plays: for ever
@@ -46,8 +40,8 @@ bool writeFrames(const std::vector<std::vector<uint8_t>>& frames, int width, int
     for (size_t index = 0; index < frames.size(); ++index) {
         std::vector<uint8_t> frameControl;
         putBigEndian(frameControl, sequence++);
-        putBigEndian(frameControl, static_cast<uint32_t>(width));
-        putBigEndian(frameControl, static_cast<uint32_t>(height));
+        putBigEndian(frameControl, static_cast<uint32_t>(outWidth));
+        putBigEndian(frameControl, static_cast<uint32_t>(outHeight));
         putBigEndian(frameControl, 0); // x offset
         putBigEndian(frameControl, 0); // y offset
         putShort(frameControl, static_cast<uint16_t>(frameDelayMs));
@@ -55,13 +49,9 @@ bool writeFrames(const std::vector<std::vector<uint8_t>>& frames, int width, int
         frameControl.push_back(0);    // dispose: none (the next frame covers it all)
         frameControl.push_back(0);    // blend: source
         out.chunk("fcTL", frameControl);
-        Frame frame{frames[index].data(), width};
-        auto packRow = [](const void* context, int y, uint8_t* row) {
-            const Frame& f = *static_cast<const Frame*>(context);
-            packColourRow(f.pixels, f.width, y, row);
-        };
-        if (!out.imageData(width, height, format, packRow, &frame, index == 0 ? nullptr : &sequence,
-                           error))
+        ScaledColourRows rows(frames[index].data(), width, height, outWidth, outHeight);
+        if (!out.imageData(outWidth, outHeight, format, ScaledColourRows::packRow, &rows,
+                           index == 0 ? nullptr : &sequence, error))
             return false;
     }
     return out.end(error);
@@ -80,16 +70,18 @@ static const char* framesWrong(const std::vector<std::vector<uint8_t>>& frames, 
 }
 
 bool writeAnimatedPngToFile(const std::vector<std::vector<uint8_t>>& frames, int width, int height,
-                            int frameDelayMs, int fd, std::string& error) {
+                            int outWidth, int outHeight, int frameDelayMs, int fd,
+                            std::string& error) {
     if (const char* wrong = framesWrong(frames, width, height)) {
         error = wrong;
         return false;
     }
-    return writeFrames(frames, width, height, frameDelayMs, fd, error);
+    return writeFrames(frames, width, height, outWidth, outHeight, frameDelayMs, fd, error);
 }
 
 bool writeAnimatedPng(const std::vector<std::vector<uint8_t>>& frames, int width, int height,
-                      int frameDelayMs, const std::string& path, std::string& error) {
+                      int outWidth, int outHeight, int frameDelayMs, const std::string& path,
+                      std::string& error) {
     // Nothing is made at path for frames that make no animation.
     if (const char* wrong = framesWrong(frames, width, height)) {
         error = "cannot write " + path + ": " + wrong;
@@ -98,7 +90,9 @@ bool writeAnimatedPng(const std::vector<std::vector<uint8_t>>& frames, int width
     return writeNamedOutput(
         path,
         [&](int fd, std::string& writeError) {
-            if (writeFrames(frames, width, height, frameDelayMs, fd, writeError)) return true;
+            if (writeFrames(frames, width, height, outWidth, outHeight, frameDelayMs, fd,
+                            writeError))
+                return true;
             writeError = "cannot write " + path + ": " + writeError;
             return false;
         },

@@ -3,6 +3,7 @@
 #include "frontends/common/frame.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "pc/video.h"
 
@@ -65,17 +66,37 @@ void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* __restrict 
     if (width % 2 != 0) out[pairs] = static_cast<uint8_t>((in[width - 1] & 0x0F) << 4);
 }
 
-// A pixel of the 640x350 screen on the monitor's 4:3 picture is 35/48 as wide as it is tall
-// (4/3 * 350 / 640): as pixels per unit, 48 across and 35 down.
-static constexpr uint32_t SCREEN_PIXELS_ACROSS = 48;
-static constexpr uint32_t SCREEN_PIXELS_DOWN = 35;
-
-PngFormat colourPngFormat(const uint32_t* palette) {
+// A picture that fills the monitor's 4:3 has pixels 4/W wide and 3/H tall: as pixels per unit,
+// 3W across and 4H down, reduced (the 640x350 screen's 48 and 35, a 640x480 picture's 1 and 1).
+PngFormat colourPngFormat(const uint32_t* palette, int width, int height) {
     PngFormat format;
     format.bitDepth = 4;
     format.palette.assign(palette, palette + 16);
-    format.physX = SCREEN_PIXELS_ACROSS;
-    format.physY = SCREEN_PIXELS_DOWN;
+    uint32_t across = 3 * static_cast<uint32_t>(width), down = 4 * static_cast<uint32_t>(height);
+    uint32_t common = std::gcd(across, down);
+    format.physX = across / common;
+    format.physY = down / common;
     format.physUnit = 0;
     return format;
+}
+
+ScaledColourRows::ScaledColourRows(const uint8_t* pixels, int width, int height, int outWidth,
+                                   int outHeight)
+    : pixels_(pixels), width_(width), height_(height), outHeight_(outHeight),
+      columns_(static_cast<size_t>(outWidth)) {
+    for (int x = 0; x < outWidth; x++)
+        columns_[x] = static_cast<int>((2 * int64_t{x} + 1) * width / (2 * int64_t{outWidth}));
+}
+
+void ScaledColourRows::packRow(const void* context, int y, uint8_t* out) {
+    const ScaledColourRows& rows = *static_cast<const ScaledColourRows*>(context);
+    int sourceY =
+        static_cast<int>((2 * int64_t{y} + 1) * rows.height_ / (2 * int64_t{rows.outHeight_}));
+    const uint8_t* in = rows.pixels_ + static_cast<size_t>(sourceY) * rows.width_;
+    size_t outWidth = rows.columns_.size();
+    for (size_t x = 0; x + 1 < outWidth; x += 2)
+        out[x / 2] = static_cast<uint8_t>((in[rows.columns_[x]] & 0x0F) << 4 |
+                                          (in[rows.columns_[x + 1]] & 0x0F));
+    if (outWidth % 2 != 0)
+        out[outWidth / 2] = static_cast<uint8_t>((in[rows.columns_[outWidth - 1]] & 0x0F) << 4);
 }

@@ -57,6 +57,23 @@ class Frame {
 // pixels to a byte, the first in the high half.
 void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* out);
 // How a shot of the screen is kept as a PNG: 4-bit colour numbers, palette (16 colours, the
-// frame's) in its PLTE, so that colour number n is palette entry n, and the monitor's pixel shape
-// in its pHYs.
-PngFormat colourPngFormat(const uint32_t* palette);
+// frame's) in its PLTE, so that colour number n is palette entry n, and in its pHYs the shape a
+// pixel of a width x height picture has when the picture fills the monitor's 4:3 (the 640x350
+// screen's 48:35; a 640x480 picture's square). Compressed by the fastest level.
+PngFormat colourPngFormat(const uint32_t* palette, int width = Frame::FRAME_WIDTH,
+                          int height = Frame::FRAME_HEIGHT);
+
+// Width x height colour numbers (row by row) scaled to outWidth x outHeight by the nearest pixel:
+// output pixel (x, y) is the source pixel under its centre. packRow packs a scaled row as
+// packColourRow does, without the scaled picture ever being made whole.
+class ScaledColourRows {
+  public:
+    ScaledColourRows(const uint8_t* pixels, int width, int height, int outWidth, int outHeight);
+    static void packRow(const void* context, int y, uint8_t* out);
+
+  private:
+    const uint8_t* pixels_;
+    int width_, height_, outHeight_;
+    // The source column of each output column.
+    std::vector<int> columns_;
+};

@@ -105,7 +105,8 @@ static bool fastDeflateRows(int height, size_t rowBytes, bool filterBytes, PngPa
 // Levels 2 to 9: the rows through zlib's deflate, handed on in pieces as they fill.
 static bool zlibDeflateRows(int height, size_t rowBytes, bool filterBytes, int level,
                             PngPackRow packRow, const void* rowContext, size_t pieceBytes,
-                            DeflatedPiece putPiece, void* pieceContext, std::string& error) {
+                            DeflatedPiece putPiece, void* pieceContext, bool upForRepeats,
+                            std::string& error) {
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
     if (deflateInit(&stream, level) != Z_OK) {
@@ -115,6 +116,13 @@ static bool zlibDeflateRows(int height, size_t rowBytes, bool filterBytes, int l
     // With filter bytes, row[0] stays 0: filter type "none".
     const size_t filter = filterBytes ? 1 : 0;
     std::vector<uint8_t> row(rowBytes + filter, 0);
+    // A row the same as the one above, as filter type "up": all zeros, which a picture scaled up
+    // by repeating rows compresses to almost nothing (zlib below level 8 misses most repeats a
+    // row or more away).
+    upForRepeats = upForRepeats && filterBytes;
+    std::vector<uint8_t> previous(upForRepeats ? row.size() : 0);
+    std::vector<uint8_t> repeat(upForRepeats ? row.size() : 0, 0);
+    if (upForRepeats) repeat[0] = 2;
     std::vector<uint8_t> compressed(pieceBytes);
     stream.next_out = compressed.data();
     stream.avail_out = static_cast<uInt>(compressed.size());
@@ -124,6 +132,12 @@ static bool zlibDeflateRows(int height, size_t rowBytes, bool filterBytes, int l
         if (y < height) {
             packRow(rowContext, y, row.data() + filter);
             stream.next_in = row.data();
+            if (upForRepeats) {
+                if (y > 0 && std::equal(row.begin() + 1, row.end(), previous.begin() + 1))
+                    stream.next_in = repeat.data();
+                else
+                    std::copy(row.begin(), row.end(), previous.begin());
+            }
             stream.avail_in = static_cast<uInt>(row.size());
         } else {
             flush = Z_FINISH;
@@ -154,14 +168,15 @@ static bool zlibDeflateRows(int height, size_t rowBytes, bool filterBytes, int l
 
 bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPackRow packRow,
                  const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
-                 void* pieceContext, std::string& error) {
+                 void* pieceContext, std::string& error, bool upForRepeats) {
 #if KALVO_HAVE_ZLIB
     if (level > 1)
         return zlibDeflateRows(height, rowBytes, filterBytes, level, packRow, rowContext,
-                               pieceBytes, putPiece, pieceContext, error);
+                               pieceBytes, putPiece, pieceContext, upForRepeats, error);
 #else
-    // Without zlib every level is the row compressor's.
+    // Without zlib every level is the row compressor's, which finds repeated rows itself.
     (void)level;
+    (void)upForRepeats;
 #endif
     return fastDeflateRows(height, rowBytes, filterBytes, packRow, rowContext, pieceBytes, putPiece,
                            pieceContext, error);
@@ -243,7 +258,7 @@ bool PngChunks::imageData(int width, int height, const PngFormat& format, PngPac
     };
     const size_t rowBytes = (static_cast<size_t>(width) * format.bitDepth + 7) / 8;
     return deflateRows(height, rowBytes, true, format.deflateLevel, packRow, context, IDAT_BYTES,
-                       putPiece, &target, error);
+                       putPiece, &target, error, format.upForRepeatedRows);
 }
 
 bool PngChunks::compressedImageData(const std::vector<uint8_t>& compressed, std::string& error) {

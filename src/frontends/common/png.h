@@ -24,7 +24,19 @@ struct PngFormat {
     // (rowdeflate.h); 2 to 9 by zlib's deflate at that level (9 the smallest), in a build with
     // zlib (not the browser's, where every level is 1).
     int deflateLevel = 1;
+    // With zlib, a row the same as the one above goes as filter type "up" (all zeros) instead of
+    // "none": what keeps a picture scaled up by repeated rows small.
+    bool upForRepeatedRows = false;
 };
+
+// The levels of the pictures a user keeps, the lowest that makes them at most 1.2 times the size
+// of zlib's level 9 (measured on the example charts and their printed pages), in a tenth of its
+// time or less: the batch chart's pictures at level 5, scaled to another size at level 6 (its
+// repeats are further apart); the printed pages, whose long runs of paper level 5 leaves a third
+// larger, at level 7. Shots stay on the fastest level.
+constexpr int KEPT_PNG_DEFLATE_LEVEL = 5;
+constexpr int KEPT_SCALED_PNG_DEFLATE_LEVEL = 6;
+constexpr int KEPT_PAGE_DEFLATE_LEVEL = 7;
 
 // The CRC-32 a PNG chunk ends with (ISO 3309, the polynomial 0xEDB88320 bit-reversed) of `size`
 // bytes, continuing from crc, that of the bytes before them (0 for none), so that a chunk's parts
@@ -89,10 +101,11 @@ using DeflatedPiece = bool (*)(void* context, const uint8_t* data, size_t size, 
 // Packed rows (rowBytes each, from packRow) compressed as one zlib stream at level, each row after
 // a filter byte 0 ("none") when filterBytes (as a PNG's image data has them). The stream is
 // handed to putPiece in pieces of at most pieceBytes as the output fills, the last at its end.
-// False with a reason when zlib fails or putPiece does.
+// upForRepeats (with filterBytes, levels 2 to 9): a row the same as the one above goes after
+// filter byte 2 ("up") as zeros. False with a reason when zlib fails or putPiece does.
 bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPackRow packRow,
                  const void* rowContext, size_t pieceBytes, DeflatedPiece putPiece,
-                 void* pieceContext, std::string& error);
+                 void* pieceContext, std::string& error, bool upForRepeats = false);
 
 // The picture's image data as its IDAT chunks hold it (each row after its filter byte 0, then
 // the whole compressed), in memory, for a picture that goes into more than one file: a one-bit

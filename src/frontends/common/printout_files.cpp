@@ -25,12 +25,13 @@ void packInkRow(const void* context, int y, uint8_t* out) {
     for (size_t i = 0; i < bytes; i++) out[i] = static_cast<uint8_t>(~in[i]);
 }
 
-// The page's PNG: one-bit greyscale at the printer's resolution.
+// The page's PNG: one-bit greyscale at the printer's resolution, compressed as a kept file.
 PngFormat pagePngFormat() {
     PngFormat format;
     format.bitDepth = 1;
     format.physX = format.physY = pngPixelsPerMetre(FX_PAGE_DPI);
     format.physUnit = 1;
+    format.deflateLevel = KEPT_PAGE_DEFLATE_LEVEL;
     return format;
 }
 

@@ -19,16 +19,26 @@ bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd, 
     return writePng(fd, width, height, colourPngFormat(palette), packRow, error);
 }
 
-// Writes the picture at path as a name the user gave: "cannot write PATH: reason" on failure.
-static bool writeNamedColourPng(const uint8_t* pixels, int width, int height,
-                                const uint32_t* palette, const std::string& path,
-                                std::string& error) {
+// Writes a picture at path as a name the user gave, writeTo(fd, error) writing the file:
+// "cannot write PATH: reason" on failure.
+template <typename WriteTo>
+static bool writeNamedPicture(const std::string& path, WriteTo writeTo, std::string& error) {
     return writeNamedOutput(
         path,
         [&](int fd, std::string& writeError) {
-            if (writeColourPngToFile(pixels, width, height, fd, writeError, palette)) return true;
+            if (writeTo(fd, writeError)) return true;
             writeError = "cannot write " + path + ": " + writeError;
             return false;
+        },
+        error);
+}
+static bool writeNamedColourPng(const uint8_t* pixels, int width, int height,
+                                const uint32_t* palette, const std::string& path,
+                                std::string& error) {
+    return writeNamedPicture(
+        path,
+        [&](int fd, std::string& writeError) {
+            return writeColourPngToFile(pixels, width, height, fd, writeError, palette);
         },
         error);
 }
@@ -45,11 +55,26 @@ bool writePagePng(const std::string& path, std::string& error) {
                                frame.palette(), path, error);
 }
 
-bool writePagePngToFile(int fd, std::string& error) {
+bool writeKeptPagePngToFile(int fd, int width, int height, std::string& error) {
     Frame frame;
     frame.update();
-    return writeColourPngToFile(frame.pixels(), Frame::FRAME_WIDTH, Frame::FRAME_HEIGHT, fd, error,
-                                frame.palette());
+    ScaledColourRows rows(frame.pixels(), Frame::FRAME_WIDTH, Frame::FRAME_HEIGHT, width, height);
+    PngFormat format = colourPngFormat(frame.palette(), width, height);
+    bool scaled = width != Frame::FRAME_WIDTH || height != Frame::FRAME_HEIGHT;
+    format.deflateLevel = scaled ? KEPT_SCALED_PNG_DEFLATE_LEVEL : KEPT_PNG_DEFLATE_LEVEL;
+    // Rows repeated twice or more are smaller as "up"; a picture less than twice as tall, whose
+    // repeats are single rows, is smaller without.
+    format.upForRepeatedRows = height >= 2 * Frame::FRAME_HEIGHT;
+    return writePngRows(fd, width, height, format, ScaledColourRows::packRow, &rows, error);
+}
+
+bool writeKeptPagePng(const std::string& path, int width, int height, std::string& error) {
+    return writeNamedPicture(
+        path,
+        [&](int fd, std::string& writeError) {
+            return writeKeptPagePngToFile(fd, width, height, writeError);
+        },
+        error);
 }
 
 std::string pageText(uint8_t page) {

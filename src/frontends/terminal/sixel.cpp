@@ -29,9 +29,15 @@ std::string terminalSixel(const uint8_t* pixels, int width, int height,
     std::string out = "\033P0;0;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
     for (int colour = 0; colour < 16; ++colour) {
         uint32_t rgb = palette[colour];
-        out += "#" + std::to_string(colour) + ";2;" + std::to_string(percentOf(rgb >> 16 & 0xFF)) +
-               ";" + std::to_string(percentOf(rgb >> 8 & 0xFF)) + ";" +
-               std::to_string(percentOf(rgb & 0xFF));
+        // Each piece appended on its own: no temporary string is made to be copied again.
+        out += '#';
+        out += std::to_string(colour);
+        out += ";2;";
+        out += std::to_string(percentOf(rgb >> 16 & 0xFF));
+        out += ';';
+        out += std::to_string(percentOf(rgb >> 8 & 0xFF));
+        out += ';';
+        out += std::to_string(percentOf(rgb & 0xFF));
     }
     if (width <= 0 || height <= 0) return out + "\033\\";
     std::vector<uint8_t> bits(static_cast<size_t>(width));
@@ -58,7 +64,8 @@ std::string terminalSixel(const uint8_t* pixels, int width, int height,
             while (end > 0 && bits[end - 1] == 0) --end;
             if (!first) out += '$';
             first = false;
-            out += "#" + std::to_string(colour);
+            out += '#';
+            out += std::to_string(colour);
             for (int x = 0; x < end;) {
                 int run = 1;
                 while (x + run < end && bits[x + run] == bits[x]) ++run;
