@@ -508,28 +508,35 @@ TEST(PictureSizes, KeptPicturesAreNearlyAsSmallAsZlibsSmallest) {
             EXPECT_LE(static_cast<double>(data.size()), 1.2 * smallest(data)) << file;
         }
     }
-    // A picture four times the screen across and down, against zlib's smallest of its colour
-    // numbers packed plainly (each row after filter byte 0).
-    TempDir dir;
-    copyExample(dir, "SALES.DAT");
-    RunResult run =
-        runKalvo(dir, {"--render", "SALES.DAT", "--size", "2560x1920", "--png", "big.png"});
-    ASSERT_EQ(run.status, 0) << run.stderrText;
-    PngPixels big;
-    std::string error;
-    ASSERT_TRUE(readPngFile(dir.file("big.png"), big, error)) << error;
-    ASSERT_EQ(big.width, 2560);
-    std::string rows;
-    for (int y = 0; y < big.height; y++) {
-        rows += '\0';
-        for (int x = 0; x < big.width; x += 2) {
-            size_t at = static_cast<size_t>(y) * big.width + x;
-            rows += static_cast<char>(colourNumberIn(egaPalette, big.argb[at] & 0xFFFFFF) << 4 |
-                                      colourNumberIn(egaPalette, big.argb[at + 1] & 0xFFFFFF));
+    // Pictures of other sizes (twice as wide, the monitor's 4:3, four times across and down),
+    // of the example that compresses least and of one that compresses most, against zlib's
+    // smallest of their colour numbers packed plainly (each row after filter byte 0).
+    for (const char* example : {"SALES.DAT", "SINGLE.DAT"}) {
+        for (const char* size : {"1280x700", "1280x960", "640x480", "2560x1920"}) {
+            SCOPED_TRACE(std::string(example) + " at " + size);
+            TempDir dir;
+            copyExample(dir, example);
+            RunResult run =
+                runKalvo(dir, {"--render", example, "--size", size, "--png", "big.png"});
+            ASSERT_EQ(run.status, 0) << run.stderrText;
+            PngPixels big;
+            std::string error;
+            ASSERT_TRUE(readPngFile(dir.file("big.png"), big, error)) << error;
+            ASSERT_EQ(big.width % 2, 0);
+            std::string rows;
+            for (int y = 0; y < big.height; y++) {
+                rows += '\0';
+                for (int x = 0; x < big.width; x += 2) {
+                    size_t at = static_cast<size_t>(y) * big.width + x;
+                    rows +=
+                        static_cast<char>(colourNumberIn(egaPalette, big.argb[at] & 0xFFFFFF) << 4 |
+                                          colourNumberIn(egaPalette, big.argb[at + 1] & 0xFFFFFF));
+                }
+            }
+            EXPECT_LE(static_cast<double>(imageData(readFile(dir.file("big.png"))).size()),
+                      1.2 * level9(rows));
         }
     }
-    EXPECT_LE(static_cast<double>(imageData(readFile(dir.file("big.png"))).size()),
-              1.2 * level9(rows));
 }
 
 } // namespace

@@ -31,11 +31,12 @@ struct PngFormat {
 
 // The levels of the pictures a user keeps, the lowest that makes them at most 1.2 times the size
 // of zlib's level 9 (measured on the example charts and their printed pages), in a tenth of its
-// time or less: the batch chart's pictures at level 5, scaled to another size at level 6 (its
-// repeats are further apart); the printed pages, whose long runs of paper level 5 leaves a third
-// larger, at level 7. Shots stay on the fastest level.
+// time or less: the batch chart's pictures at level 5; scaled to another size at level 9, since
+// their repeats lie further apart than a lower level looks (a picture twice as wide was a quarter
+// larger at level 6) and only a run that asks for a size pays for it; the printed pages, whose
+// long runs of paper level 5 leaves a third larger, at level 7. Shots stay on the fastest level.
 constexpr int KEPT_PNG_DEFLATE_LEVEL = 5;
-constexpr int KEPT_SCALED_PNG_DEFLATE_LEVEL = 6;
+constexpr int KEPT_SCALED_PNG_DEFLATE_LEVEL = 9;
 constexpr int KEPT_PAGE_DEFLATE_LEVEL = 7;
 
 // The CRC-32 a PNG chunk ends with (ISO 3309, the polynomial 0xEDB88320 bit-reversed) of `size`
