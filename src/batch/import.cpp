@@ -10,11 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "batch/check.h"
 #include "batch/letters.h"
 #include "datafile/datafile.h"
 #include "frontends/common/cp437.h"
@@ -844,32 +843,31 @@ TableImport importTable(const uint8_t* bytes, size_t size, const std::string& ti
 int runTableImport(const std::string& path, const std::string& title, const std::string& dataPath) {
     std::vector<uint8_t> bytes;
     std::string reason;
-    if (path == "-") {
+    const bool standardInput = path == STANDARD_STREAM_NAME;
+    if (standardInput) {
         dosReadAll(STDIN_FILENO, DATA_FILE_MAX_BYTES, bytes, reason);
     } else {
-        int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat status {};
-        if (fd < 0) {
-            reason = errno == ENOENT ? "not found" : std::strerror(errno);
-        } else if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            reason = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+        // Opened as a data file is: looked at before it is opened, so that a device or a named
+        // pipe is refused without being opened.
+        DosReadFile file = dosOpenForReading(path.c_str());
+        if (file.fd >= 0) {
+            dosReadAll(file.fd, DATA_FILE_MAX_BYTES, bytes, reason);
+            close(file.fd);
         } else {
-            dosReadAll(fd, DATA_FILE_MAX_BYTES, bytes, reason);
+            reason = file.error == ENOENT ? "not found" : file.reason;
         }
-        if (fd >= 0) close(fd);
     }
     if (!reason.empty()) {
         std::fprintf(stderr, "kalvo: table '%s': %s\n", path.c_str(), reason.c_str());
         return DATA_FILE_EXIT_STATUS;
     }
     // The file's own name, without its folders and its extension.
-    std::string base = path == "-" ? std::string("table") : path.substr(path.rfind('/') + 1);
+    std::string base = standardInput ? std::string("table") : path.substr(path.rfind('/') + 1);
     std::string stem = base.substr(0, base.rfind('.') == 0 ? base.size() : base.rfind('.'));
     TableImport imported =
         importTable(bytes.data(), bytes.size(), title.empty() ? stem : title, base);
-    const char* shownPath = path == "-" ? "-" : path.c_str();
     for (const std::string& found : imported.findings)
-        std::fprintf(stderr, "%s:%s%s\n", shownPath, placed(found) ? "" : " ", found.c_str());
+        std::fprintf(stderr, "%s:%s%s\n", path.c_str(), placed(found) ? "" : " ", found.c_str());
     if (imported.status != 0) return imported.status;
     if (dataPath.empty()) {
         std::fwrite(imported.dataFile.data(), 1, imported.dataFile.size(), stdout);

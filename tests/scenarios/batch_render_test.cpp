@@ -288,8 +288,8 @@ TEST(Render, DevicesAndPipesAreWrittenStraight) {
     ASSERT_EQ(run.status, 0) << run.stderrText;
     Picture plain = readShotPng(dir.file("plain.png"));
 
-    ASSERT_EQ(mknod(dir.file("null").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0)
-        << std::strerror(errno);
+    std::string reason;
+    ASSERT_TRUE(makeCharDevice(dir.file("null"), 1, 3, reason)) << reason;
     run = runKalvo(dir, {"--render", "SALES.DAT", "--png", "null", "--svg", "null.svg"});
     EXPECT_EQ(run.status, 0) << run.stderrText;
     struct stat node;

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -730,8 +729,8 @@ TEST_F(FxSinkTest, AStreamThatCannotBeWrittenWholeIsTakenBack) {
 // of the system's full device) is the port's I/O error and a line naming it with the reason.
 TEST_F(FxSinkTest, ACaptureDeviceThatRefusesTheBytesIsToldAtTheEnd) {
     std::string node = dir.file("kalvo-lpt1.prn");
-    if (mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
-        GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
+    std::string reason;
+    if (!makeCharDevice(node, FULL_DEVICE_MAJOR, FULL_DEVICE_MINOR, reason)) GTEST_SKIP() << reason;
     std::string error;
     std::unique_ptr<PrinterSink> sink = fxMakePrinterSink(dir.path(), 0, error);
     EXPECT_EQ(sink->put('x'), PRINTER_STATUS_READY);
