@@ -8,15 +8,18 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -44,8 +47,13 @@ class PtyProgram {
         size.ws_ypixel = static_cast<unsigned short>(pixelHeight);
         if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
         tcgetattr(slave, &startMode);
+        // Closed by the exec: once it reads as closed, the process is the program, and its
+        // memory is the program's own, not that of this test's copy.
+        int execed[2];
+        if (pipe2(execed, O_CLOEXEC) != 0) return;
         pid = fork();
         if (pid == 0) {
+            close(execed[0]);
             // A session of its own with the pseudo-terminal as its terminal, so that Ctrl+C
             // typed into it reaches the program.
             setsid();
@@ -66,6 +74,11 @@ class PtyProgram {
             execl(KALVO_BINARY, KALVO_BINARY, "--terminal", static_cast<char*>(nullptr));
             _exit(127);
         }
+        close(execed[1]);
+        char unused;
+        while (pid > 0 && read(execed[0], &unused, 1) < 0 && errno == EINTR) {
+        }
+        close(execed[0]);
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     }
     ~PtyProgram() {
@@ -128,7 +141,7 @@ class PtyProgram {
     bool ended = false;
     int status = -1;       // the exit status, once ended by exit
     int killedBy = 0;      // the signal that killed it, if one did
-    long peakMemoryKb = 0; // its largest resident size
+    long peakMemoryKb = 0; // its largest resident size, as last seen while it ran
     struct termios startMode = {};
     int slave = -1;
 
@@ -136,12 +149,11 @@ class PtyProgram {
     // One round: the end of the program, what it wrote, what can be typed.
     void pump(int waitMs) {
         int raw;
-        struct rusage usage;
-        if (!ended && wait4(pid, &raw, WNOHANG, &usage) == pid) {
+        if (!ended) peakMemoryKb = std::max(peakMemoryKb, residentPeakKb());
+        if (!ended && waitpid(pid, &raw, WNOHANG) == pid) {
             ended = true;
             if (WIFEXITED(raw)) status = WEXITSTATUS(raw);
             if (WIFSIGNALED(raw)) killedBy = WTERMSIG(raw);
-            peakMemoryKb = usage.ru_maxrss;
         }
         struct pollfd ready = {master, POLLIN, 0};
         if (!pending.empty() && !spacedWait()) ready.events |= POLLOUT;
@@ -163,6 +175,15 @@ class PtyProgram {
                 lastSpaced = std::chrono::steady_clock::now();
             }
         }
+    }
+    // The program's own high-water mark. The one that wait4 reports is not: it counts the forked
+    // copy of this test process as it was at the exec, which grows with every program's output.
+    long residentPeakKb() const {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        return 0;
     }
     // Typing byte by byte leaves a few milliseconds between the bytes, so that each is read alone.
     bool spacedWait() const {
