@@ -4,8 +4,8 @@
 // ended and every download the page offered is on disk, and writes what the page shows into a
 // folder.
 //
-//   node browser.js chromium|firefox BROWSER PAGE OUTDIR VISIT...
-//   node browser.js chromium|firefox BROWSER --serve
+//   node browser.js [--touch] chromium|firefox BROWSER PAGE OUTDIR VISIT...
+//   node browser.js [--touch] chromium|firefox BROWSER --serve
 //
 // BROWSER is the browser's program, PAGE a file or an http: address. The first form runs one
 // session of visits and ends with status 0 when all of them ran through. With --serve one browser
@@ -21,8 +21,10 @@
 // of that id with the mouse, store:NAME=PATH, which puts the bytes of PATH in the page's IndexedDB
 // under NAME as the page keeps kalvo.sys there, script:PATH, which opens the page with the key
 // script in that file (one too long for a command line), address:#FRAGMENT, which opens the page
-// with that fragment as it is, not encoded, or size:WIDTHxHEIGHT, which gives the page a
-// window of that size (1100x950 at the start). The visits of a session share its storage, so a
+// with that fragment as it is, not encoded, size:WIDTHxHEIGHT, which gives the page a
+// window of that size (1100x950 at the start), tap:[ID...], which taps the middle of each of those
+// elements with a finger, or write:TEXT, which writes TEXT into the element with the focus as a
+// phone's keyboard does (Firefox, which cannot, types its characters' keys into it). The visits of a session share its storage, so a
 // later one sees what an earlier one kept (kalvo.sys); each session starts with none, in a
 // browser context of its own.
 //
@@ -32,8 +34,14 @@
 // of the canvas in the window, window=WIDTH HEIGHT, page=WIDTH HEIGHT of the whole page, ended=
 // the page's line on the program's end, setup= its line on a kept set-up the program could not
 // read, time= the milliseconds from the page's start until the visit saw it wait or end, to 50 ms,
-// and the page's messages). Every download (the shots NAME.png, the printouts
+// and the page's messages), and visit-n.share (lines link= the page's link to its chart,
+// link-note= the line above it, touch-keys= "hidden", or "shown TOP" with the top of the row of
+// on-screen keys in the window). Every download (the shots NAME.png, the printouts
 // kalvo-print-NNN.png and .pdf) is saved into OUTDIR by the browser itself.
+//
+// With --touch, every session's page is on a touch screen and has no keyboard or mouse: Chromium
+// emulates one in each tab; Firefox, whose remote protocol cannot, is started with the
+// preferences of one (no fine pointer, touch points).
 //
 // Chromium drops a file as a file manager would; Firefox's remote protocol has no dragging of
 // files, so there (and for several files at once in both) the drop is the page's own drop event,

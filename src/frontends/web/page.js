@@ -2,7 +2,8 @@
 // keys typed until the program reads them, offers the printouts and screenshots as downloads,
 // adds the user's data files to the program's folder (saying of each one it refuses or that
 // replaces another, and why) and keeps kalvo.sys in the browser's IndexedDB, so that the set-up
-// is asked only once.
+// is asked only once. It offers a link that carries the charted data file and charts the file of
+// such a link, and on a touch screen without a keyboard it shows the keys on the page.
 "use strict";
 
 var Module = (function () {
