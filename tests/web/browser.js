@@ -442,31 +442,28 @@ class Firefox {
       { context: this.context, actions: [{ type: "key", id: "keyboard", actions }] });
   }
 
-  async click(x, y) {
+  // A press of a pointer of that type ("mouse", "touch") at x, y.
+  async press(pointerType, x, y) {
     await this.send("input.performActions", {
       context: this.context,
-      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+      actions: [{ type: "pointer", id: pointerType, parameters: { pointerType }, actions: [
         { type: "pointerMove", x: Math.round(x), y: Math.round(y) },
         { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }],
     });
   }
 
-  async tap(x, y) {
-    await this.send("input.performActions", {
-      context: this.context,
-      actions: [{ type: "pointer", id: "finger", parameters: { pointerType: "touch" }, actions: [
-        { type: "pointerMove", x: Math.round(x), y: Math.round(y) },
-        { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }],
-    });
+  click(x, y) {
+    return this.press("mouse", x, y);
+  }
+
+  tap(x, y) {
+    return this.press("touch", x, y);
   }
 
   // BiDi has no writing of text without keys: the characters' keys, into the element with the
   // focus, where the page takes none of them for itself.
   write(text) {
-    const actions = [];
-    for (const value of Array.from(text)) actions.push({ type: "keyDown", value }, { type: "keyUp", value });
-    return this.send("input.performActions",
-      { context: this.context, actions: [{ type: "key", id: "keyboard", actions }] });
+    return this.typeKeys(Array.from(text));
   }
 
   async setFiles(selector, files) {
