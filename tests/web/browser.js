@@ -24,9 +24,9 @@
 // with that fragment as it is, not encoded, size:WIDTHxHEIGHT, which gives the page a
 // window of that size (1100x950 at the start), tap:[ID...], which taps the middle of each of those
 // elements with a finger, or write:TEXT, which writes TEXT into the element with the focus as a
-// phone's keyboard does (Firefox, which cannot, types its characters' keys into it). The visits of a session share its storage, so a
-// later one sees what an earlier one kept (kalvo.sys); each session starts with none, in a
-// browser context of its own.
+// phone's keyboard does (Firefox, which cannot, types its characters' keys into it). The visits
+// of a session share its storage, so a later one sees what an earlier one kept (kalvo.sys); each
+// session starts with none, in a browser context of its own.
 //
 // Visit n writes into OUTDIR: visit-n.png (the canvas's pixels), visit-n-window.png (the window
 // as the browser shows it), visit-n.state (the page's state and exit status, then lines

@@ -890,6 +890,7 @@ TEST_P(WebPageTest, ALinkIsBoundedAndOneThatCannotBeUsedIsSaidInOneLine) {
          "its 10924 characters of base64url are more than the 10923 of the 8 KiB a link may "
          "carry"},
         {"#data=../SALES.DAT:" + sales, "the name ../SALES.DAT" + nameRule},
+        {"#data=..%2FSALES.DAT:" + sales, "the name ..%2FSALES.DAT" + nameRule},
         {"#data=LONGERNAME.DAT:" + sales, "the name LONGERNAME.DAT" + nameRule},
         {"#data=SALES.DATA:" + sales, "the name SALES.DATA" + nameRule},
         {"#data=:" + sales, "the name " + nameRule},
@@ -911,7 +912,8 @@ TEST_P(WebPageTest, ALinkIsBoundedAndOneThatCannotBeUsedIsSaidInOneLine) {
                                        "file:" + web.file("over.dat"),
                                        retrieve + R"("o","v","e","r","Enter","d","a","t"])"};
     for (const BadLink& bad : badLinks) visits.push_back("address:" + bad.hash);
-    visits.push_back("address:#data=EDGE.DAT:" + std::string(10923, 'A'));
+    // (its name percent-encoded in part, as a mail program may pass a link on)
+    visits.push_back("address:#data=%45dge.DAT:" + std::string(10923, 'A'));
     BrowserRun run = runBrowser(browser(), web, visits);
     ASSERT_EQ(run.status, 0) << run.stderrText;
 

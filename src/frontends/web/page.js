@@ -504,7 +504,13 @@ var Module = (function () {
     const rest = end < 0 ? "" : hash.slice(end);
     const colon = data.indexOf(":");
     if (colon < 0) return "there is no \":\" after its name";
-    const name = data.slice(0, colon).toUpperCase();
+    // A name's characters may reach the page percent-encoded (a browser's, a mail program's).
+    let name = data.slice(0, colon);
+    try {
+      name = decodeURIComponent(name).toUpperCase();
+    } catch (e) {
+      // not a name: refused as it is
+    }
     const nameProblem = linkNameProblem(name);
     if (nameProblem !== "") return "the name " + quoted(data.slice(0, colon)) + ": " + nameProblem;
     const encoded = data.slice(colon + 1);
