@@ -648,6 +648,8 @@ var Module = (function () {
         button.type = "button";
         button.id = "key-" + name;
         button.textContent = label;
+        // The arrows and Backspace, drawn as signs, are read out by their names.
+        if (/^\W$/.test(label)) button.setAttribute("aria-label", name);
         // The focus, and with it a phone's keyboard on the field, stays where it is.
         button.addEventListener("mousedown", (event) => event.preventDefault());
         button.addEventListener("click", () => touchKey(name));
