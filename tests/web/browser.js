@@ -4,8 +4,8 @@
 // ended and every download the page offered is on disk, and writes what the page shows into a
 // folder.
 //
-//   node browser.js chromium|firefox BROWSER PAGE OUTDIR VISIT...
-//   node browser.js chromium|firefox BROWSER --serve
+//   node browser.js [--touch] chromium|firefox BROWSER PAGE OUTDIR VISIT...
+//   node browser.js [--touch] chromium|firefox BROWSER --serve
 //
 // BROWSER is the browser's program, PAGE a file or an http: address. The first form runs one
 // session of visits and ends with status 0 when all of them ran through. With --serve one browser
@@ -21,10 +21,12 @@
 // of that id with the mouse, store:NAME=PATH, which puts the bytes of PATH in the page's IndexedDB
 // under NAME as the page keeps kalvo.sys there, script:PATH, which opens the page with the key
 // script in that file (one too long for a command line), address:#FRAGMENT, which opens the page
-// with that fragment as it is, not encoded, or size:WIDTHxHEIGHT, which gives the page a
-// window of that size (1100x950 at the start). The visits of a session share its storage, so a
-// later one sees what an earlier one kept (kalvo.sys); each session starts with none, in a
-// browser context of its own.
+// with that fragment as it is, not encoded, size:WIDTHxHEIGHT, which gives the page a
+// window of that size (1100x950 at the start), tap:[ID...], which taps the middle of each of those
+// elements with a finger, or write:TEXT, which writes TEXT into the element with the focus as a
+// phone's keyboard does (Firefox, which cannot, types its characters' keys into it). The visits
+// of a session share its storage, so a later one sees what an earlier one kept (kalvo.sys); each
+// session starts with none, in a browser context of its own.
 //
 // Visit n writes into OUTDIR: visit-n.png (the canvas's pixels), visit-n-window.png (the window
 // as the browser shows it), visit-n.state (the page's state and exit status, then lines
@@ -32,8 +34,14 @@
 // of the canvas in the window, window=WIDTH HEIGHT, page=WIDTH HEIGHT of the whole page, ended=
 // the page's line on the program's end, setup= its line on a kept set-up the program could not
 // read, time= the milliseconds from the page's start until the visit saw it wait or end, to 50 ms,
-// and the page's messages). Every download (the shots NAME.png, the printouts
+// and the page's messages), and visit-n.share (lines link= the page's link to its chart,
+// link-note= the line above it, touch-keys= "hidden", or "shown TOP" with the top of the row of
+// on-screen keys in the window). Every download (the shots NAME.png, the printouts
 // kalvo-print-NNN.png and .pdf) is saved into OUTDIR by the browser itself.
+//
+// With --touch, every session's page is on a touch screen and has no keyboard or mouse: Chromium
+// emulates one in each tab; Firefox, whose remote protocol cannot, is started with the
+// preferences of one (no fine pointer, touch points).
 //
 // Chromium drops a file as a file manager would; Firefox's remote protocol has no dragging of
 // files, so there (and for several files at once in both) the drop is the page's own drop event,
@@ -49,11 +57,13 @@ const os = require("os");
 const path = require("path");
 const { pathToFileURL } = require("url");
 
-const [kind, browserProgram, ...session] = process.argv.slice(2);
+// --touch: a touch screen without a keyboard or a mouse in every session (see touchPage).
+const touch = process.argv[2] === "--touch";
+const [kind, browserProgram, ...session] = process.argv.slice(touch ? 3 : 2);
 const serving = session.length === 1 && session[0] === "--serve";
 if ((kind !== "chromium" && kind !== "firefox") || (!serving && session.length < 2)) {
-  console.error("usage: node browser.js chromium|firefox BROWSER PAGE OUTDIR VISIT...\n" +
-    "       node browser.js chromium|firefox BROWSER --serve");
+  console.error("usage: node browser.js [--touch] chromium|firefox BROWSER PAGE OUTDIR VISIT...\n" +
+    "       node browser.js [--touch] chromium|firefox BROWSER --serve");
   process.exit(2);
 }
 // The page and the folder of the session now running.
@@ -131,6 +141,9 @@ class Chromium {
     const { sessionId } = await this.send("Target.attachToTarget", { targetId, flatten: true });
     this.session = sessionId;
     await this.send("Page.enable", {}, sessionId);
+    if (touch)
+      await this.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 },
+        sessionId);
     await this.send("Browser.setDownloadBehavior", { behavior: "allow", browserContextId,
       downloadPath: path.resolve(outDir), eventsEnabled: true });
   }
@@ -210,6 +223,19 @@ class Chromium {
       await this.send("Input.dispatchMouseEvent",
         { type, x, y, button: "left", buttons: type === "mousePressed" ? 1 : 0, clickCount: 1 },
         this.session);
+  }
+
+  // A finger's tap, as a touch screen gives it.
+  async tap(x, y) {
+    await this.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] },
+      this.session);
+    await this.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] },
+      this.session);
+  }
+
+  // Text into the element with the focus as a phone's keyboard writes it, with no key events.
+  write(text) {
+    return this.send("Input.insertText", { text }, this.session);
   }
 
   // On the middle of the screen, as from a file manager.
@@ -319,9 +345,16 @@ function openWebSocket(address, onMessage) {
   });
 }
 
+// Firefox's remote protocol has no touch emulation: a touch screen and no other pointer are its
+// preferences, for the whole browser.
+const FIREFOX_TOUCH_PREFS = [["ui.primaryPointerCapabilities", 1], ["ui.allPointerCapabilities", 1],
+  ["dom.w3c_touch_events.enabled", 1], ["dom.maxtouchpoints.testing.value", 5]]
+  .map(([name, value]) => `user_pref("${name}", ${value});\n`).join("");
+
 // Firefox's WebDriver BiDi, which it serves on a local port it names on standard error.
 class Firefox {
   async start() {
+    if (touch) fs.writeFileSync(path.join(profile, "user.js"), FIREFOX_TOUCH_PREFS);
     startBrowser(["--headless", "--no-remote", "--profile", profile, "--remote-debugging-port=0",
       "about:blank"], ["ignore", "ignore", "pipe"], { MOZ_CRASHREPORTER_DISABLE: "1" });
     const address = await new Promise((resolve, reject) => {
@@ -409,13 +442,28 @@ class Firefox {
       { context: this.context, actions: [{ type: "key", id: "keyboard", actions }] });
   }
 
-  async click(x, y) {
+  // A press of a pointer of that type ("mouse", "touch") at x, y.
+  async press(pointerType, x, y) {
     await this.send("input.performActions", {
       context: this.context,
-      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+      actions: [{ type: "pointer", id: pointerType, parameters: { pointerType }, actions: [
         { type: "pointerMove", x: Math.round(x), y: Math.round(y) },
         { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }] }],
     });
+  }
+
+  click(x, y) {
+    return this.press("mouse", x, y);
+  }
+
+  tap(x, y) {
+    return this.press("touch", x, y);
+  }
+
+  // BiDi has no writing of text without keys: the characters' keys, into the element with the
+  // focus, where the page takes none of them for itself.
+  write(text) {
+    return this.typeKeys(Array.from(text));
   }
 
   async setFiles(selector, files) {
@@ -513,6 +561,13 @@ function store(page, name, file) {
   })`);
 }
 
+// The middle of the element of that id, in the window.
+function middleOf(page, id) {
+  return page.evaluate(`(() => { const box = document.getElementById(
+    ${JSON.stringify(id)}).getBoundingClientRect();
+    return [box.left + box.width / 2, box.top + box.height / 2]; })()`);
+}
+
 // Opens the page afresh, with that fragment after its address.
 async function open(page, fragment) {
   await page.navigate("about:blank");
@@ -535,10 +590,15 @@ async function visit(page, index, script) {
   } else if (script.startsWith("type:")) {
     await page.typeKeys(JSON.parse(script.slice(5)));
   } else if (script.startsWith("click:")) {
-    const middle = await page.evaluate(`(() => { const box = document.getElementById(
-      ${JSON.stringify(script.slice(6))}).getBoundingClientRect();
-      return [box.left + box.width / 2, box.top + box.height / 2]; })()`);
+    const middle = await middleOf(page, script.slice(6));
     await page.click(middle[0], middle[1]);
+  } else if (script.startsWith("tap:")) {
+    for (const id of JSON.parse(script.slice(4))) {
+      const middle = await middleOf(page, id);
+      await page.tap(middle[0], middle[1]);
+    }
+  } else if (script.startsWith("write:")) {
+    await page.write(script.slice(6));
   } else if (script.startsWith("script:")) {
     await open(page, "#keys=" + encodeURIComponent(fs.readFileSync(script.slice(7), "utf8")));
   } else if (script.startsWith("address:")) {
@@ -588,6 +648,12 @@ async function visit(page, index, script) {
   fs.writeFileSync(path.join(outDir, `visit-${index}.png`), Buffer.from(held[0], "base64"));
   fs.writeFileSync(path.join(outDir, `visit-${index}.state`), held[1]);
   fs.writeFileSync(path.join(outDir, `visit-${index}-window.png`), await page.windowPicture());
+  fs.writeFileSync(path.join(outDir, `visit-${index}.share`), await page.evaluate(`(() => {
+    const row = document.getElementById("touch-keys");
+    return "link=" + document.getElementById("link").value +
+      "\\nlink-note=" + document.getElementById("link-note").textContent +
+      "\\ntouch-keys=" + (row.hidden ? "hidden" : "shown " + row.getBoundingClientRect().top);
+  })()`));
 }
 
 // Runs one session: its visits in a browser context of its own, at 1100 by 950 to start with.

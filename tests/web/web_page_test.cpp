@@ -4,7 +4,8 @@
 // printout downloaded equals the virtual printer's page, a reload keeps the set-up, the screen is
 // shown sharp at 4:3 as large as the window allows, and the page says when the program has ended.
 // A hostile address, shot name or file is said on the page and harms nothing; a kept set-up the
-// program cannot read can be forgotten.
+// program cannot read can be forgotten. A chart's link opened in a fresh profile shows that chart,
+// and on a touch screen the page's own keys drive the program.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -103,7 +104,8 @@ std::string jsonString(const std::string& text) {
 // next session starts another.
 class BrowserDriver {
   public:
-    explicit BrowserDriver(const Browser& browser) {
+    // With touch, every session's page is on a touch screen with no keyboard or mouse.
+    explicit BrowserDriver(const Browser& browser, bool touch = false) {
         // A driver that has ended must not end this program when it is written to.
         signal(SIGPIPE, SIG_IGN);
         int toDriver[2], fromDriver[2];
@@ -113,8 +115,9 @@ class BrowserDriver {
             close(toDriver[1]);
             return;
         }
-        std::vector<std::string> args = {KALVO_NODE, KALVO_BROWSER_DRIVER, browser.name,
-                                         browser.program, "--serve"};
+        std::vector<std::string> args = {KALVO_NODE, KALVO_BROWSER_DRIVER};
+        if (touch) args.push_back("--touch");
+        for (const char* arg : {browser.name, browser.program, "--serve"}) args.push_back(arg);
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -775,6 +778,207 @@ TEST_P(WebPageTest, AKeptSetUpTheProgramCannotReadIsSaidWithAButtonThatForgetsIt
                           native().file("video.png"));
         visit += 4;
     }
+}
+
+// Runs one session in a browser of its own, started for it with a fresh profile and ended after
+// it; with touch, on a touch screen with no keyboard or mouse.
+BrowserRun runFreshBrowser(const Browser& browser, const TempDir& dir,
+                           const std::vector<std::string>& visits, bool touch = false) {
+    BrowserDriver driver(browser, touch);
+    return driver.session(dir, visits, KALVO_WEB_PAGE);
+}
+
+// A line of what a visit's page showed of its link and its on-screen keys (visit-N.share): the
+// text after "key=".
+std::string shareLine(const TempDir& dir, int visit, const std::string& key) {
+    std::istringstream text(readFile(dir.file("visit-" + std::to_string(visit) + ".share")));
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    ADD_FAILURE() << "no " << key << "= in visit " << visit;
+    return "";
+}
+
+// Bytes in base64url without padding (RFC 4648, section 5).
+std::string base64url(const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string text;
+    for (size_t at = 0; at < bytes.size(); at += 3) {
+        size_t count = std::min<size_t>(3, bytes.size() - at);
+        uint32_t bits = 0;
+        for (size_t i = 0; i < 3; i++)
+            bits = bits << 8 | (i < count ? static_cast<unsigned char>(bytes[at + i]) : 0u);
+        for (size_t c = 0; c <= count; c++) text += digits[(bits >> (18 - 6 * c)) & 63];
+    }
+    return text;
+}
+
+TEST_P(WebPageTest, ASharedLinkOpenedInAFreshProfileShowsTheChartOfItsFile) {
+    TempDir web, fresh, native;
+    // A data file that is no sample (the heading, which is not shown, gives "-" and "_" in
+    // base64url, where plain base64 has "+" and "/").
+    std::string grid = readFile(std::string(KALVO_SOURCE_DIR) + "/examples/GRID14.DAT");
+    std::string shared = "Shared by a link: ~~~ ???\n" + grid.substr(grid.find('\n') + 1);
+    const std::string encoded = base64url(shared);
+    ASSERT_NE(encoded.find('-'), std::string::npos);
+    ASSERT_NE(encoded.find('_'), std::string::npos);
+    writeFile(web, "shared.dat", shared);
+    writeFile(native, "SHARED.DAT", shared);
+
+    // The file added and charted, then the link copied.
+    BrowserRun run =
+        runBrowser(browser(), web,
+                   {"<Enter><Enter>", "file:" + web.file("shared.dat"),
+                    R"(type:["Enter","Enter","s","h","a","r","e","d","Enter","d","a","t"])",
+                    "click:copy-link"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(shareLine(web, 1, "link"), "");
+    EXPECT_EQ(shareLine(web, 3, "link-note"), "The link to SHARED.DAT:");
+    std::string link = shareLine(web, 3, "link");
+    size_t hash = link.find('#');
+    ASSERT_NE(hash, std::string::npos) << link;
+    EXPECT_EQ(link.substr(0, 7), "file://");
+    EXPECT_EQ(link.substr(hash - 11, 11), "/kalvo.html");
+    EXPECT_EQ(link.substr(hash), "#data=SHARED.DAT:" + encoded);
+    EXPECT_EQ(shareLine(web, 4, "link"), link);
+    EXPECT_EQ(shareLine(web, 4, "link-note"), "The link is copied:");
+    EXPECT_EQ(visitLine(web, 4, "focus"), "screen");
+    // A mouse and a keyboard: no on-screen keys.
+    EXPECT_EQ(shareLine(web, 1, "touch-keys"), "hidden");
+
+    // Opened where nothing is kept, the set-up is answered and the file charted; opened again,
+    // with the set-up kept now, the file is charted without it, and the keys after it typed.
+    RunResult first =
+        runKalvo(native, {"--headless", "--keys",
+                          "<Enter><Enter><Enter><Enter>SHARED<Enter>DAT<shot chart>"});
+    ASSERT_EQ(first.status, 3) << first.stderrText;
+    RunResult second = runKalvo(native, {"--headless", "--keys",
+                                         "<Enter><Enter>SHARED<Enter>DAT2240<Enter>"
+                                         "<shot rotated>"});
+    ASSERT_EQ(second.status, 3) << second.stderrText;
+    run = runFreshBrowser(
+        browser(), fresh,
+        {"address:" + link.substr(hash), "address:" + link.substr(hash) + "#keys=2240%3CEnter%3E"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    for (int visit : {1, 2}) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        EXPECT_EQ(visitLine(fresh, visit), "waiting ");
+        EXPECT_EQ(visitLine(fresh, visit, "added"), "SHARED.DAT (from the link)");
+        EXPECT_EQ(visitMessages(fresh, visit), "");
+        // The page charted the file it was given: its own link is the one it was opened with.
+        EXPECT_EQ(shareLine(fresh, visit, "link").substr(hash), link.substr(hash));
+    }
+    expectSamePicture(fresh.file("visit-1.png"), native.file("chart.png"));
+    expectSamePicture(fresh.file("visit-2.png"), native.file("rotated.png"));
+}
+
+TEST_P(WebPageTest, ALinkIsBoundedAndOneThatCannotBeUsedIsSaidInOneLine) {
+    TempDir web;
+    // Exactly the most a link may carry, and one byte more: neither need be a good data file.
+    writeFile(web, "edge.dat", std::string(8192, 'x'));
+    writeFile(web, "over.dat", std::string(8193, 'x'));
+    const std::string retrieve = R"(type:["Enter","Enter","Enter","Enter",)";
+    const std::string sales =
+        base64url(readFile(std::string(KALVO_SOURCE_DIR) + "/examples/SALES.DAT"));
+    struct BadLink {
+        std::string hash;
+        std::string why;
+    };
+    const std::string nameRule = ": a data file's name is 1 to 8 of the characters A-Z 0-9 _ $ ~ ! "
+                                 "& @ ^ ' ( ) { } -, then perhaps a dot and 1 to 3 of them";
+    const std::vector<BadLink> badLinks = {
+        {"#data=BIG.DAT:" + std::string(10924, 'A'),
+         "its 10924 characters of base64url are more than the 10923 of the 8 KiB a link may "
+         "carry"},
+        {"#data=../SALES.DAT:" + sales, "the name ../SALES.DAT" + nameRule},
+        {"#data=..%2FSALES.DAT:" + sales, "the name ..%2FSALES.DAT" + nameRule},
+        {"#data=LONGERNAME.DAT:" + sales, "the name LONGERNAME.DAT" + nameRule},
+        {"#data=SALES.DATA:" + sales, "the name SALES.DATA" + nameRule},
+        {"#data=:" + sales, "the name " + nameRule},
+        {"#data=kalvo.sys:" + sales, "the name kalvo.sys: it is the program's own set-up file"},
+        {"#data=SALES.DAT:QUJD+w",
+         "+ at character 5 of its bytes is no base64url (A-Z a-z 0-9 - _, no padding)"},
+        {"#data=SALES.DAT:QQ==",
+         "= at character 3 of its bytes is no base64url (A-Z a-z 0-9 - _, no padding)"},
+        {"#data=SALES.DAT:QUJDR",
+         "its 5 characters of base64url are cut short (no number of bytes gives 4n + 1 of them)"},
+        {"#data=SALES.DAT", "there is no \":\" after its name"},
+        {"#data=SALES.DAT:QUJD#nope", "after its bytes comes #nope, not #keys="},
+    };
+    // The set-up kept first; then each link that cannot be used, and one at the bound.
+    std::vector<std::string> visits = {"<Enter><Enter>",
+                                       "file:" + web.file("edge.dat"),
+                                       retrieve + R"("e","d","g","e","Enter","d","a","t"])",
+                                       "",
+                                       "file:" + web.file("over.dat"),
+                                       retrieve + R"("o","v","e","r","Enter","d","a","t"])"};
+    for (const BadLink& bad : badLinks) visits.push_back("address:" + bad.hash);
+    // (its name percent-encoded in part, as a mail program may pass a link on)
+    visits.push_back("address:#data=%45dge.DAT:" + std::string(10923, 'A'));
+    BrowserRun run = runBrowser(browser(), web, visits);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+
+    // A file of 8 KiB gets its link, a larger one a line that says why not.
+    EXPECT_EQ(shareLine(web, 3, "link-note"), "The link to EDGE.DAT:");
+    std::string link = shareLine(web, 3, "link");
+    EXPECT_EQ(link.substr(link.find('#')), "#data=EDGE.DAT:" + base64url(std::string(8192, 'x')));
+    EXPECT_EQ(shareLine(web, 6, "link-note"),
+              "No link to OVER.DAT: 8 KiB is more than the 8 KiB a link may carry.");
+    EXPECT_EQ(shareLine(web, 6, "link"), "");
+
+    // Each is said in one line, and the program starts without it: the main menu, the kept
+    // set-up untouched, no file added.
+    int visit = 7;
+    for (const BadLink& bad : badLinks) {
+        SCOPED_TRACE(bad.why);
+        EXPECT_EQ(visitLine(web, visit), "waiting ");
+        EXPECT_EQ(visitMessages(web, visit),
+                  "kalvo: the data file in the address cannot be used: " + bad.why +
+                      "; the program starts without it\n");
+        EXPECT_EQ(visitLine(web, visit, "added"), "");
+        expectSamePicture(web.file("visit-" + std::to_string(visit) + ".png"),
+                          native().file("reloaded.png"));
+        visit++;
+    }
+    // At the bound the file is put in the folder (it is then refused as a data file).
+    EXPECT_EQ(visitLine(web, visit, "added"), "EDGE.DAT (from the link)");
+    EXPECT_EQ(visitMessages(web, visit), "");
+}
+
+TEST_P(WebPageTest, OnScreenKeysOfATouchScreenTakeThePageFromTheMainMenuToTheChart) {
+    TempDir web, native;
+    copyExample(native, "SALES.DAT");
+    // No keyboard and no mouse: after the set-up of the address, every key is a tap on the
+    // screen's keys or written into their field; the field is tapped to write into it.
+    BrowserRun run = runFreshBrowser(
+        browser(), web,
+        {"<Enter><Enter>", "size:480x900",
+         R"(tap:["key-ArrowDown","key-ArrowUp","key-Enter","key-Enter","touch-text"])",
+         "write:salx", R"(tap:["key-Backspace"])", "write:es", R"(tap:["key-Enter"])", "write:dat",
+         R"(tap:["key-2","key-1","key-4","key-5","key-Enter"])", R"(tap:["key-Tab"])",
+         R"(tap:["key-Tab","key-s"])"},
+        true);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    RunResult nativeRun =
+        runKalvo(native, {"--headless", "--keys",
+                          "<Enter><Enter><Down><Up><Enter><Enter>salx<Bksp>es<Enter>dat"
+                          "<shot chart>2145<Enter><shot rotated><Tab><shot tab><Tab>s<shot s>"});
+    ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
+    EXPECT_EQ(shareLine(web, 1, "touch-keys").substr(0, 5), "shown");
+    const std::vector<std::pair<int, std::string>> shots = {
+        {8, "chart"}, {9, "rotated"}, {10, "tab"}, {11, "s"}};
+    for (const auto& [visit, shot] : shots) {
+        SCOPED_TRACE(shot);
+        EXPECT_EQ(visitLine(web, visit), "waiting ");
+        expectSamePicture(web.file("visit-" + std::to_string(visit) + ".png"),
+                          native.file(shot + ".png"));
+    }
+    // The row is under the screen.
+    std::vector<double> box = visitNumbers(web, 11, "canvas");
+    ASSERT_EQ(box.size(), 4u);
+    std::istringstream row(shareLine(web, 11, "touch-keys").substr(5));
+    double rowTop = 0;
+    ASSERT_TRUE(row >> rowTop);
+    EXPECT_GE(rowTop, box[1] + box[3] - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPageTest, ::testing::ValuesIn(browsers()),

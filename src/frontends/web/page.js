@@ -2,7 +2,8 @@
 // keys typed until the program reads them, offers the printouts and screenshots as downloads,
 // adds the user's data files to the program's folder (saying of each one it refuses or that
 // replaces another, and why) and keeps kalvo.sys in the browser's IndexedDB, so that the set-up
-// is asked only once.
+// is asked only once. It offers a link that carries the charted data file and charts the file of
+// such a link, and on a touch screen without a keyboard it shows the keys on the page.
 "use strict";
 
 var Module = (function () {
@@ -395,19 +396,30 @@ var Module = (function () {
     // (then the page says so and the program starts without it).
     keyScript() {
       const hash = window.location.hash;
+      if (hash.startsWith("#data=")) return linkScript(hash);
       if (!hash.startsWith("#keys=")) return "";
-      const encoded = hash.slice(6);
-      try {
-        return decodeURIComponent(encoded);
-      } catch (e) {
-        const at = badEscapeAt(encoded);
-        showMessage("kalvo: the key script in the address is not URL-encoded text: " +
-          encoded.slice(at, at + 12) + " at character " + (at + 1) + " of #keys=" +
-          quoted(encoded) + "; the program starts without it");
-        return "";
-      }
+      return addressKeys(hash.slice(6));
+    },
+    // The run's title, "KALVO - NAME" once a data file is read: the link to share names it.
+    titled(title) {
+      const named = /^KALVO - (.+)$/.exec(title);
+      if (named) linkDataFile(named[1]);
     },
   };
+
+  // The key script of #keys=, URL-encoded, or "" when it is not URL-encoded text (then the page
+  // says so and the program starts without it).
+  function addressKeys(encoded) {
+    try {
+      return decodeURIComponent(encoded);
+    } catch (e) {
+      const at = badEscapeAt(encoded);
+      showMessage("kalvo: the key script in the address is not URL-encoded text: " +
+        encoded.slice(at, at + 12) + " at character " + (at + 1) + " of #keys=" +
+        quoted(encoded) + "; the program starts without it");
+      return "";
+    }
+  }
 
   // Where the percent-encoding of text first goes wrong: the index of the "%" that starts an
   // escape without two hex digits, or a character's escapes (one to four) that are no UTF-8.
@@ -426,6 +438,243 @@ var Module = (function () {
       at = text.indexOf("%", at + length);
     }
     return 0;
+  }
+
+  // ---- A chart shared by a link ----
+  // The page's address with a data file in it: "#data=NAME.EXT:" and the file's bytes in base64url
+  // without padding, perhaps followed by "#keys=" and a key script. Opened, the file is put in the
+  // program's folder and charted. Such an address is anyone's to write, so all of it is looked at
+  // before any of it is used: the bytes at most LINK_MAX_BYTES, and only ever that data file; the
+  // name one the file-name dialog takes, eight characters and an extension of three at most,
+  // never a path nor the set-up file's.
+  const LINK_MAX_BYTES = 8192;
+  // The base64url characters of that many bytes, without padding.
+  const LINK_MAX_CHARS = Math.ceil((LINK_MAX_BYTES * 4) / 3);
+  const LINK_NAME_CHAR = "[A-Z0-9_$~!&@^'(){}-]";
+  const linkName = new RegExp("^" + LINK_NAME_CHAR + "{1,8}(\\." + LINK_NAME_CHAR + "{1,3})?$");
+  const BASE64URL = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  const base64urlValue = new Map(Array.from(BASE64URL, (c, value) => [c, value]));
+
+  // Why name cannot be a linked data file's name, or "".
+  function linkNameProblem(name) {
+    if (!linkName.test(name))
+      return "a data file's name is 1 to 8 of the characters A-Z 0-9 _ $ ~ ! & @ ^ ' ( ) { } -, " +
+        "then perhaps a dot and 1 to 3 of them";
+    if (name === SETUP_FILE.toUpperCase()) return "it is the program's own set-up file";
+    return "";
+  }
+
+  function toBase64url(bytes) {
+    let text = "";
+    for (let at = 0; at < bytes.length; at += 3) {
+      const bits = (bytes[at] << 16) | ((bytes[at + 1] || 0) << 8) | (bytes[at + 2] || 0);
+      const chars = Math.min(4, Math.ceil(((bytes.length - at) * 4) / 3));
+      for (let c = 0; c < chars; c++) text += BASE64URL[(bits >> (18 - 6 * c)) & 63];
+    }
+    return text;
+  }
+
+  // The bytes of base64url text without padding, or a string that says why it is none.
+  function fromBase64url(text) {
+    if (text.length % 4 === 1)
+      return "its " + text.length + " characters of base64url are cut short (no number of " +
+        "bytes gives 4n + 1 of them)";
+    const bytes = new Uint8Array(Math.floor((text.length * 3) / 4));
+    let bits = 0, count = 0, out = 0;
+    for (let at = 0; at < text.length; at++) {
+      const value = base64urlValue.get(text[at]);
+      if (value === undefined)
+        return quoted(text.slice(at, at + 1)) + " at character " + (at + 1) +
+          " of its bytes is no base64url (A-Z a-z 0-9 - _, no padding)";
+      bits = (bits << 6) | value;
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        bytes[out++] = (bits >> count) & 0xff;
+      }
+    }
+    return bytes;
+  }
+
+  // The file an address of a shared link carries, as { name, bytes, keys }, or a string that says
+  // why it cannot be used. Each bound is looked at before what it bounds is read.
+  function linkedFile(hash) {
+    const end = hash.indexOf("#", 1);
+    const data = end < 0 ? hash.slice(6) : hash.slice(6, end);
+    const rest = end < 0 ? "" : hash.slice(end);
+    const colon = data.indexOf(":");
+    if (colon < 0) return "there is no \":\" after its name";
+    // A name's characters may reach the page percent-encoded (a browser's, a mail program's).
+    let name = data.slice(0, colon);
+    try {
+      name = decodeURIComponent(name).toUpperCase();
+    } catch (e) {
+      // not a name: refused as it is
+    }
+    const nameProblem = linkNameProblem(name);
+    if (nameProblem !== "") return "the name " + quoted(data.slice(0, colon)) + ": " + nameProblem;
+    const encoded = data.slice(colon + 1);
+    if (encoded.length > LINK_MAX_CHARS)
+      return "its " + encoded.length + " characters of base64url are more than the " +
+        LINK_MAX_CHARS + " of the " + sizeText(LINK_MAX_BYTES) + " a link may carry";
+    const bytes = fromBase64url(encoded);
+    if (typeof bytes === "string") return bytes;
+    if (rest !== "" && !rest.startsWith("#keys="))
+      return "after its bytes comes " + quoted(rest) + ", not #keys=";
+    return { name, bytes, keys: rest.slice(6) };
+  }
+
+  // The keys that chart a file just put in the program's folder: the set-up answered where the
+  // browser keeps none (the EGA system and LPT1, each the first choice), Retrieve a File and
+  // Retrieve a Data File, then the name and the extension (a full field ends by itself).
+  function retrieveKeys(name) {
+    const [base, extension = ""] = name.split(".");
+    const enterUnlessFull = (field, size) => field + (field.length < size ? "<Enter>" : "");
+    return (storedSetup === null ? "<Enter><Enter>" : "") + "<Enter><Enter>" +
+      enterUnlessFull(base, 8) + enterUnlessFull(extension, 3);
+  }
+
+  // The key script of an address with #data=: the keys that chart its file, then those of its
+  // #keys=. One that cannot be used is said in one line, and the program starts without it.
+  function linkScript(hash) {
+    const file = linkedFile(hash);
+    if (typeof file === "string") {
+      showMessage("kalvo: the data file in the address cannot be used: " + file +
+        "; the program starts without it");
+      return "";
+    }
+    try {
+      for (const entry of sameDosName(file.name)) Module.FS.unlink(FOLDER + "/" + entry);
+      Module.FS.writeFile(FOLDER + "/" + file.name, file.bytes);
+    } catch (e) {
+      showMessage("kalvo: the data file " + file.name + " of the address could not be written (" +
+        e + "); the program starts without it");
+      return "";
+    }
+    listAdded(file.name + " (from the link)", "added");
+    return retrieveKeys(file.name) + (file.keys === "" ? "" : addressKeys(file.keys));
+  }
+
+  // The link to the data file the program read last, shown and offered to copy; a file the link
+  // cannot carry is said instead. The bytes are read when the program names the file, as it
+  // reads it then.
+  function linkDataFile(name) {
+    const field = document.getElementById("link");
+    const note = document.getElementById("link-note");
+    const button = document.getElementById("copy-link");
+    field.value = "";
+    button.disabled = true;
+    let problem = linkNameProblem(name);
+    let bytes = null;
+    if (problem === "") {
+      try {
+        const entry = sameDosName(name).sort()[0];
+        const path = FOLDER + "/" + entry;
+        const size = Module.FS.stat(path).size;
+        if (size > LINK_MAX_BYTES)
+          problem = sizeText(size) + " is more than the " + sizeText(LINK_MAX_BYTES) +
+            " a link may carry";
+        else bytes = Module.FS.readFile(path);
+      } catch (e) {
+        problem = "it could not be read (" + e + ")";
+      }
+    }
+    if (bytes === null) {
+      note.textContent = "No link to " + name + ": " + problem + ".";
+      return;
+    }
+    field.value = window.location.href.split("#")[0] + "#data=" + name + ":" + toBase64url(bytes);
+    note.textContent = "The link to " + name + ":";
+    button.disabled = false;
+  }
+
+  // The link onto the clipboard, and selected in its field for the user to copy where the
+  // browser does not let the page.
+  function copyLink() {
+    const field = document.getElementById("link");
+    const note = document.getElementById("link-note");
+    const copied = () => {
+      note.textContent = "The link is copied:";
+      canvas.focus();
+    };
+    field.focus();
+    field.select();
+    let done = false;
+    try {
+      done = document.execCommand("copy");
+    } catch (e) {
+      // left to the clipboard's own call
+    }
+    if (done) copied();
+    else if (navigator.clipboard)
+      navigator.clipboard.writeText(field.value).then(copied,
+        () => { note.textContent = "Select the link and copy it:"; });
+    else note.textContent = "Select the link and copy it:";
+  }
+
+  // ---- On-screen keys for a touch screen without a keyboard ----
+  // A row under the screen with the keys the program's screens use and a field that types what is
+  // written into it, shown where the device reports touch and no fine pointer (a phone, a tablet).
+  // Each key is queued as the keyboard's key of that name is.
+  // By the keyboard's key names, with their labels; in groups that stay together on a line.
+  const TOUCH_KEYS = [
+    [["Enter", "Enter"], ["Escape", "Esc"], ["Tab", "Tab"], ["Backspace", "\u232b"]],
+    [["ArrowLeft", "\u2190"], ["ArrowUp", "\u2191"], ["ArrowDown", "\u2193"],
+      ["ArrowRight", "\u2192"]],
+    [["1", "1"], ["2", "2"], ["3", "3"], ["4", "4"], ["5", "5"], ["s", "S"]],
+    [["6", "6"], ["7", "7"], ["8", "8"], ["9", "9"], ["0", "0"]],
+  ];
+
+  function touchKey(name) {
+    if (document.body.dataset.kalvo === "ended") return;
+    const key = pcKey({ key: name });
+    if (key >= 0) keys.push(key);
+  }
+
+  // What is written into the field, typed key by key (a phone's keyboard may write a whole word
+  // at once), and the field emptied again.
+  function typeWritten(field) {
+    for (const char of Array.from(field.value)) touchKey(char);
+    field.value = "";
+  }
+
+  function makeTouchKeys() {
+    const row = document.getElementById("touch-keys");
+    const field = document.getElementById("touch-text");
+    for (const group of TOUCH_KEYS) {
+      const span = document.createElement("span");
+      for (const [name, label] of group) {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.id = "key-" + name;
+        button.textContent = label;
+        // The arrows and Backspace, drawn as signs, are read out by their names.
+        if (/^\W$/.test(label)) button.setAttribute("aria-label", name);
+        // The focus, and with it a phone's keyboard on the field, stays where it is.
+        button.addEventListener("mousedown", (event) => event.preventDefault());
+        button.addEventListener("click", () => touchKey(name));
+        span.appendChild(button);
+      }
+      row.insertBefore(span, field);
+    }
+    field.addEventListener("input", (event) => {
+      if (!event.isComposing) typeWritten(field);
+    });
+    field.addEventListener("compositionend", () => typeWritten(field));
+    // A phone's keyboard gives Enter and Backspace (on an empty field) as keys.
+    field.addEventListener("keydown", (event) => {
+      if (event.isComposing || !PC_NAMED_KEYS.has(event.key)) return;
+      event.preventDefault();
+      touchKey(event.key);
+    });
+    const coarse = matchMedia("(pointer: coarse)");
+    const fine = matchMedia("(any-pointer: fine)");
+    const show = () => {
+      row.hidden = !(navigator.maxTouchPoints > 0 && coarse.matches && !fine.matches);
+    };
+    coarse.addEventListener("change", show);
+    fine.addEventListener("change", show);
+    show();
   }
 
   function ended(status) {
@@ -461,6 +710,8 @@ var Module = (function () {
     canvas.focus();
   });
   document.getElementById("forget").addEventListener("click", forgetSetup);
+  document.getElementById("copy-link").addEventListener("click", copyLink);
+  makeTouchKeys();
   document.getElementById("shot").addEventListener("click", () => {
     askForShot();
     canvas.focus();

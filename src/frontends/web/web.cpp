@@ -31,6 +31,8 @@ EM_JS(void, jsShot, (const char* name, const uint8_t* png, size_t size, int fina
     Module.kalvoPage.shot(UTF8ToString(name), HEAPU8.slice(png, png + size), final !== 0);
 });
 EM_JS(void, jsAtWait, (), { Module.kalvoPage.atWait(); });
+// The run's title ("KALVO - NAME" once a data file is read), for the page's link to the chart.
+EM_JS(void, jsSetTitle, (const char* title), { Module.kalvoPage.titled(UTF8ToString(title)); });
 // clang-format on
 
 namespace {
@@ -115,6 +117,11 @@ void yieldToBrowser(int sleepMs) {
     lastYieldMs = emscripten_get_now();
 }
 
+// The page names the data file of the title in its link to the chart.
+void webSetTitle(const char* title) {
+    jsSetTitle(title);
+}
+
 PcOpenResult webOpen(const PcSwitch*, size_t, std::string&) {
     lastYieldMs = emscripten_get_now();
     return PcOpenResult::OPENED;
@@ -188,8 +195,11 @@ bool webSetScript(const std::string& text, std::string& error) {
     return false;
 }
 
-const PcFrontend webFrontend = {
-    .name = "web", .open = webOpen, .waitInput = webWaitInput, .close = webClose};
+const PcFrontend webFrontend = {.name = "web",
+                                .open = webOpen,
+                                .setTitle = webSetTitle,
+                                .waitInput = webWaitInput,
+                                .close = webClose};
 
 // clang-format off
 // The key script of the page's URL (#keys=...), as UTF-8; the caller frees it.
