@@ -2,9 +2,13 @@
 // send-keys through the set-up, the menus and the file dialog to a chart, a rotation and a quit;
 // the pane's text compared with the headless shots of the same keys, and the terminal's state
 // compared before and after the program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -665,6 +669,25 @@ TEST_F(TerminalEndToEnd, ScreenIsClearedAtEveryWayOutWhereTheTerminalKeepsIt) {
         for (const std::string& line : pane()) EXPECT_EQ(rightTrimmed(line), "");
         tmux("kill-server");
     }
+}
+
+// Input that ends while the program waits for a key (the keyboard's terminal hung up, the screen's
+// still there): the run ends as when the terminal goes away, status 129, instead of waiting on
+// input that never comes (which, read at once as ended, kept a processor busy), and the screen
+// it leaves is cleared. The keys come from a pseudo-terminal that the test opens for itself.
+TEST_F(TerminalEndToEnd, TheEndOfInputEndsTheRunWithTheScreenCleared) {
+    writeSetupFile(dir, 0, 0);
+    int keyboard = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(keyboard, 0) << std::strerror(errno);
+    ASSERT_EQ(grantpt(keyboard), 0);
+    ASSERT_EQ(unlockpt(keyboard), 0);
+    start("TERM=vt100", std::string("--terminal < ") + ptsname(keyboard));
+    ASSERT_TRUE(paneShows("Retrieve a File"));
+    waits.ready();
+    close(keyboard);
+    EXPECT_EQ(waitForStatus(), "129") << readFile(dir.file("kalvo.err"));
+    waitForSttyAfter();
+    for (const std::string& line : pane()) EXPECT_EQ(rightTrimmed(line), "");
 }
 
 // Mode 7 on a terminal that can show any colour is the monochrome monitor's green, the colours of

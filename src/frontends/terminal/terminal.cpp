@@ -7,6 +7,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <array>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -551,6 +553,12 @@ static void takeHeldInput() {
         if (seen) queueKey(OK, static_cast<wint_t>(character));
 }
 
+// Whether the terminal's input has ended (hung up or closed), so that no key can come any more.
+static bool inputEnded() {
+    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 static void terminalWaitInput() {
     present();
     while (pcKeysQueued() == 0) {
@@ -564,6 +572,9 @@ static void terminalWaitInput() {
         if (status == ERR) {
             takeHeldInput();
             pcCheckSignal();
+            // A wait on input that has ended would never end, and would not even wait: the run
+            // ends as when the terminal goes away.
+            if (pcKeysQueued() == 0 && inputEnded()) pcExit(128 + SIGHUP);
             continue;
         }
         if (status == KEY_CODE_YES && key == KEY_RESIZE) {
