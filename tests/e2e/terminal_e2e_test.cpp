@@ -2,14 +2,22 @@
 // send-keys through the set-up, the menus and the file dialog to a chart, a rotation and a quit;
 // the pane's text compared with the headless shots of the same keys, and the terminal's state
 // compared before and after the program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
 #include <utility>
 
 #include "e2e/e2e.h"
 #include "frontends/common/frame.h"
+#include "frontends/terminal/terminal.h"
 #include "support/picture.h"
 #include "support/run.h"
 
@@ -43,6 +51,105 @@ std::string asLineDrawingLetters(const std::string& line) {
         for (size_t at; (at = result.find(character)) != std::string::npos;)
             result.replace(at, std::strlen(character), 1, letter);
     return result;
+}
+
+// A cell of the pane as tmux keeps it: its character, its colours as tmux's capture names them
+// (the named ones 0-15, the palette's from 256 on, direct colours from 1 << 24 on, -1 the
+// terminal's own), its attributes as SGR numbers and whether the line-drawing set was on.
+struct PaneCell {
+    char32_t character = U' ';
+    int foreground = -1;
+    int background = -1;
+    std::string attributes;
+    bool lineDrawing = false;
+    auto key() const {
+        return std::tie(character, foreground, background, attributes, lineDrawing);
+    }
+    bool operator<(const PaneCell& other) const { return key() < other.key(); }
+};
+
+// Reads `capture-pane -e` output into lines of cells. The SGR state runs on from line to line,
+// as tmux writes only the changes.
+std::vector<std::vector<PaneCell>> paneCells(const std::string& captured) {
+    std::vector<std::vector<PaneCell>> cells(1);
+    PaneCell state;
+    std::set<int> attributes;
+    auto colourAt = [](const std::vector<int>& numbers, size_t& at) {
+        if (at + 2 < numbers.size() && numbers[at + 1] == 5) return 256 + numbers[at += 2];
+        if (at + 4 < numbers.size() && numbers[at + 1] == 2) {
+            int rgb = numbers[at + 2] << 16 | numbers[at + 3] << 8 | numbers[at + 4];
+            at += 4;
+            return (1 << 24) + rgb;
+        }
+        return -1;
+    };
+    for (size_t at = 0; at < captured.size();) {
+        unsigned char byte = static_cast<unsigned char>(captured[at]);
+        if (byte == '\n') {
+            cells.emplace_back();
+            ++at;
+        } else if (byte == 0x0E || byte == 0x0F) {
+            state.lineDrawing = byte == 0x0E;
+            ++at;
+        } else if (byte == 0x1B && at + 1 < captured.size() && captured[at + 1] == '[') {
+            size_t end = captured.find_first_of("ABCDEFGHJKSTfhlmnsu", at + 2);
+            if (end == std::string::npos) break;
+            if (captured[end] == 'm') {
+                std::vector<int> numbers;
+                std::string text = captured.substr(at + 2, end - at - 2);
+                size_t from = 0;
+                while (from <= text.size()) {
+                    size_t semicolon = text.find_first_of(";:", from);
+                    if (semicolon == std::string::npos) semicolon = text.size();
+                    numbers.push_back(std::atoi(text.substr(from, semicolon - from).c_str()));
+                    from = semicolon + 1;
+                }
+                for (size_t i = 0; i < numbers.size(); ++i) {
+                    int n = numbers[i];
+                    if (n == 0) {
+                        state.foreground = state.background = -1;
+                        attributes.clear();
+                    } else if (n >= 30 && n <= 37) {
+                        state.foreground = n - 30;
+                    } else if (n >= 90 && n <= 97) {
+                        state.foreground = n - 90 + 8;
+                    } else if (n >= 40 && n <= 47) {
+                        state.background = n - 40;
+                    } else if (n >= 100 && n <= 107) {
+                        state.background = n - 100 + 8;
+                    } else if (n == 38) {
+                        state.foreground = colourAt(numbers, i);
+                    } else if (n == 48) {
+                        state.background = colourAt(numbers, i);
+                    } else if (n == 39) {
+                        state.foreground = -1;
+                    } else if (n == 49) {
+                        state.background = -1;
+                    } else if (n == 22) {
+                        attributes.erase(1);
+                        attributes.erase(2);
+                    } else if (n > 20 && n < 30) {
+                        attributes.erase(n - 20);
+                    } else {
+                        attributes.insert(n);
+                    }
+                }
+                state.attributes.clear();
+                for (int attribute : attributes)
+                    state.attributes += std::to_string(attribute) + ";";
+            }
+            at = end + 1;
+        } else {
+            int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            char32_t character = length == 1 ? byte : byte & (0x7F >> length);
+            for (int i = 1; i < length && at + i < captured.size(); ++i)
+                character = character << 6 | (static_cast<unsigned char>(captured[at + i]) & 0x3F);
+            state.character = character;
+            cells.back().push_back(state);
+            at += length;
+        }
+    }
+    return cells;
 }
 
 class TerminalEndToEnd : public ::testing::Test {
@@ -415,6 +522,172 @@ TEST_F(TerminalEndToEnd, ColoursFollowWhatTheTerminalCanShow) {
         EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
         tmux("kill-server");
     }
+}
+
+// The chart screen of SALES.DAT on terminals of eight colours (xterm, screen, the Linux console),
+// of 256, and of none, in UTF-8 and in ASCII: each cell of the picture read back from the pane
+// and set against the EGA colours of its block in the headless shot. Two cells whose colours
+// differ never look alike (a bar's light and dark faces stay apart), and after the quit the
+// screen is empty again, whether the terminal gives back a screen of its own or not.
+TEST_F(TerminalEndToEnd, ChartColoursStayApartOnEveryTerminal) {
+    for (const TempDir* where : {&dir, &reference}) {
+        writeSetupFile(*where, 0, 0);
+        copyExample(*where, "SALES.DAT");
+    }
+    RunResult headless =
+        runKalvo(reference, {"--headless", "--keys", "<Enter><Enter>sales<Enter>dat<shot chart>"});
+    ASSERT_EQ(headless.status, 3) << headless.stderrText;
+    Picture chart = readShotPng(reference.file("chart.png"));
+    ASSERT_EQ(chart.width, 640);
+
+    struct Case {
+        const char* environment;
+        bool halves; // each cell shows an upper and a lower colour
+    } cases[] = {
+        {"TERM=xterm", true},
+        {"TERM=screen", true},
+        {"TERM=linux", true},
+        {"TERM=screen-256color", true},
+        {"TERM=vt100", false},
+        {"TERM=vt100 LANG=C LC_ALL=C", false},
+        {"TERM=xterm LANG=C LC_ALL=C", false},
+    };
+    TerminalPictureLayout layout = terminalPictureLayout(paneColumns, paneLines);
+    // The EGA colours of each cell of the picture: its upper and lower half, or its whole block.
+    auto colours = [&](int row, int column, bool halves) {
+        int x0 = column * 640 / layout.columns, x1 = (column + 1) * 640 / layout.columns;
+        int y0 = 2 * row * 336 / layout.halfRows, y1 = (2 * row + 1) * 336 / layout.halfRows;
+        int y2 = (2 * row + 2) * 336 / layout.halfRows;
+        if (!halves) {
+            uint8_t whole = terminalBlockColour(chart.pixels.data(), x0, y0, x1, y2);
+            return std::make_pair(whole, whole);
+        }
+        return std::make_pair(terminalBlockColour(chart.pixels.data(), x0, y0, x1, y1),
+                              terminalBlockColour(chart.pixels.data(), x0, y1, x1, y2));
+    };
+    for (const Case& terminal : cases) {
+        SCOPED_TRACE(terminal.environment);
+        runCommand("rm -f " + dir.file("status"));
+        start(terminal.environment);
+        keys("Enter");
+        keys("Enter");
+        text("sales");
+        keys("Enter");
+        text("dat");
+        waits.ready();
+        // Every look the picture shows, with the colours of the first cell that showed it.
+        std::string problem;
+        std::set<std::pair<uint8_t, uint8_t>> seen;
+        bool apart = pollUntil(10000, [&] {
+            std::vector<std::vector<PaneCell>> cells =
+                paneCells(tmux("capture-pane -p -e -t kalvo"));
+            std::map<PaneCell, std::pair<std::pair<uint8_t, uint8_t>, std::pair<int, int>>> looks;
+            seen.clear();
+            problem.clear();
+            for (int row = 0; row < layout.halfRows / 2; ++row) {
+                int line = layout.top + row;
+                for (int column = 0; column < layout.columns; ++column) {
+                    int at = layout.left + column;
+                    // tmux does not report cells blanked to the end of their line (the terminal's
+                    // erase of characters, in the background colour), though it shows them.
+                    if (line >= static_cast<int>(cells.size()) ||
+                        at >= static_cast<int>(cells[line].size()))
+                        continue;
+                    const PaneCell& cell = cells[line][at];
+                    auto ega = colours(row, column, terminal.halves);
+                    seen.insert(ega);
+                    auto [first, placed] = looks.try_emplace(cell, ega, std::make_pair(line, at));
+                    if (placed || first->second.first == ega || !problem.empty()) continue;
+                    auto [otherLine, otherAt] = first->second.second;
+                    problem = "line " + std::to_string(line) + " column " + std::to_string(at) +
+                              " (EGA " + std::to_string(ega.first) + "/" +
+                              std::to_string(ega.second) + ") looks like line " +
+                              std::to_string(otherLine) + " column " + std::to_string(otherAt) +
+                              " (EGA " + std::to_string(first->second.first.first) + "/" +
+                              std::to_string(first->second.first.second) + ")";
+                }
+            }
+            return problem.empty();
+        });
+        EXPECT_TRUE(apart) << problem;
+        // The bars' two reds, the grey lines, the blue panels and black at least.
+        for (uint8_t colour : {0, 1, 4, 7, 12})
+            EXPECT_TRUE(std::any_of(
+                seen.begin(), seen.end(),
+                [&](auto both) { return both.first == colour || both.second == colour; }))
+                << "colour " << int(colour);
+        text("5");
+        EXPECT_EQ(waitForStatus(), "0") << readFile(dir.file("kalvo.err"));
+        for (const std::string& line : pane()) EXPECT_EQ(rightTrimmed(line), "");
+        tmux("kill-server");
+    }
+}
+
+// A terminal that gives back no screen of its own at the end (a VT100, the Linux console) is
+// cleared however the program ends, so that the shell's prompt does not come up amid the last
+// screen: its own end, a refused data file, Ctrl+C, and two signals at once (the second ends the
+// run at once, without the exit hook).
+TEST_F(TerminalEndToEnd, ScreenIsClearedAtEveryWayOutWhereTheTerminalKeepsIt) {
+    writeSetupFile(dir, 0, 0);
+    writeFile(dir, "BAD.DAT", "X\r\nnot a chart\r\n");
+    struct Case {
+        const char* environment;
+        const char* way;
+        const char* status;
+    } cases[] = {
+        {"TERM=vt100", "Escape", "0"}, {"TERM=vt100 LANG=C LC_ALL=C", "refused file", "55"},
+        {"TERM=vt100", "C-c", "130"},  {"TERM=vt100", "two signals", "130"},
+        {"TERM=linux", "C-c", "130"},
+    };
+    for (const Case& ending : cases) {
+        SCOPED_TRACE(testing::Message() << ending.environment << ", " << ending.way);
+        runCommand("rm -f " + dir.file("status"));
+        start(ending.environment);
+        ASSERT_TRUE(paneShows("Retrieve a File"));
+        std::string way = ending.way;
+        if (way == "refused file") {
+            keys("Enter");
+            keys("Enter");
+            text("bad");
+            keys("Enter");
+            text("dat");
+            ASSERT_TRUE(paneShows("Press Any Key"));
+            keys("Enter");
+        } else if (way == "two signals") {
+            waits.ready();
+            std::string shell = tmux("display -p -t kalvo '#{pane_pid}'");
+            shell = shell.substr(0, shell.find('\n'));
+            // Held stopped, the program takes both at once when it goes on: SIGTERM's handler
+            // runs first and records it, SIGINT's then ends the run at once (status 130).
+            runCommand("p=$(cat /proc/" + shell + "/task/" + shell +
+                       "/children); kill -STOP $p; kill -INT $p; kill -TERM $p; kill -CONT $p");
+        } else {
+            keys(way);
+        }
+        EXPECT_EQ(waitForStatus(), ending.status) << readFile(dir.file("kalvo.err"));
+        waitForSttyAfter();
+        for (const std::string& line : pane()) EXPECT_EQ(rightTrimmed(line), "");
+        tmux("kill-server");
+    }
+}
+
+// Input that ends while the program waits for a key (the keyboard's terminal hung up, the screen's
+// still there): the run ends as when the terminal goes away, status 129, instead of waiting on
+// input that never comes (which, read at once as ended, kept a processor busy), and the screen
+// it leaves is cleared. The keys come from a pseudo-terminal that the test opens for itself.
+TEST_F(TerminalEndToEnd, TheEndOfInputEndsTheRunWithTheScreenCleared) {
+    writeSetupFile(dir, 0, 0);
+    int keyboard = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(keyboard, 0) << std::strerror(errno);
+    ASSERT_EQ(grantpt(keyboard), 0);
+    ASSERT_EQ(unlockpt(keyboard), 0);
+    start("TERM=vt100", std::string("--terminal < ") + ptsname(keyboard));
+    ASSERT_TRUE(paneShows("Retrieve a File"));
+    waits.ready();
+    close(keyboard);
+    EXPECT_EQ(waitForStatus(), "129") << readFile(dir.file("kalvo.err"));
+    waitForSttyAfter();
+    for (const std::string& line : pane()) EXPECT_EQ(rightTrimmed(line), "");
 }
 
 // Mode 7 on a terminal that can show any colour is the monochrome monitor's green, the colours of

@@ -1,8 +1,12 @@
 // The terminal's picture of the chart screen: the largest size that keeps the monitor's shape in
-// the terminal, and the colour each half-block cell takes from the block it stands for.
+// the terminal, the colour each half-block cell takes from the block it stands for, and the look
+// that keeps every colour apart on terminals of few colours or none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "frontends/terminal/charset.h"
@@ -125,6 +129,93 @@ TEST(TerminalColourTest, EgaColoursTakeTheNearestOfThe256) {
     std::set<int> entries;
     for (uint32_t colour : ega) entries.insert(terminalNearest256(colour));
     EXPECT_EQ(entries.size(), 16u);
+}
+
+// What a person sees of a cell: the colour of its upper and of its lower half as the terminal
+// shows them (bold giving the bright colour where the kind says so), and the character where it
+// is a pattern of two colours or the only thing a terminal without colour has to tell cells apart.
+// A character drawn in its own background colour is not seen at all.
+std::tuple<int, int, char32_t> seen(const TerminalKind& kind, const TerminalCellLook& look) {
+    if (kind.colours == TerminalColours::NONE) return {-1, -1, look.character};
+    int foreground = look.foreground;
+    if (look.bold && kind.boldIsBright && kind.colours == TerminalColours::EIGHT) foreground += 8;
+    int background = look.background;
+    switch (look.character) {
+    case U' ':
+        return {background, background, U' '};
+    case U'\u2580':
+        return {foreground, background, U' '};
+    case U'\u2584':
+        return {background, foreground, U' '};
+    case U'\u2588':
+        return {foreground, foreground, U' '};
+    default:
+        if (foreground == background) return {background, background, U' '};
+        return {foreground, background, look.character};
+    }
+}
+
+std::string describe(const TerminalKind& kind) {
+    static const char* const NAMES[] = {"no colour", "8 colours", "16 colours", "256 colours",
+                                        "direct colour"};
+    return std::string(NAMES[static_cast<int>(kind.colours)]) +
+           (kind.boldIsBright ? ", bold bright" : ", no bold") +
+           (kind.unicode ? ", UTF-8" : ", ASCII");
+}
+
+// On every kind of terminal and in either locale, no two EGA colours look alike, nor two cells
+// whose halves differ where a cell shows two colours, as a person sees them; an ASCII locale gets
+// only ASCII, and eight colours only the eight.
+TEST(TerminalColourTest, NoTwoEgaColoursLookAlikeOnAnyTerminal) {
+    for (TerminalColours colours :
+         {TerminalColours::NONE, TerminalColours::EIGHT, TerminalColours::SIXTEEN,
+          TerminalColours::PALETTE_256, TerminalColours::DIRECT}) {
+        for (bool boldIsBright : {true, false}) {
+            for (bool unicode : {true, false}) {
+                TerminalKind kind{colours, boldIsBright, unicode};
+                SCOPED_TRACE(describe(kind));
+                bool halves = terminalCellHalves(kind);
+                std::set<std::tuple<int, int, char32_t>> looks;
+                int cells = 0;
+                for (int upper = 0; upper < 16; ++upper) {
+                    for (int lower = 0; lower < 16; ++lower) {
+                        if (!halves && lower != upper) continue;
+                        ++cells;
+                        TerminalCellLook look = terminalCellLook(kind, upper, lower);
+                        looks.insert(seen(kind, look));
+                        SCOPED_TRACE(testing::Message() << upper << " over " << lower);
+                        if (!unicode) {
+                            EXPECT_LT(look.character, 0x7Fu);
+                        }
+                        EXPECT_GE(look.character, 0x20u);
+                        int largest = colours == TerminalColours::NONE    ? -1
+                                      : colours == TerminalColours::EIGHT ? 7
+                                                                          : 15;
+                        EXPECT_LE(look.foreground, largest);
+                        EXPECT_LE(look.background, largest);
+                        if (colours == TerminalColours::NONE) {
+                            EXPECT_EQ(look.foreground, -1);
+                        } else {
+                            EXPECT_GE(std::min(look.foreground, look.background), 0);
+                        }
+                    }
+                }
+                EXPECT_EQ(static_cast<int>(looks.size()), cells);
+                // Half blocks wherever the colours can be told apart by colour alone.
+                EXPECT_EQ(halves, unicode && (colours >= TerminalColours::SIXTEEN ||
+                                              (colours == TerminalColours::EIGHT && boldIsBright)));
+            }
+        }
+    }
+}
+
+// The bars' faces on an eight-colour terminal: the light red top over the red front is the bold
+// red upper half on red, and the other way up the lower half is the bold one.
+TEST(TerminalColourTest, EightColoursDrawTheBrightHalfInBold) {
+    TerminalKind xterm{TerminalColours::EIGHT, true, true};
+    EXPECT_EQ(terminalCellLook(xterm, 12, 4), (TerminalCellLook{U'\u2580', 4, 4, true}));
+    EXPECT_EQ(terminalCellLook(xterm, 4, 12), (TerminalCellLook{U'\u2584', 4, 4, true}));
+    EXPECT_EQ(terminalCellLook(xterm, 7, 4), (TerminalCellLook{U'\u2580', 7, 4, false}));
 }
 
 } // namespace

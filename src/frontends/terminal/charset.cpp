@@ -1,6 +1,7 @@
-// The terminal's stand-ins for code page 437 where the locale is not UTF-8. The double lines of
-// the PC's boxes have no line-drawing character of their own and are shown as single lines, the
-// half blocks and shades as the solid block and the checker board.
+// The terminal's stand-ins for code page 437 where the locale is not UTF-8 and for the EGA's
+// colours where it has too few. The double lines of the PC's boxes have no line-drawing character
+// of their own and are shown as single lines, the half blocks and shades as the solid block and
+// the checker board.
 #include "frontends/terminal/charset.h"
 
 namespace {
@@ -123,4 +124,71 @@ TerminalGlyph terminalNarrowGlyph(uint8_t cp437) {
     if (cp437 >= 0x80) return {false, HIGH_ASCII[cp437 - 0x80]};
     if (cp437 == 0x7F) return {false, '^'};
     return {false, static_cast<char>(cp437)};
+}
+
+namespace {
+
+constexpr char32_t UPPER_HALF = U'\u2580';
+constexpr char32_t LOWER_HALF = U'\u2584';
+constexpr char32_t FULL_BLOCK = U'\u2588';
+constexpr char32_t LIGHT_SHADE = U'\u2591';
+constexpr char32_t MEDIUM_SHADE = U'\u2592';
+constexpr char32_t DARK_SHADE = U'\u2593';
+
+// Each EGA colour's character where the terminal has no colour. The chart's own colours go from
+// light to full as their faces and lines do on the monitor: the title panels (blue), the bars'
+// fronts (red), their tops and sides (light red), the lines and letters (grey); the colours the
+// chart does not use get characters of their own.
+// clang-format off
+const char32_t NO_COLOUR_UNICODE[16] = {
+    U' ', LIGHT_SHADE, U'+', U'=', MEDIUM_SHADE, U'*', U'o', FULL_BLOCK,
+    U',', U';', U'x', U'&', DARK_SHADE, U'$', U'O', U'@'};
+const char32_t NO_COLOUR_ASCII[16] = {
+    U' ', U'.', U'+', U'=', U':', U'*', U'o', U'#',
+    U',', U';', U'x', U'&', U'%', U'$', U'O', U'@'};
+// clang-format on
+
+// A cell of one colour on a terminal of eight colours (in ASCII, or where bold is not bright).
+// The dark half is the background itself; a bright colour is its dark one in bold where bold is
+// bright, else a shade of it on black (dark grey, whose dark one is black, a light shade of grey).
+TerminalCellLook eightColourCell(const TerminalKind& kind, uint8_t colour) {
+    int8_t dark = static_cast<int8_t>(colour & 7);
+    if (colour < 8) return {U' ', dark, dark, false};
+    if (kind.boldIsBright) return {U'#', dark, dark, true};
+    if (dark == 0) return {kind.unicode ? LIGHT_SHADE : U':', 7, 0, false};
+    return {kind.unicode ? DARK_SHADE : U'#', dark, 0, false};
+}
+
+} // namespace
+
+bool terminalCellHalves(const TerminalKind& kind) {
+    if (!kind.unicode) return false;
+    return kind.colours >= TerminalColours::SIXTEEN ||
+           (kind.colours == TerminalColours::EIGHT && kind.boldIsBright);
+}
+
+TerminalCellLook terminalCellLook(const TerminalKind& kind, uint8_t upper, uint8_t lower) {
+    upper &= 15;
+    lower &= 15;
+    if (kind.colours == TerminalColours::NONE)
+        return {(kind.unicode ? NO_COLOUR_UNICODE : NO_COLOUR_ASCII)[upper], -1, -1, false};
+    if (!terminalCellHalves(kind)) {
+        if (kind.colours >= TerminalColours::SIXTEEN) {
+            int8_t colour = static_cast<int8_t>(upper);
+            return {U' ', colour, colour, false};
+        }
+        return eightColourCell(kind, upper);
+    }
+    int8_t top = static_cast<int8_t>(upper), bottom = static_cast<int8_t>(lower);
+    if (kind.colours >= TerminalColours::SIXTEEN) return {UPPER_HALF, top, bottom, false};
+    // Eight colours, bold bright: only the foreground can be bright, so the bright half is drawn
+    // in the foreground, and of two bright halves the lower one is shown as its dark colour
+    // through a shade.
+    bool upperBright = upper >= 8, lowerBright = lower >= 8;
+    int8_t upperDark = static_cast<int8_t>(upper & 7), lowerDark = static_cast<int8_t>(lower & 7);
+    if (!upperBright && !lowerBright) return {UPPER_HALF, top, bottom, false};
+    if (upperBright && !lowerBright) return {UPPER_HALF, upperDark, bottom, true};
+    if (!upperBright) return {LOWER_HALF, lowerDark, top, true};
+    if (upper == lower) return {FULL_BLOCK, upperDark, upperDark, true};
+    return {MEDIUM_SHADE, upperDark, lowerDark, true};
 }

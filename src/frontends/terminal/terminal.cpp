@@ -7,6 +7,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <array>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,12 +49,13 @@ static SCREEN* screen = nullptr;
 // Whether the locale shows Unicode; without it the line-drawing set and ASCII stand in.
 static bool unicode = true;
 
-// What the terminal can show: no colour, the eight or sixteen named colours, the 256 of the
-// xterm palette, or any colour (the terminal's RGB capability).
-namespace {
-enum class Colours { NONE, EIGHT, SIXTEEN, PALETTE_256, DIRECT };
-} // namespace
-static Colours colours = Colours::EIGHT;
+// What the terminal can show, and whether its bold is bright (with eight colours).
+static TerminalColours colours = TerminalColours::EIGHT;
+static bool boldIsBright = true;
+// What clears the screen when the program ends, where the terminal has no screen of its own for
+// the program that it gives back at the end (a VT100, the Linux console): else the shell's prompt
+// would come up amid the program's last screen. Empty where the terminal gives its screen back.
+static std::string clearAtEnd;
 static short pairOf[16][16];
 static short nextPair = 1;
 // The displayed page as the monitor shows it, for the pictures and the half blocks, and the
@@ -97,9 +100,9 @@ static const short TERMINAL_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN
 // colours come exactly or as their nearest.
 static int terminalColour(int ega) {
     switch (colours) {
-    case Colours::DIRECT:
+    case TerminalColours::DIRECT:
         return static_cast<int>(frame.colour(static_cast<uint8_t>(ega)));
-    case Colours::PALETTE_256:
+    case TerminalColours::PALETTE_256:
         return terminalNearest256(frame.colour(static_cast<uint8_t>(ega)));
     default:
         return TERMINAL_COLOUR[ega & 7] + (ega & 8);
@@ -108,19 +111,19 @@ static int terminalColour(int ega) {
 
 // Bold stands in for the bright half of the palette where the terminal has eight colours.
 static attr_t brightAsBold(int fg) {
-    return colours == Colours::EIGHT && (fg & 8) ? A_BOLD : A_NORMAL;
+    return colours == TerminalColours::EIGHT && (fg & 8) ? A_BOLD : A_NORMAL;
 }
 
 // A colour pair for EGA colours fg on bg, made when first needed. With only eight colours the
 // bright half of the palette falls back to the normal half (the caller adds bold for text).
 static short colourPair(int fg, int bg) {
-    if (colours == Colours::NONE) return 0;
-    if (colours == Colours::EIGHT) {
+    if (colours == TerminalColours::NONE) return 0;
+    if (colours == TerminalColours::EIGHT) {
         fg &= 7;
         bg &= 7;
     }
     // The named colours keep grey on black as the terminal's own; the fixed ones are exact.
-    if (fg == 7 && bg == 0 && colours <= Colours::SIXTEEN) return 0;
+    if (fg == 7 && bg == 0 && colours <= TerminalColours::SIXTEEN) return 0;
     short& pair = pairOf[fg][bg];
     if (pair == 0) {
         if (nextPair >= COLOR_PAIRS) return 0;
@@ -153,7 +156,7 @@ static void putCp437(int line, int column, uint8_t character, attr_t attributes,
 // terminal's normal, bright and reverse text.
 static void putTextCell(int line, int column, uint8_t character, uint8_t attribute,
                         bool monochrome) {
-    if (monochrome && colours >= Colours::PALETTE_256) {
+    if (monochrome && colours >= TerminalColours::PALETTE_256) {
         uint8_t fg, bg;
         attr_t attributes = pcMonochromeColours(attribute, &fg, &bg) ? A_UNDERLINE : A_NORMAL;
         if (fg == bg) character = ' ';
@@ -171,7 +174,7 @@ static void putTextCell(int line, int column, uint8_t character, uint8_t attribu
     }
     int fg = attribute & 0x0F;
     int bg = (attribute >> 4) & 0x07;
-    if (colours == Colours::NONE) {
+    if (colours == TerminalColours::NONE) {
         // The screens are black with blue bars; another background is a highlight or a field.
         attr_t attributes = bg > 1 ? A_REVERSE : A_NORMAL;
         if (fg & 8) attributes |= A_BOLD;
@@ -233,30 +236,19 @@ static void drawTextPage(int columns, int lines) {
     }
 }
 
-// One cell of the chart's picture: the upper half block in the upper colour on the lower colour.
-// Without colour the drawing is one colour on black, the halves as half blocks; without Unicode
-// a cell is whole, the drawing's where either half holds it.
+// One cell of the chart's picture, in the look that keeps its colours apart from every other's.
 static void putPictureCell(int line, int column, uint8_t upper, uint8_t lower) {
-    if (colours != Colours::NONE) {
-        if (unicode)
-            putCell(line, column, U'\u2580', A_NORMAL, colourPair(upper, lower));
-        else
-            putCell(line, column, U' ', A_NORMAL, colourPair(7, upper != 0 ? upper : lower));
-        return;
-    }
-    if (upper == 0 && lower == 0) {
-        putCell(line, column, U' ', A_NORMAL, 0);
-    } else if (!unicode) {
-        putCp437(line, column, 0xDB, A_NORMAL, 0);
-    } else {
-        char32_t halves = upper != 0 && lower != 0 ? U'\u2588' : upper != 0 ? U'\u2580' : U'\u2584';
-        putCell(line, column, halves, A_NORMAL, 0);
-    }
+    TerminalCellLook look = terminalCellLook({colours, boldIsBright, unicode}, upper, lower);
+    short pair = look.foreground < 0 ? 0 : colourPair(look.foreground, look.background);
+    putCell(line, column, look.character, look.bold ? A_BOLD : A_NORMAL, pair);
 }
 
 static void drawGraphicsPage(int columns, int lines) {
     uint8_t page = pcDisplayedPage();
     TerminalPictureLayout layout = terminalPictureLayout(columns, lines);
+    // Where a cell shows one colour, it is the colour of its whole block, so that a line in
+    // either half still shows.
+    bool halves = terminalCellHalves({colours, boldIsBright, unicode});
     for (int cellRow = 0; cellRow < layout.halfRows / 2; ++cellRow) {
         for (int cellColumn = 0; cellColumn < layout.columns; ++cellColumn) {
             int x0 = cellColumn * PC_PIXEL_WIDTH / layout.columns;
@@ -265,7 +257,8 @@ static void drawGraphicsPage(int columns, int lines) {
             int yTop0 = half * DRAWING_ROWS / layout.halfRows;
             int yTop1 = (half + 1) * DRAWING_ROWS / layout.halfRows;
             int yBottom1 = (half + 2) * DRAWING_ROWS / layout.halfRows;
-            uint8_t upper = terminalBlockColour(frame.pixels(), x0, yTop0, x1, yTop1);
+            uint8_t upper = halves ? terminalBlockColour(frame.pixels(), x0, yTop0, x1, yTop1)
+                                   : terminalBlockColour(frame.pixels(), x0, yTop0, x1, yBottom1);
             uint8_t lower = terminalBlockColour(frame.pixels(), x0, yTop1, x1, yBottom1);
             putPictureCell(layout.top + cellRow, layout.left + cellColumn, upper, lower);
         }
@@ -439,15 +432,28 @@ static bool queueKey(int status, wint_t key) {
     return character > 0 && pcPushKey(static_cast<uint8_t>(character));
 }
 
+// A terminfo capability's sequence without its padding ("$<5>", which only tputs understands),
+// or empty where the terminal type has none.
+static std::string capability(const char* name) {
+    const char* sequence = tigetstr(const_cast<char*>(name));
+    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) return "";
+    std::string bytes;
+    for (const char* at = sequence; *at != '\0'; ++at) {
+        const char* end = at[0] == '$' && at[1] == '<' ? std::strchr(at, '>') : nullptr;
+        if (end != nullptr)
+            at = end;
+        else
+            bytes += *at;
+    }
+    return bytes;
+}
+
 // A second signal ends the program at once, without endwin: leave it what puts the terminal back,
 // the mode from before the screen was taken and the sequences that end the screen's modes.
 static void registerEmergencyRestore(const struct termios* mode) {
     std::string bytes;
-    for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
-        const char* sequence = tigetstr(const_cast<char*>(capability));
-        if (sequence != nullptr && sequence != reinterpret_cast<const char*>(-1)) bytes += sequence;
-    }
-    bytes += "\r\n";
+    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) bytes += capability(name);
+    bytes += clearAtEnd.empty() ? "\r\n" : clearAtEnd;
     pcSetEmergencyRestore(STDOUT_FILENO, bytes.data(), bytes.size(), mode);
 }
 
@@ -509,16 +515,20 @@ static bool openTerminal(TerminalGraphics graphicsChosen, std::string& error) {
     set_escdelay(25);
     std::memset(pairOf, 0, sizeof pairOf);
     nextPair = 1;
-    colours = Colours::NONE;
+    colours = TerminalColours::NONE;
     if (has_colors()) {
         start_color();
         if (COLORS >= 0x1000000 && tigetflag(const_cast<char*>("RGB")) > 0)
-            colours = Colours::DIRECT;
+            colours = TerminalColours::DIRECT;
         else if (COLORS >= 256)
-            colours = Colours::PALETTE_256;
+            colours = TerminalColours::PALETTE_256;
         else
-            colours = COLORS >= 16 ? Colours::SIXTEEN : Colours::EIGHT;
+            colours = COLORS >= 16 ? TerminalColours::SIXTEEN : TerminalColours::EIGHT;
     }
+    // Eight-colour terminals show bold in the bright colours (xterm, the Linux console, screen);
+    // terminfo does not say so, but a type without bold cannot.
+    boldIsBright = !capability("bold").empty();
+    clearAtEnd = capability("rmcup").empty() ? capability("clear") : "";
     registerEmergencyRestore(haveMode ? &before : nullptr);
     return true;
 }
@@ -543,6 +553,12 @@ static void takeHeldInput() {
         if (seen) queueKey(OK, static_cast<wint_t>(character));
 }
 
+// Whether the terminal's input has ended (hung up or closed), so that no key can come any more.
+static bool inputEnded() {
+    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 static void terminalWaitInput() {
     present();
     while (pcKeysQueued() == 0) {
@@ -556,6 +572,9 @@ static void terminalWaitInput() {
         if (status == ERR) {
             takeHeldInput();
             pcCheckSignal();
+            // A wait on input that has ended would never end, and would not even wait: the run
+            // ends as when the terminal goes away.
+            if (pcKeysQueued() == 0 && inputEnded()) pcExit(128 + SIGHUP);
             continue;
         }
         if (status == KEY_CODE_YES && key == KEY_RESIZE) {
@@ -598,6 +617,10 @@ static void terminalClose() {
     pictureOnScreen = false;
     curs_set(1);
     endwin();
+    if (!clearAtEnd.empty()) {
+        std::fwrite(clearAtEnd.data(), 1, clearAtEnd.size(), stdout);
+        std::fflush(stdout);
+    }
     delscreen(screen);
     screen = nullptr;
     pcSetEmergencyRestore(-1, nullptr, 0, nullptr);
