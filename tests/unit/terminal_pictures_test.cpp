@@ -17,6 +17,7 @@
 #include "frontends/terminal/probe.h"
 #include "frontends/terminal/sixel.h"
 #include "frontends/terminal/terminal.h"
+#include "support/base64.h"
 #include "support/png_reader.h"
 #include "support/run.h"
 
@@ -165,26 +166,6 @@ TEST(TerminalSixelTest, AnAreaUnderALineGoesInOneRun) {
     EXPECT_EQ(body, "#4!600~$#15!300?~\033\\");
 }
 
-std::string unbase64(const std::string& text) {
-    std::string out;
-    int bits = 0, value = 0;
-    for (char ch : text) {
-        if (ch == '=') break;
-        int digit = ch >= 'A' && ch <= 'Z'   ? ch - 'A'
-                    : ch >= 'a' && ch <= 'z' ? ch - 'a' + 26
-                    : ch >= '0' && ch <= '9' ? ch - '0' + 52
-                    : ch == '+'              ? 62
-                                             : 63;
-        value = value << 6 | digit;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>(value >> bits & 0xFF);
-        }
-    }
-    return out;
-}
-
 // The chunks put together are a 4-bit palette PNG of the picture in the palette's exact
 // colours; every chunk but the last is whole (4096 characters), and only the first says what the
 // picture is and where it goes.
@@ -219,7 +200,7 @@ TEST(TerminalKittyTest, ChunksCarryTheExactPictureAsAPalettePng) {
     }
     EXPECT_EQ(controls.back(), "m=0");
     EXPECT_LE(sizes.back(), 4096u);
-    std::string png = unbase64(data);
+    std::string png = decodeBase64(data);
     ASSERT_GT(png.size(), 33u);
     // IHDR: the size, bit depth 4, colour type 3 (palette).
     EXPECT_EQ(png.substr(12, 4), "IHDR");
