@@ -102,6 +102,12 @@ Decoded decodeSixel(const std::string& data) {
     return picture;
 }
 
+// A colour as a sixel colour register holds it: RGB (2) in percent.
+std::vector<int> percents(uint32_t rgb) {
+    auto percent = [](uint32_t channel) { return static_cast<int>((channel * 100 + 127) / 255); };
+    return {2, percent(rgb >> 16 & 0xFF), percent(rgb >> 8 & 0xFF), percent(rgb & 0xFF)};
+}
+
 // Pictures that the layers paint differently: every colour in runs and single pixels, one colour
 // alone, a checkerboard (no runs at all), lines over an area, a band cut short at the bottom.
 TEST(TerminalSixelTest, EveryPixelComesBackInItsColour) {
@@ -135,23 +141,25 @@ TEST(TerminalSixelTest, EveryPixelComesBackInItsColour) {
         ASSERT_EQ(picture.height, c.height);
         // Black is painted, not left to show what was under it.
         EXPECT_NE(picture.backgroundMode, 1);
-        for (size_t at = 0; at < c.pixels.size(); ++at)
-            ASSERT_EQ(picture.pixels[at], c.pixels[at]) << at;
-        // Only the registers of the colours the picture has are set.
-        std::vector<int> used;
-        for (uint8_t colour : c.pixels) used.push_back(colour);
+        // Only the registers of the colours the picture has are set, numbered from 0, each to
+        // its colour in percent.
+        std::map<int, int> colourOf;
+        for (const auto& [number, values] : picture.registers)
+            for (int colour = 0; colour < 16; ++colour)
+                if (values == percents(EGA[colour])) colourOf[number] = colour;
+        std::vector<int> used(c.pixels.begin(), c.pixels.end());
         std::sort(used.begin(), used.end());
         used.erase(std::unique(used.begin(), used.end()), used.end());
-        std::vector<int> set;
-        for (const auto& [number, values] : picture.registers) set.push_back(number);
-        EXPECT_EQ(set, used);
+        ASSERT_EQ(colourOf.size(), used.size());
+        EXPECT_EQ(colourOf.rbegin()->first, static_cast<int>(used.size()) - 1);
+        for (size_t at = 0; at < c.pixels.size(); ++at)
+            ASSERT_EQ(colourOf.count(picture.pixels[at]) ? colourOf[picture.pixels[at]] : -1,
+                      c.pixels[at])
+                << at;
     }
-    std::vector<uint8_t> pixels = testPicture(16, 48);
-    Decoded picture = decodeSixel(terminalSixel(pixels.data(), 16, 48, EGA));
-    // The registers in percent, RGB: the EGA's 0xAA as 67 and 0x55 as 33.
-    EXPECT_EQ(picture.registers[0], (std::vector<int>{2, 0, 0, 0}));
-    EXPECT_EQ(picture.registers[6], (std::vector<int>{2, 67, 33, 0}));
-    EXPECT_EQ(picture.registers[15], (std::vector<int>{2, 100, 100, 100}));
+    // The percents themselves: the EGA's 0xAA as 67 and 0x55 as 33.
+    EXPECT_EQ(percents(EGA[6]), (std::vector<int>{2, 67, 33, 0}));
+    EXPECT_EQ(percents(EGA[15]), (std::vector<int>{2, 100, 100, 100}));
 }
 
 // A band of an area with a thin line over it: the area goes in one run under the line, which
@@ -161,9 +169,10 @@ TEST(TerminalSixelTest, AnAreaUnderALineGoesInOneRun) {
     std::vector<uint8_t> pixels(width * height, 4);
     for (int y = 0; y < height; ++y) pixels[y * width + 300] = 15;
     std::string sixel = terminalSixel(pixels.data(), width, height, EGA);
-    std::string body = sixel.substr(sixel.rfind("#4;2;67;0;0") + 11);
-    body = body.substr(body.find("#15;2;100;100;100") + 17);
-    EXPECT_EQ(body, "#4!600~$#15!300?~\033\\");
+    // Red, the commoner, in register 0; white in 1.
+    const std::string registers = "#0;2;67;0;0#1;2;100;100;100";
+    ASSERT_NE(sixel.find(registers), std::string::npos) << sixel;
+    EXPECT_EQ(sixel.substr(sixel.find(registers) + registers.size()), "#0!600~$#1!300?~\033\\");
 }
 
 // The chunks put together are a 4-bit palette PNG of the picture in the palette's exact

@@ -33,20 +33,29 @@ struct AllowedSixels {
 };
 constexpr AllowedSixels ALLOWED;
 
+void appendRun(std::string& out, uint8_t bits, int count) {
+    char sixel = static_cast<char>('?' + bits);
+    if (count > 3) {
+        out += '!';
+        out += std::to_string(count);
+        out += sixel;
+    } else {
+        out.append(static_cast<size_t>(count), sixel);
+    }
+}
+
 // The bytes of a run of count sixels: the characters themselves up to three, else !count and one.
 size_t runBytes(int count) {
     if (count <= 3) return static_cast<size_t>(count);
     return count < 10 ? 3 : count < 100 ? 4 : count < 1000 ? 5 : 2 + std::to_string(count).size();
 }
 
-// One layer's sixels up to its last pixel of its own, appended to out when out is given; returns
-// their bytes. Each run is as long as any sixel that the columns allow reaches: no fewer runs can
-// paint the layer.
-size_t encodeLayer(const uint8_t* mine, const uint8_t* free, int width, std::string* out) {
-    int end = width;
-    while (end > 0 && mine[end - 1] == 0) --end;
+// One layer's sixels from column from up to its last pixel of its own, appended to out when out
+// is given; returns their bytes. Each run is as long as any sixel that the columns allow reaches:
+// no fewer runs can paint the layer.
+size_t encodeLayer(const uint8_t* mine, const uint8_t* free, int from, int end, std::string* out) {
     size_t bytes = 0;
-    for (int x = 0; x < end;) {
+    for (int x = from; x < end;) {
         uint64_t values = ALLOWED.of(mine[x], free[x]);
         int length = 1;
         for (; x + length < end; ++length) {
@@ -55,19 +64,18 @@ size_t encodeLayer(const uint8_t* mine, const uint8_t* free, int width, std::str
             values = still;
         }
         bytes += runBytes(length);
-        if (out != nullptr) {
-            char sixel = static_cast<char>('?' + std::countr_zero(values));
-            if (length > 3) {
-                *out += '!';
-                *out += std::to_string(length);
-                *out += sixel;
-            } else {
-                out->append(static_cast<size_t>(length), sixel);
-            }
-        }
+        if (out != nullptr) appendRun(*out, static_cast<uint8_t>(std::countr_zero(values)), length);
         x += length;
     }
     return bytes;
+}
+
+// Where a layer's own pixels begin and end: [first, end), empty where it has none.
+void extent(const uint8_t* mine, int width, int& first, int& end) {
+    end = width;
+    while (end > 0 && mine[end - 1] == 0) --end;
+    first = 0;
+    while (first < end && mine[first] == 0) ++first;
 }
 
 } // namespace
@@ -78,15 +86,21 @@ std::string terminalSixel(const uint8_t* pixels, int width, int height,
     std::string out = "\033P0;0;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
     if (width <= 0 || height <= 0) return out + "\033\\";
     const size_t columns = static_cast<size_t>(width);
-    bool used[16] = {};
+    // The registers numbered from 0 in the order of the colours' pixel counts, commonest first:
+    // the colours chosen most often take the numbers of one digit.
+    size_t count[16] = {};
     for (size_t index = 0; index < columns * static_cast<size_t>(height); ++index)
-        used[pixels[index] & 15] = true;
-    for (int colour = 0; colour < 16; ++colour) {
-        if (!used[colour]) continue;
+        ++count[pixels[index] & 15];
+    int byCount[16];
+    for (int colour = 0; colour < 16; ++colour) byCount[colour] = colour;
+    std::stable_sort(byCount, byCount + 16, [&](int a, int b) { return count[a] > count[b]; });
+    std::string registerOf[16];
+    for (int number = 0; number < 16 && count[byCount[number]] > 0; ++number) {
+        int colour = byCount[number];
+        registerOf[colour] = '#' + std::to_string(number);
         uint32_t rgb = palette[colour];
         // Each piece appended on its own: no temporary string is made to be copied again.
-        out += '#';
-        out += std::to_string(colour);
+        out += registerOf[colour];
         out += ";2;";
         out += std::to_string(percentOf(rgb >> 16 & 0xFF));
         out += ';';
@@ -123,7 +137,10 @@ std::string terminalSixel(const uint8_t* pixels, int width, int height,
             int best = layer;
             size_t bestBytes = SIZE_MAX;
             for (int candidate = 0; candidate <= layer; ++candidate) {
-                size_t bytes = encodeLayer(bitsOf(order[candidate]), free.data(), width, nullptr);
+                const uint8_t* mine = bitsOf(order[candidate]);
+                int first, end;
+                extent(mine, width, first, end);
+                size_t bytes = encodeLayer(mine, free.data(), 0, end, nullptr);
                 if (bytes < bestBytes) best = candidate, bestBytes = bytes;
             }
             std::swap(order[best], order[layer]);
@@ -131,16 +148,26 @@ std::string terminalSixel(const uint8_t* pixels, int width, int height,
             for (size_t x = 0; x < columns; ++x) free[x] |= chosen[x];
         }
         // Painted from the bottom up: what a layer may paint over is every pixel of the band
-        // that neither it nor a layer under it paints.
+        // that neither it nor a layer under it paints. A layer that begins where the one before
+        // it ended goes on in the same pass; any other starts a pass of its own from the left.
         const uint8_t band = static_cast<uint8_t>((1 << rows) - 1);
         std::fill(free.begin(), free.end(), band);
+        int reached = width;
         for (int layer = 0; layer < layers; ++layer) {
             const uint8_t* mine = bitsOf(order[layer]);
             for (size_t x = 0; x < columns; ++x) free[x] &= static_cast<uint8_t>(~mine[x]);
-            if (layer > 0) out += '$';
-            out += '#';
-            out += std::to_string(order[layer]);
-            encodeLayer(mine, free.data(), width, &out);
+            int first, end;
+            extent(mine, width, first, end);
+            int from = 0;
+            if (first >= reached) {
+                if (first > reached) appendRun(out, 0, first - reached);
+                from = first;
+            } else if (layer > 0) {
+                out += '$';
+            }
+            out += registerOf[order[layer]];
+            encodeLayer(mine, free.data(), from, end, &out);
+            reached = end;
         }
         if (top + 6 < height) out += '-';
     }
