@@ -277,10 +277,9 @@ std::pair<int, int> pictureSize(const std::string& text) {
     std::string png = pngOf(picture);
     if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
     auto number = [&](size_t at) {
-        return static_cast<int>(static_cast<uint8_t>(png[at]) << 24 |
-                                static_cast<uint8_t>(png[at + 1]) << 16 |
-                                static_cast<uint8_t>(png[at + 2]) << 8 |
-                                static_cast<uint8_t>(png[at + 3]));
+        return static_cast<int>(
+            static_cast<uint8_t>(png[at]) << 24 | static_cast<uint8_t>(png[at + 1]) << 16 |
+            static_cast<uint8_t>(png[at + 2]) << 8 | static_cast<uint8_t>(png[at + 3]));
     };
     return {number(16), number(20)};
 }
@@ -433,7 +432,6 @@ TEST_F(TerminalAnswersEndToEnd, SignalsDuringTheQuestionsRestoreTheTerminal) {
     }
 }
 
-
 // What one example's chart costs the line in one kind of picture terminal.
 struct LineBytes {
     size_t toTheChart = 0; // from the start to the first chart, drawn whole
@@ -466,7 +464,8 @@ LineBytes chartOnTheLine(const TempDir& dir, const std::string& example, bool pn
     program.type("\r\r" + name + "\rdat");
     EXPECT_TRUE(program.waitFor("Rotate", 20000)) << readFile(dir.file("kalvo.err"));
     EXPECT_TRUE(program.waitForQuiet(700, 20000));
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count();
     bytes.toTheChart = program.output.size();
     std::vector<std::string> drawing = picturesIn(program.output.substr(chartFrom));
     bytes.pictures = static_cast<int>(drawing.size());
@@ -547,7 +546,8 @@ TEST_P(PictureBytesEndToEnd, ChartAndRotationStayWithinTheirSizes) {
     LineBytes sixel = chartOnTheLine(sixelDir, example, false);
     EXPECT_LE(png.largestPicture, 30000u);
     std::string figures;
-    for (auto [sent, shown] : {std::pair{&png.chart, &sixel.chart}, {&png.rotated, &sixel.rotated}}) {
+    for (auto [sent, shown] :
+         {std::pair{&png.chart, &sixel.chart}, {&png.rotated, &sixel.rotated}}) {
         ASSERT_FALSE(sent->empty());
         ASSERT_FALSE(shown->empty());
         EXPECT_EQ(pictureSize(*shown), pictureSize(*sent));

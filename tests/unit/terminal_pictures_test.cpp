@@ -129,10 +129,12 @@ TEST(TerminalSixelTest, EveryPixelComesBackInItsColour) {
         {"one colour", 30, 6, made(30, 6, [](int, int) { return uint8_t{9}; })},
         {"checkerboard", 25, 11,
          made(25, 11, [](int x, int y) { return static_cast<uint8_t>((x + y) % 2 ? 15 : 0); })},
-        {"lines over areas", 90, 20, made(90, 20, [](int x, int y) {
-             if (x % 17 == 3 || y == 9) return uint8_t{7};
-             return static_cast<uint8_t>(x < 45 ? 4 : y < 10 ? 12 : 0);
-         })},
+        {"lines over areas", 90, 20,
+         made(90, 20,
+              [](int x, int y) {
+                  if (x % 17 == 3 || y == 9) return uint8_t{7};
+                  return static_cast<uint8_t>(x < 45 ? 4 : y < 10 ? 12 : 0);
+              })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,11 +363,23 @@ TEST(TerminalProbeTest, AskingReadsTheAnswersAndLeavesNoInput) {
          true,
          8,
          1000},
-        {"sixel, the size question not understood", {"\033[?62;4c"}, {"\033[?62;4c"}, true, true,
-         true, 0, 0},
+        {"sixel, the size question not understood",
+         {"\033[?62;4c"},
+         {"\033[?62;4c"},
+         true,
+         true,
+         true,
+         0,
+         0},
         {"sixel, silent after the attributes", {"\033[?62;4c"}, {}, true, true, true, 0, 0},
-        {"picture protocol without sixel", {"\033_Gi=31;OK\033\\\033[?62;22c"}, {}, true, false,
-         false, 0, 0},
+        {"picture protocol without sixel",
+         {"\033_Gi=31;OK\033\\\033[?62;22c"},
+         {},
+         true,
+         false,
+         false,
+         0,
+         0},
         {"tmux", {"\033[?1;2c"}, {}, true, false, false, 0, 0},
         {"no answer", {}, {}, false, false, false, 0, 0},
     };

@@ -1,8 +1,9 @@
 // The terminal's answers are escape sequences: CSI ? ... c (device attributes), APC G ...;OK ST
 // (the picture query), CSI 4 ; H ; W t and CSI 6 ; H ; W t (the sizes in pixels) and
 // CSI ? 2 ; 0 ; W ; H S (the largest sixel picture, asked only of a terminal whose attributes
-// say it shows sixel). Anything else that comes meanwhile is dropped with them. The same scanner finds them in the answers at the start and in the keys
-// after it, so that the two never disagree on where a sequence ends.
+// say it shows sixel). Anything else that comes meanwhile is dropped with them. The same scanner
+// finds them in the answers at the start and in the keys after it, so that the two never disagree
+// on where a sequence ends.
 #include "frontends/terminal/probe.h"
 
 #include <poll.h>

@@ -1,8 +1,9 @@
 // Asking the terminal what pictures it can show, before the screen is taken: its device
 // attributes, an answer to the picture protocol's query, its size in pixels and, of a terminal
-// that shows sixel, its largest sixel picture. Every reply is read here, so that none reaches the program as keys; one that
-// comes too late for the wait is dropped from the keys by TerminalReplyFilter. What the terminal
-// sends is taken as it comes, whatever it is: no answer is kept beyond the length a real one has.
+// that shows sixel, its largest sixel picture. Every reply is read here, so that none reaches the
+// program as keys; one that comes too late for the wait is dropped from the keys by
+// TerminalReplyFilter. What the terminal sends is taken as it comes, whatever it is: no answer is
+// kept beyond the length a real one has.
 #pragma once
 
 #include <chrono>
