@@ -214,15 +214,21 @@ class ScratchFile {
     int fd_ = -1;
 };
 
-// The 14x14 chart drawn, its page's colour numbers written as the shot's PNG (what every shot does
-// once the chart is drawn; --render's kept picture is compressed smaller, in its whole run).
-void writeChartPicture(benchmark::State& state) {
+// The 14x14 chart drawn on a fresh machine: its page's 640x350 colour numbers.
+std::vector<uint8_t> grid14Page() {
     benchStartMachine();
     benchReadAndBuild(benchExamplePath(GRID14));
     projectVertexList();
     drawVertexList();
     std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
     pcRenderPage(0, pixels.data());
+    return pixels;
+}
+
+// The 14x14 chart drawn, its page's colour numbers written as the shot's PNG (what every shot does
+// once the chart is drawn; --render's kept picture is compressed smaller, in its whole run).
+void writeChartPicture(benchmark::State& state) {
+    std::vector<uint8_t> pixels = grid14Page();
     ScratchFile file;
     std::string error;
     for (auto _ : state) {
@@ -240,12 +246,7 @@ void writeChartPicture(benchmark::State& state) {
 // the nearest pixel, then encoded as a sixel picture or as the PNG picture's sequence; the bytes
 // of the sequence kept as a counter. A chart that builds sends one at most every 250 ms.
 std::vector<uint8_t> grid14TerminalPicture() {
-    benchStartMachine();
-    benchReadAndBuild(benchExamplePath(GRID14));
-    projectVertexList();
-    drawVertexList();
-    std::vector<uint8_t> page(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
-    pcRenderPage(0, page.data());
+    std::vector<uint8_t> page = grid14Page();
     std::vector<uint8_t> picture(TERMINAL_PICTURE_WIDTH * TERMINAL_PICTURE_HEIGHT);
     for (int y = 0; y < TERMINAL_PICTURE_HEIGHT; ++y)
         for (int x = 0; x < TERMINAL_PICTURE_WIDTH; ++x)
