@@ -42,9 +42,9 @@ std::string terminalKittyImage(const uint8_t* pixels, int width, int height,
     PngFormat format = colourPngFormat(palette, width, height);
     // The terminal shows the picture at its own size: the shape of a pixel is no use to it.
     format.physX = format.physY = 0;
+    // Rows repeated by the scaling are found by deflate itself at this level: as "up" rows of
+    // zeros the examples come to the same size in all.
     format.deflateLevel = KITTY_PNG_DEFLATE_LEVEL;
-    // A picture scaled up from the screen repeats rows, which go as "up" rows of zeros.
-    format.upForRepeatedRows = true;
     Rows rows{pixels, width};
     std::vector<uint8_t> png;
     std::string error;

@@ -6,8 +6,10 @@
 #include <string>
 
 // How hard a picture's PNG is compressed (zlib's level): a picture goes up to four times a
-// second while a chart builds, over any line, so it is small first and quick second.
-constexpr int KITTY_PNG_DEFLATE_LEVEL = 9;
+// second while a chart builds, over any line. Level 6 makes the example charts at 1000x720 at most
+// 1.2 times level 9's size (the 14x14 chart, the largest, 1.08) in an eighth of its time (3 against
+// 22 ms for that chart): over a line of 1 Mbit/s the kilobyte more costs less than level 9 would.
+constexpr int KITTY_PNG_DEFLATE_LEVEL = 6;
 
 // The escape sequences that send a width x height picture of colour numbers 0-15 (row by row) as
 // a 4-bit palette PNG (palette: 0xRRGGBB by number) and show it at the cursor as image id, without
