@@ -18,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/palette.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/common/screenshot.h"
+#include "frontends/terminal/kittygfx.h"
+#include "frontends/terminal/sixel.h"
 #include "model/vertexlist.h"
 #include "paths.h"
 #include "pc/fxprinter.h"
@@ -35,6 +38,9 @@ extern char** environ;
 namespace {
 
 const char* const GRID14 = "GRID14.DAT";
+// The picture a terminal of 1000x750 pixels (125x50 cells of 8x15) gets of the chart screen.
+constexpr int TERMINAL_PICTURE_WIDTH = 1000;
+constexpr int TERMINAL_PICTURE_HEIGHT = 720;
 
 // The unit a benchmark's time is divided by (vertex, pixel, byte), kept as a counter so that
 // the summary can give the time per unit.
@@ -208,15 +214,21 @@ class ScratchFile {
     int fd_ = -1;
 };
 
-// The 14x14 chart drawn, its page's colour numbers written as the shot's PNG (what every shot does
-// once the chart is drawn; --render's kept picture is compressed smaller, in its whole run).
-void writeChartPicture(benchmark::State& state) {
+// The 14x14 chart drawn on a fresh machine: its page's 640x350 colour numbers.
+std::vector<uint8_t> grid14Page() {
     benchStartMachine();
     benchReadAndBuild(benchExamplePath(GRID14));
     projectVertexList();
     drawVertexList();
     std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
     pcRenderPage(0, pixels.data());
+    return pixels;
+}
+
+// The 14x14 chart drawn, its page's colour numbers written as the shot's PNG (what every shot does
+// once the chart is drawn; --render's kept picture is compressed smaller, in its whole run).
+void writeChartPicture(benchmark::State& state) {
+    std::vector<uint8_t> pixels = grid14Page();
     ScratchFile file;
     std::string error;
     for (auto _ : state) {
@@ -228,6 +240,45 @@ void writeChartPicture(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(file.size());
     setUnits(state, 1, "picture");
+}
+
+// The 14x14 chart as a terminal of 1000x750 pixels gets it: its drawing area scaled to 1000x720 by
+// the nearest pixel, then encoded as a sixel picture or as the PNG picture's sequence; the bytes
+// of the sequence kept as a counter. A chart that builds sends one at most every 250 ms.
+std::vector<uint8_t> grid14TerminalPicture() {
+    std::vector<uint8_t> page = grid14Page();
+    std::vector<uint8_t> picture(TERMINAL_PICTURE_WIDTH * TERMINAL_PICTURE_HEIGHT);
+    for (int y = 0; y < TERMINAL_PICTURE_HEIGHT; ++y)
+        for (int x = 0; x < TERMINAL_PICTURE_WIDTH; ++x)
+            picture[y * TERMINAL_PICTURE_WIDTH + x] =
+                page[(y * 336 / TERMINAL_PICTURE_HEIGHT) * PC_PIXEL_WIDTH +
+                     x * PC_PIXEL_WIDTH / TERMINAL_PICTURE_WIDTH];
+    return picture;
+}
+
+template <typename Encode> void encodeTerminalPicture(benchmark::State& state, Encode encode) {
+    std::vector<uint8_t> picture = grid14TerminalPicture();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string sequence = encode(picture.data());
+        bytes = sequence.size();
+        benchmark::DoNotOptimize(sequence.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    setUnits(state, 1, "picture");
+}
+
+void sixelPictureGrid14(benchmark::State& state) {
+    encodeTerminalPicture(state, [](const uint8_t* pixels) {
+        return terminalSixel(pixels, TERMINAL_PICTURE_WIDTH, TERMINAL_PICTURE_HEIGHT, egaPalette);
+    });
+}
+
+void pngPictureGrid14(benchmark::State& state) {
+    encodeTerminalPicture(state, [](const uint8_t* pixels) {
+        return terminalKittyImage(pixels, TERMINAL_PICTURE_WIDTH, TERMINAL_PICTURE_HEIGHT,
+                                  egaPalette, 1);
+    });
 }
 
 // The printer's side of a port as a sink that hands every byte to the printer's interpreter.
@@ -425,6 +476,9 @@ const Comparison COMPARISONS[] = {
     {"print path: printPage (clear, rasterize, send)", "print_page_grid14", nullptr, false, 0,
      FRAME_MS},
     {"write the chart picture (640x350 PNG)", "write_chart_picture", nullptr, false, 0, 0},
+    // A picture goes at most every 250 ms while a chart builds: each within a tenth of that.
+    {"terminal sixel picture, 14x14 at 1000x720", "terminal_sixel_grid14", nullptr, false, 0, 25},
+    {"terminal PNG picture, 14x14 at 1000x720", "terminal_png_grid14", nullptr, false, 0, 25},
     {"write a printer page (PNG + PDF)", "write_printer_page", nullptr, false, 0, 0},
     {"headless start to first picture, 14x14 (against kalvo --version)", "first_picture_grid14",
      PAIRED, false, 2.0, 0},
@@ -546,6 +600,8 @@ BENCHMARK(sendBitmapBaseline)->Name("send_bitmap_baseline");
 BENCHMARK(printPageGrid14)->Name("print_page_grid14");
 BENCHMARK(writeChartPicture)->Name("write_chart_picture");
 BENCHMARK(writePrinterPage)->Name("write_printer_page");
+BENCHMARK(sixelPictureGrid14)->Name("terminal_sixel_grid14");
+BENCHMARK(pngPictureGrid14)->Name("terminal_png_grid14");
 BENCHMARK(firstPictureGrid14)->Name("first_picture_grid14")->UseManualTime();
 BENCHMARK(firstPictureGrid14NoPrinters)->Name("first_picture_grid14_no_printers")->UseManualTime();
 

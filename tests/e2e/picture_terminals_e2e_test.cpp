@@ -1,8 +1,9 @@
 // The terminal front-end in terminals that show pictures, each on an X server of its own: xterm
-// as a VT340 (sixel) and kitty (its RGB pictures). Keys are typed with xdotool through the menus
+// as a VT340 (sixel) and kitty (its PNG pictures). Keys are typed with xdotool through the menus
 // to the chart screen; the screen is read back and the picture, scaled back to 640x336, compared
 // with the headless shots of the same keys (snapped to the EGA palette for sixel, whose registers
-// hold percents; exact for kitty); TAB to the previous drawing and back; a resize; the quit.
+// hold percents; exact for kitty); TAB to the previous drawing and back; a resize; the quit; and
+// kitty's own log, free of any sequence it could not take.
 #include <signal.h>
 #include <unistd.h>
 
@@ -247,6 +248,10 @@ TEST_F(PictureTerminalEndToEnd, KittyShowsTheChartScreenAsOnePictureInExactColou
     ASSERT_NO_FATAL_FAILURE(startTerminal(Kind::KITTY));
     if (IsSkipped()) return;
     chartScreenThroughAResize();
+    // kitty logs every sequence it cannot parse (a question it does not know): none, from the
+    // questions at the start to the quit.
+    std::string log = readFile(dir.file("terminal.log"));
+    EXPECT_EQ(log.find("PARSE ERROR"), std::string::npos) << log;
 }
 
 } // namespace

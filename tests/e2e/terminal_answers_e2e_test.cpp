@@ -2,7 +2,8 @@
 // pseudo-terminal of the test's own, whose other side answers the start-up questions with sizes
 // and lengths no real terminal gives, split as it is told, early or late, and sends signals while
 // the questions wait. The program's memory, its pictures' sizes, its status and the terminal's
-// mode afterwards are what is checked.
+// mode afterwards are what is checked; and, answering as a sixel or a PNG picture terminal of
+// 1000x750 pixels does, the bytes that each example's chart and a rotation of it cost the line.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -24,7 +26,12 @@
 #include <vector>
 
 #include "e2e/e2e.h"
+#include "frontends/common/frame.h"
+#include "frontends/common/palette.h"
+#include "frontends/common/png.h"
 #include "frontends/terminal/terminal.h"
+#include "support/base64.h"
+#include "support/png_reader.h"
 #include "support/run.h"
 
 namespace {
@@ -39,10 +46,11 @@ constexpr int LINES = 40;
 // program takes it, and reads the terminal's mode once the program is gone.
 class PtyProgram {
   public:
-    PtyProgram(const TempDir& dir, int pixelWidth, int pixelHeight) {
+    PtyProgram(const TempDir& dir, int pixelWidth, int pixelHeight, int columns = COLUMNS,
+               int lines = LINES) {
         struct winsize size = {};
-        size.ws_col = COLUMNS;
-        size.ws_row = LINES;
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(lines);
         size.ws_xpixel = static_cast<unsigned short>(pixelWidth);
         size.ws_ypixel = static_cast<unsigned short>(pixelHeight);
         if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
@@ -126,6 +134,25 @@ class PtyProgram {
         while (!ended && std::chrono::steady_clock::now() < deadline) pump(20);
     }
 
+    // Reads and types until nothing came for quietMs (true), the program ends or timeoutMs
+    // passes.
+    bool waitForQuiet(int quietMs, int timeoutMs) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        size_t seen = output.size();
+        auto since = std::chrono::steady_clock::now();
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            pump(20);
+            auto now = std::chrono::steady_clock::now();
+            if (output.size() != seen) {
+                seen = output.size();
+                since = now;
+            } else if (pending.empty() && now - since >= std::chrono::milliseconds(quietMs)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Reads and types until the program ends or timeoutMs passes; true when it ended.
     bool waitForEnd(int timeoutMs) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -206,24 +233,55 @@ const std::string QUESTIONS_END = "\033[c";
 const std::string TO_THE_CHART = "\r\rsales\rdat";
 
 const char* const SIXEL_PICTURE = "\033P0;0;0q";
-const char* const RGB_PICTURE = "\033_Ga=T";
+const char* const PNG_PICTURE = "\033_Ga=T";
 
-// A picture's size as its sequence declares it: sixel's raster attributes ("1;1;W;H) or the RGB
-// picture's s=W,v=H. {0, 0} when there is none in text.
+// The pictures in what the program wrote, each whole: a sixel picture (DCS ... ST) or the chunks
+// of a PNG picture, from the one that starts it to the last (m=0).
+std::vector<std::string> picturesIn(const std::string& text) {
+    std::vector<std::string> pictures;
+    for (size_t at = 0; at < text.size();) {
+        size_t sixel = text.find(SIXEL_PICTURE, at), png = text.find(PNG_PICTURE, at);
+        size_t start = std::min(sixel, png);
+        if (start == std::string::npos) break;
+        size_t end = start == sixel ? text.find("\033\\", start)
+                                    : text.find("\033\\", text.find("m=0;", start));
+        if (end == std::string::npos) break;
+        pictures.push_back(text.substr(start, end + 2 - start));
+        at = end + 2;
+    }
+    return pictures;
+}
+
+// The PNG file that a PNG picture's chunks carry.
+std::string pngOf(const std::string& picture) {
+    std::string data;
+    for (size_t at = 0; (at = picture.find("\033_G", at)) != std::string::npos;) {
+        size_t semicolon = picture.find(';', at), end = picture.find("\033\\", at);
+        data += picture.substr(semicolon + 1, end - semicolon - 1);
+        at = end;
+    }
+    return decodeBase64(data);
+}
+
+// A picture's size as its sequence declares it: sixel's raster attributes ("1;1;W;H) or the PNG
+// picture's header. {0, 0} when there is none in text.
 std::pair<int, int> pictureSize(const std::string& text) {
-    size_t at = text.find("\033P0;0;0q\"1;1;");
-    if (at != std::string::npos) {
-        int width = 0, height = 0;
-        std::sscanf(text.c_str() + at + 13, "%d;%d", &width, &height);
+    std::vector<std::string> pictures = picturesIn(text);
+    if (pictures.empty()) return {0, 0};
+    const std::string& picture = pictures.front();
+    int width = 0, height = 0;
+    if (picture.rfind(SIXEL_PICTURE, 0) == 0) {
+        std::sscanf(picture.c_str() + 8, "\"1;1;%d;%d", &width, &height);
         return {width, height};
     }
-    at = text.find("\033_Ga=T,f=24,s=");
-    if (at != std::string::npos) {
-        int width = 0, height = 0;
-        std::sscanf(text.c_str() + at + 15, "%d,v=%d", &width, &height);
-        return {width, height};
-    }
-    return {0, 0};
+    std::string png = pngOf(picture);
+    if (png.size() < 24 || png.compare(12, 4, "IHDR") != 0) return {0, 0};
+    auto number = [&](size_t at) {
+        return static_cast<int>(
+            static_cast<uint8_t>(png[at]) << 24 | static_cast<uint8_t>(png[at + 1]) << 16 |
+            static_cast<uint8_t>(png[at + 2]) << 8 | static_cast<uint8_t>(png[at + 3]));
+    };
+    return {number(16), number(20)};
 }
 
 std::string deviceAttributes(size_t length) {
@@ -261,7 +319,7 @@ TEST_F(TerminalAnswersEndToEnd, HugeSizesInTheAnswersAreCappedOrIgnored) {
         {"the same, byte by byte", 65535, 65535, "\033[?2;0;65535;65535S" + SIXEL, true,
          TERMINAL_LARGEST_PICTURE_PX, SIXEL_PICTURE},
         {"kernel 65535 px, RGB pictures", 65535, 65535, "\033_Gi=31;OK\033\\" + SIXEL, false,
-         TERMINAL_LARGEST_PICTURE_PX, RGB_PICTURE},
+         TERMINAL_LARGEST_PICTURE_PX, PNG_PICTURE},
         {"cells of 100000 px", 0, 0, "\033[6;100000;100000t" + SIXEL, false, 0},
         {"text area of 99999999999 px", 0, 0, "\033[4;99999999999;99999999999t" + SIXEL, false, 0},
         {"cells of 30000000 px, byte by byte", 0, 0, "\033[6;30000000;30000000t" + SIXEL, true, 0},
@@ -373,5 +431,144 @@ TEST_F(TerminalAnswersEndToEnd, SignalsDuringTheQuestionsRestoreTheTerminal) {
         }
     }
 }
+
+// What one example's chart costs the line in one kind of picture terminal.
+struct LineBytes {
+    size_t toTheChart = 0; // from the start to the first chart, drawn whole
+    size_t rotation = 0;   // for one rotation of it
+    size_t largestPicture = 0;
+    // The whole chart's picture, first drawn and rotated.
+    std::string chart, rotated;
+    int pictures = 0; // sent while the first chart was drawn
+};
+
+// The example's chart in a terminal of 1000x750 pixels (125x50 cells of 8x15) that answers as a
+// sixel terminal (its attributes with 4, then its largest sixel picture) or as one that shows PNG
+// pictures does; then a rotation; then the quiet chart screen, which must send nothing more.
+LineBytes chartOnTheLine(const TempDir& dir, const std::string& example, bool png) {
+    LineBytes bytes;
+    PtyProgram program(dir, 1000, 750, 125, 50);
+    EXPECT_TRUE(program.started());
+    EXPECT_TRUE(program.waitFor(QUESTIONS_END, 10000));
+    const std::string sizes = "\033[4;750;1000t\033[6;15;8t";
+    program.type(png ? "\033_Gi=31;OK\033\\" + sizes + "\033[?62;22c" : sizes + "\033[?62;4;22c");
+    if (!png) {
+        EXPECT_TRUE(program.waitFor("\033[?2;4;0S\033[c", 10000));
+        program.type("\033[?2;0;1000;1000S\033[?62;4;22c");
+    }
+    EXPECT_TRUE(program.waitFor("Retrieve a File", 10000));
+    std::string name = example.substr(0, example.find('.'));
+    std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+    size_t chartFrom = program.output.size();
+    auto typed = std::chrono::steady_clock::now();
+    program.type("\r\r" + name + "\rdat");
+    EXPECT_TRUE(program.waitFor("Rotate", 20000)) << readFile(dir.file("kalvo.err"));
+    EXPECT_TRUE(program.waitForQuiet(700, 20000));
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count();
+    bytes.toTheChart = program.output.size();
+    std::vector<std::string> drawing = picturesIn(program.output.substr(chartFrom));
+    bytes.pictures = static_cast<int>(drawing.size());
+    // While the chart builds, at most four pictures a second, and one more for the chart whole.
+    EXPECT_LE(bytes.pictures, 4 * seconds + 2) << seconds << " s";
+    size_t rotationFrom = program.output.size();
+    program.type("2145\r");
+    EXPECT_TRUE(program.waitForQuiet(700, 20000));
+    bytes.rotation = program.output.size() - rotationFrom;
+    // The chart screen waits for a key: nothing changes, so nothing is sent.
+    size_t quiet = program.output.size();
+    program.pumpFor(1500);
+    EXPECT_EQ(program.output.size(), quiet)
+        << "sent on a quiet screen: " << program.output.substr(quiet, 200);
+    std::vector<std::string> rotating = picturesIn(program.output.substr(rotationFrom));
+    EXPECT_FALSE(drawing.empty());
+    EXPECT_FALSE(rotating.empty());
+    if (!drawing.empty()) bytes.chart = drawing.back();
+    if (!rotating.empty()) bytes.rotated = rotating.back();
+    for (const auto* pictures : {&drawing, &rotating})
+        for (const std::string& picture : *pictures)
+            bytes.largestPicture = std::max(bytes.largestPicture, picture.size());
+    program.type("5");
+    EXPECT_TRUE(program.waitForEnd(20000));
+    EXPECT_EQ(program.status, 0) << readFile(dir.file("kalvo.err"));
+    return bytes;
+}
+
+// The size of a PNG picture's pixels written as the program writes a shot: a 4-bit palette PNG
+// at its fastest level. 0 when the picture cannot be read.
+size_t shotPngSize(const TempDir& dir, const std::string& picture) {
+    writeFile(dir, "sent.png", pngOf(picture));
+    PngPixels sent;
+    std::string error;
+    EXPECT_TRUE(readPngFile(dir.file("sent.png"), sent, error)) << error;
+    std::vector<uint8_t> numbers;
+    for (uint32_t argb : sent.argb) {
+        const uint32_t* found = std::find(egaPalette, egaPalette + 16, argb & 0xFFFFFF);
+        EXPECT_NE(found, egaPalette + 16);
+        numbers.push_back(static_cast<uint8_t>(found - egaPalette));
+    }
+    struct Rows {
+        const uint8_t* pixels;
+        int width;
+    } rows{numbers.data(), sent.width};
+    std::vector<uint8_t> shot;
+    EXPECT_TRUE(pngInMemory(
+        sent.width, sent.height, colourPngFormat(egaPalette, sent.width, sent.height),
+        [](const void* context, int y, uint8_t* out) {
+            const Rows& from = *static_cast<const Rows*>(context);
+            packColourRow(from.pixels, from.width, y, out);
+        },
+        &rows, shot, error))
+        << error;
+    return shot.size();
+}
+
+// How many times the size of the same picture as a shot's PNG a sixel picture may be. Sixel
+// pays a run for every change of colour along a band of six rows, where deflate finds the rows
+// repeated; the charts full of letters and thin lines come to just over one and a half (the
+// 14x14 grid's first drawing 1.57), the others well under.
+constexpr double SIXEL_TO_PNG = 1.6;
+
+class PictureBytesEndToEnd : public ::testing::TestWithParam<std::string> {};
+
+// Each example's chart and a rotation at 1000x750: a PNG picture at most 30 KB; a sixel picture at
+// most SIXEL_TO_PNG times the size of the same picture as the 4-bit PNG that the program writes
+// for a shot (its pixels read from the PNG picture, which shows them exactly); no picture at all
+// while the chart screen waits.
+TEST_P(PictureBytesEndToEnd, ChartAndRotationStayWithinTheirSizes) {
+    const std::string example = GetParam();
+    TempDir pngDir, sixelDir;
+    for (const TempDir* dir : {&pngDir, &sixelDir}) {
+        writeSetupFile(*dir, 0, 0);
+        copyExample(*dir, example);
+    }
+    LineBytes png = chartOnTheLine(pngDir, example, true);
+    LineBytes sixel = chartOnTheLine(sixelDir, example, false);
+    EXPECT_LE(png.largestPicture, 30000u);
+    std::string figures;
+    for (auto [sent, shown] :
+         {std::pair{&png.chart, &sixel.chart}, {&png.rotated, &sixel.rotated}}) {
+        ASSERT_FALSE(sent->empty());
+        ASSERT_FALSE(shown->empty());
+        EXPECT_EQ(pictureSize(*shown), pictureSize(*sent));
+        size_t shot = shotPngSize(pngDir, *sent);
+        EXPECT_LE(static_cast<double>(shown->size()), SIXEL_TO_PNG * static_cast<double>(shot));
+        char line[160];
+        std::snprintf(line, sizeof line, "  PNG %6zu (file %6zu)  shot PNG %6zu  sixel %6zu (%.2f)",
+                      sent->size(), pngOf(*sent).size(), shot, shown->size(),
+                      static_cast<double>(shown->size()) / static_cast<double>(shot));
+        figures += line;
+    }
+    auto [width, height] = pictureSize(png.chart);
+    std::printf("%s %dx%d chart, rotated:%s\n  to the chart: PNG %zu sixel %zu; rotation: PNG %zu "
+                "sixel %zu; pictures while drawing: PNG %d sixel %d\n",
+                example.c_str(), width, height, figures.c_str(), png.toTheChart, sixel.toTheChart,
+                png.rotation, sixel.rotation, png.pictures, sixel.pictures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, PictureBytesEndToEnd, ::testing::ValuesIn(exampleFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param.substr(0, info.param.find('.'));
+                         });
 
 } // namespace

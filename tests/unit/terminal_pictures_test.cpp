@@ -17,6 +17,9 @@
 #include "frontends/terminal/probe.h"
 #include "frontends/terminal/sixel.h"
 #include "frontends/terminal/terminal.h"
+#include "support/base64.h"
+#include "support/png_reader.h"
+#include "support/run.h"
 
 namespace {
 
@@ -99,53 +102,96 @@ Decoded decodeSixel(const std::string& data) {
     return picture;
 }
 
+// A colour as a sixel colour register holds it: RGB (2) in percent.
+std::vector<int> percents(uint32_t rgb) {
+    auto percent = [](uint32_t channel) { return static_cast<int>((channel * 100 + 127) / 255); };
+    return {2, percent(rgb >> 16 & 0xFF), percent(rgb >> 8 & 0xFF), percent(rgb & 0xFF)};
+}
+
+// Pictures that the layers paint differently: every colour in runs and single pixels, one colour
+// alone, a checkerboard (no runs at all), lines over an area, a band cut short at the bottom.
 TEST(TerminalSixelTest, EveryPixelComesBackInItsColour) {
-    for (auto [width, height] : {std::pair{7, 13}, std::pair{40, 12}, std::pair{1, 1}}) {
-        SCOPED_TRACE(testing::Message() << width << "x" << height);
-        std::vector<uint8_t> pixels = testPicture(width, height);
-        Decoded picture = decodeSixel(terminalSixel(pixels.data(), width, height, EGA));
-        ASSERT_EQ(picture.width, width);
-        ASSERT_EQ(picture.height, height);
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<uint8_t> pixels;
+    };
+    auto made = [](int width, int height, auto colourAt) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) pixels[y * width + x] = colourAt(x, y);
+        return pixels;
+    };
+    std::vector<Case> cases = {
+        {"every colour", 40, 12, testPicture(40, 12)},
+        {"odd sizes", 7, 13, testPicture(7, 13)},
+        {"one pixel", 1, 1, testPicture(1, 1)},
+        {"one colour", 30, 6, made(30, 6, [](int, int) { return uint8_t{9}; })},
+        {"checkerboard", 25, 11,
+         made(25, 11, [](int x, int y) { return static_cast<uint8_t>((x + y) % 2 ? 15 : 0); })},
+        {"lines over areas", 90, 20,
+         made(90, 20,
+              [](int x, int y) {
+                  if (x % 17 == 3 || y == 9) return uint8_t{7};
+                  return static_cast<uint8_t>(x < 45 ? 4 : y < 10 ? 12 : 0);
+              })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decoded picture = decodeSixel(terminalSixel(c.pixels.data(), c.width, c.height, EGA));
+        ASSERT_EQ(picture.width, c.width);
+        ASSERT_EQ(picture.height, c.height);
         // Black is painted, not left to show what was under it.
         EXPECT_NE(picture.backgroundMode, 1);
-        for (size_t at = 0; at < pixels.size(); ++at)
-            ASSERT_EQ(picture.pixels[at], pixels[at]) << at;
+        // Only the registers of the colours the picture has are set, numbered from 0, each to
+        // its colour in percent.
+        std::map<int, int> colourOf;
+        for (const auto& [number, values] : picture.registers)
+            for (int colour = 0; colour < 16; ++colour)
+                if (values == percents(EGA[colour])) colourOf[number] = colour;
+        std::vector<int> used(c.pixels.begin(), c.pixels.end());
+        std::sort(used.begin(), used.end());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
+        ASSERT_EQ(colourOf.size(), used.size());
+        EXPECT_EQ(colourOf.rbegin()->first, static_cast<int>(used.size()) - 1);
+        for (size_t at = 0; at < c.pixels.size(); ++at)
+            ASSERT_EQ(colourOf.count(picture.pixels[at]) ? colourOf[picture.pixels[at]] : -1,
+                      c.pixels[at])
+                << at;
     }
-    std::vector<uint8_t> pixels = testPicture(4, 4);
-    Decoded picture = decodeSixel(terminalSixel(pixels.data(), 4, 4, EGA));
-    // The registers in percent, RGB: the EGA's 0xAA as 67 and 0x55 as 33.
-    EXPECT_EQ(picture.registers[0], (std::vector<int>{2, 0, 0, 0}));
-    EXPECT_EQ(picture.registers[6], (std::vector<int>{2, 67, 33, 0}));
-    EXPECT_EQ(picture.registers[15], (std::vector<int>{2, 100, 100, 100}));
-    EXPECT_EQ(picture.registers.size(), 16u);
+    // The percents themselves: the EGA's 0xAA as 67 and 0x55 as 33.
+    EXPECT_EQ(percents(EGA[6]), (std::vector<int>{2, 67, 33, 0}));
+    EXPECT_EQ(percents(EGA[15]), (std::vector<int>{2, 100, 100, 100}));
 }
 
-std::string unbase64(const std::string& text) {
-    std::string out;
-    int bits = 0, value = 0;
-    for (char ch : text) {
-        if (ch == '=') break;
-        int digit = ch >= 'A' && ch <= 'Z'   ? ch - 'A'
-                    : ch >= 'a' && ch <= 'z' ? ch - 'a' + 26
-                    : ch >= '0' && ch <= '9' ? ch - '0' + 52
-                    : ch == '+'              ? 62
-                                             : 63;
-        value = value << 6 | digit;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>(value >> bits & 0xFF);
-        }
-    }
-    return out;
+// A band of an area with a thin line over it: the area goes in one run under the line, which
+// is painted on top, rather than in two runs around it.
+TEST(TerminalSixelTest, AnAreaUnderALineGoesInOneRun) {
+    const int width = 600, height = 6;
+    std::vector<uint8_t> pixels(width * height, 4);
+    for (int y = 0; y < height; ++y) pixels[y * width + 300] = 15;
+    std::string sixel = terminalSixel(pixels.data(), width, height, EGA);
+    // Red, the commoner, in register 0; white in 1.
+    const std::string registers = "#0;2;67;0;0#1;2;100;100;100";
+    ASSERT_NE(sixel.find(registers), std::string::npos) << sixel;
+    EXPECT_EQ(sixel.substr(sixel.find(registers) + registers.size()), "#0!600~$#1!300?~\033\\");
 }
 
-TEST(TerminalKittyTest, ChunksCarryTheExactRgb) {
-    const int width = 50, height = 40; // 6000 bytes of RGB: two chunks
-    std::vector<uint8_t> pixels = testPicture(width, height);
+// The chunks put together are a 4-bit palette PNG of the picture in the palette's exact
+// colours; every chunk but the last is whole (4096 characters), and only the first says what the
+// picture is and where it goes.
+TEST(TerminalKittyTest, ChunksCarryTheExactPictureAsAPalettePng) {
+    const int width = 210, height = 97; // noise that compresses badly: several chunks
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+    uint32_t seed = 12345;
+    for (uint8_t& pixel : pixels) {
+        seed = seed * 1103515245 + 12345;
+        pixel = static_cast<uint8_t>(seed >> 16 & 15);
+    }
     std::string sent = terminalKittyImage(pixels.data(), width, height, EGA, 7);
     std::string data;
     std::vector<std::string> controls;
+    std::vector<size_t> sizes;
     for (size_t at = 0; at < sent.size();) {
         ASSERT_EQ(sent.compare(at, 3, "\033_G"), 0) << at;
         size_t end = sent.find("\033\\", at);
@@ -153,21 +199,35 @@ TEST(TerminalKittyTest, ChunksCarryTheExactRgb) {
         std::string body = sent.substr(at + 3, end - at - 3);
         size_t semicolon = body.find(';');
         controls.push_back(body.substr(0, semicolon));
-        EXPECT_LE(body.size() - semicolon - 1, 4096u);
+        sizes.push_back(body.size() - semicolon - 1);
         data += body.substr(semicolon + 1);
         at = end + 2;
     }
-    ASSERT_EQ(controls.size(), 2u);
-    EXPECT_EQ(controls[0], "a=T,f=24,s=50,v=40,i=7,C=1,q=2,m=1");
-    EXPECT_EQ(controls[1], "m=0");
-    std::string rgb = unbase64(data);
-    ASSERT_EQ(rgb.size(), static_cast<size_t>(width * height * 3));
-    for (int at = 0; at < width * height; ++at) {
-        uint32_t colour = static_cast<uint8_t>(rgb[at * 3]) << 16 |
-                          static_cast<uint8_t>(rgb[at * 3 + 1]) << 8 |
-                          static_cast<uint8_t>(rgb[at * 3 + 2]);
-        ASSERT_EQ(colour, EGA[pixels[at]]) << at;
+    ASSERT_GE(controls.size(), 3u);
+    EXPECT_EQ(controls[0], "a=T,f=100,i=7,C=1,q=2,m=1");
+    for (size_t chunk = 1; chunk + 1 < controls.size(); ++chunk) {
+        EXPECT_EQ(controls[chunk], "m=1");
+        EXPECT_EQ(sizes[chunk], 4096u);
     }
+    EXPECT_EQ(controls.back(), "m=0");
+    EXPECT_LE(sizes.back(), 4096u);
+    std::string png = decodeBase64(data);
+    ASSERT_GT(png.size(), 33u);
+    // IHDR: the size, bit depth 4, colour type 3 (palette).
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(png[24], 4);
+    EXPECT_EQ(png[25], 3);
+    TempDir dir;
+    writeFile(dir, "sent.png", png);
+    PngPixels read;
+    std::string error;
+    ASSERT_TRUE(readPngFile(dir.file("sent.png"), read, error)) << error;
+    ASSERT_EQ(read.width, width);
+    ASSERT_EQ(read.height, height);
+    for (size_t at = 0; at < pixels.size(); ++at)
+        ASSERT_EQ(read.argb[at] & 0xFFFFFF, EGA[pixels[at]]) << at;
+    // A picture too small to be one sends nothing.
+    EXPECT_EQ(terminalKittyImage(pixels.data(), 0, 10, EGA, 7), "");
 }
 
 TEST(TerminalProbeTest, AnswersTellWhatTheTerminalShows) {
@@ -277,26 +337,51 @@ TEST(TerminalProbeTest, InsideTmuxOrScreenThePictureProtocolIsNotAsked) {
     for (bool protocol : {true, false}) {
         std::string queries = terminalQueries(protocol);
         EXPECT_EQ(queries.substr(queries.size() - 3), "\033[c");
+        // The sixel size question is not among them: it is asked only after the attributes.
+        EXPECT_EQ(queries.find('S'), std::string::npos);
     }
 }
 
 // The queries go out on a terminal (a pseudo-terminal here, its other side answering as the
 // terminal would), the answers are read, and nothing of them, nor a key typed meanwhile, is left
-// for the screen to read as keys. A terminal that never answers costs the wait and no more.
+// for the screen to read as keys. Only a terminal whose attributes say sixel is asked its largest
+// sixel picture, after them and within the same wait. A terminal that never answers, or stops
+// answering half-way, costs the wait and no more.
 TEST(TerminalProbeTest, AskingReadsTheAnswersAndLeavesNoInput) {
     struct Case {
         const char* name;
-        std::vector<std::string> pieces; // written one by one, 20 ms apart
-        bool replied, sixel;
-        int cellWidth;
+        std::vector<std::string> first;  // the answers to the queries, 20 ms apart
+        std::vector<std::string> second; // to the sixel size question, if it is asked
+        bool replied, sixel, sizeAsked;
+        int cellWidth, sixelMaxWidth;
     } cases[] = {
         {"answers in pieces, a key between",
-         {"\033[6;16;", "8t", "x\033[?2;0;1000;1000S\033[?6", "3;4cyz"},
+         {"\033[6;16;", "8t", "x\033[?6", "3;4cyz"},
+         {"\033[?2;0;1000;", "1000S\033[?63;4c"},
          true,
          true,
-         8},
-        {"tmux", {"\033[?1;2c"}, true, false, 0},
-        {"no answer", {}, false, false, 0},
+         true,
+         8,
+         1000},
+        {"sixel, the size question not understood",
+         {"\033[?62;4c"},
+         {"\033[?62;4c"},
+         true,
+         true,
+         true,
+         0,
+         0},
+        {"sixel, silent after the attributes", {"\033[?62;4c"}, {}, true, true, true, 0, 0},
+        {"picture protocol without sixel",
+         {"\033_Gi=31;OK\033\\\033[?62;22c"},
+         {},
+         true,
+         false,
+         false,
+         0,
+         0},
+        {"tmux", {"\033[?1;2c"}, {}, true, false, false, 0, 0},
+        {"no answer", {}, {}, false, false, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,29 +389,36 @@ TEST(TerminalProbeTest, AskingReadsTheAnswersAndLeavesNoInput) {
         ASSERT_EQ(openpty(&terminal, &program, nullptr, nullptr, nullptr), 0);
         std::string asked;
         std::thread answer([&]() {
-            // Reads the queries up to the device attributes, then answers.
+            // Reads the questions up to each device attributes' query, then answers them; ends
+            // once nothing more is asked.
             char buffer[256];
-            while (asked.find("\033[c") == std::string::npos) {
+            size_t rounds = 0;
+            for (;;) {
                 struct pollfd ready = {terminal, POLLIN, 0};
-                if (poll(&ready, 1, 5000) <= 0) return;
+                if (poll(&ready, 1, 700) <= 0) return;
                 ssize_t got = read(terminal, buffer, sizeof buffer);
                 if (got <= 0) return;
                 asked.append(buffer, static_cast<size_t>(got));
-            }
-            for (const std::string& piece : c.pieces) {
-                EXPECT_EQ(write(terminal, piece.data(), piece.size()),
-                          static_cast<ssize_t>(piece.size()));
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                size_t queries = 0;
+                for (size_t at = 0; (at = asked.find("\033[c", at)) != std::string::npos; ++at)
+                    ++queries;
+                for (; rounds < queries && rounds < 2; ++rounds)
+                    for (const std::string& piece : rounds == 0 ? c.first : c.second) {
+                        EXPECT_EQ(write(terminal, piece.data(), piece.size()),
+                                  static_cast<ssize_t>(piece.size()));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
             }
         });
         auto start = std::chrono::steady_clock::now();
         TerminalAnswers answers = terminalAsk(program, program, 300, true);
         auto took = std::chrono::steady_clock::now() - start;
         answer.join();
-        EXPECT_EQ(asked, terminalQueries(true));
+        EXPECT_EQ(asked, terminalQueries(true) + (c.sizeAsked ? terminalSixelSizeQuery() : ""));
         EXPECT_EQ(answers.replied, c.replied);
         EXPECT_EQ(answers.sixel, c.sixel);
         EXPECT_EQ(answers.cellWidthPx, c.cellWidth);
+        EXPECT_EQ(answers.sixelMaxWidth, c.sixelMaxWidth);
         // The wait has its end: a terminal that is silent does not hold the start up.
         EXPECT_LT(took, std::chrono::seconds(5));
         // The terminal's mode is back; whatever came with the answers is gone (read without

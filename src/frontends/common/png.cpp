@@ -197,7 +197,7 @@ bool PngChunks::send(const char type[4], const uint8_t* prefix, size_t prefixSiz
     buffer_.insert(buffer_.end(), type, type + 4);
     if (prefixSize > 0) buffer_.insert(buffer_.end(), prefix, prefix + prefixSize);
     uint32_t crc = pngCrc32(pngCrc32(0, buffer_.data() + typeAt, prefixSize + 4), data, size);
-    bool ok = writeAllBytes(fd_, buffer_.data(), buffer_.size(), data, size);
+    bool ok = write(buffer_.data(), buffer_.size(), data, size);
     buffer_.clear();
     putBigEndian(buffer_, crc);
     if (!ok) error = std::strerror(errno);
@@ -208,8 +208,15 @@ void PngChunks::chunk(const char type[4], const std::vector<uint8_t>& data) {
     put(type, data.data(), data.size());
 }
 
+bool PngChunks::write(const uint8_t* bytes, size_t size, const uint8_t* more, size_t moreSize) {
+    if (memory_ == nullptr) return writeAllBytes(fd_, bytes, size, more, moreSize);
+    memory_->insert(memory_->end(), bytes, bytes + size);
+    if (moreSize > 0) memory_->insert(memory_->end(), more, more + moreSize);
+    return true;
+}
+
 bool PngChunks::flush(std::string& error) {
-    bool ok = writeAllBytes(fd_, buffer_.data(), buffer_.size());
+    bool ok = write(buffer_.data(), buffer_.size(), nullptr, 0);
     buffer_.clear();
     if (!ok) error = std::strerror(errno);
     return ok;
@@ -292,4 +299,13 @@ bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPac
     PngChunks out(fd);
     out.start(width, height, format);
     return out.imageData(width, height, format, packRow, context, nullptr, error) && out.end(error);
+}
+
+bool pngInMemory(int width, int height, const PngFormat& format, PngPackRow packRow,
+                 const void* context, std::vector<uint8_t>& out, std::string& error) {
+    out.clear();
+    PngChunks chunks(out);
+    chunks.start(width, height, format);
+    return chunks.imageData(width, height, format, packRow, context, nullptr, error) &&
+           chunks.end(error);
 }

@@ -63,6 +63,10 @@ bool writePng(int fd, int width, int height, const PngFormat& format, PackRow pa
 // to; the rows are packed one at a time, so a picture never exists as a whole packed copy.
 bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPackRow packRow,
                   const void* context, std::string& error);
+// The same PNG file made in memory (for a picture sent over a line rather than kept): out holds
+// the whole file. False with a reason only when zlib fails.
+bool pngInMemory(int width, int height, const PngFormat& format, PngPackRow packRow,
+                 const void* context, std::vector<uint8_t>& out, std::string& error);
 
 // The chunks of a PNG file, each with its length and CRC-32, written into the open file fd in
 // large pieces: the small chunks are gathered in memory, and the image data is sent from where it
@@ -70,6 +74,8 @@ bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPac
 class PngChunks {
   public:
     explicit PngChunks(int fd) : fd_(fd) {}
+    // The chunks appended to memory instead of written to a file.
+    explicit PngChunks(std::vector<uint8_t>& memory) : memory_(&memory) {}
     // The signature and the picture's header: IHDR, PLTE for a palette, pHYs when it has one.
     void start(int width, int height, const PngFormat& format);
     void chunk(const char type[4], const std::vector<uint8_t>& data);
@@ -92,7 +98,10 @@ class PngChunks {
     bool send(const char type[4], const uint8_t* prefix, size_t prefixSize, const uint8_t* data,
               size_t size, std::string& error);
     bool flush(std::string& error);
-    int fd_;
+    // The bytes to the file, or to memory_ where there is one.
+    bool write(const uint8_t* bytes, size_t size, const uint8_t* more, size_t moreSize);
+    int fd_ = -1;
+    std::vector<uint8_t>* memory_ = nullptr;
     std::vector<uint8_t> buffer_;
 };
 

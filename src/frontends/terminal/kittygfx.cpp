@@ -1,16 +1,20 @@
-// The RGB picture encoder: the pixels as bytes R, G, B, in base64, cut into chunks that each go
-// in an escape sequence of their own (m=1 for more to come, m=0 for the last).
+// The PNG picture encoder: the pixels as the program's own 4-bit palette PNG, in base64, cut
+// into chunks that each go in an escape sequence of their own (m=1 for more to come, m=0 for the
+// last).
 #include "frontends/terminal/kittygfx.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "frontends/common/frame.h"
+#include "frontends/common/png.h"
 
 namespace {
 
-// Base64 characters per chunk, and the RGB bytes and pixels they carry: a whole number of both,
-// so that each chunk is encoded alone and only the last one is padded.
-constexpr size_t CHUNK_BYTES = 4096;
-constexpr size_t CHUNK_RGB_BYTES = CHUNK_BYTES / 4 * 3;
-constexpr size_t CHUNK_PIXELS = CHUNK_RGB_BYTES / 3;
+// Base64 characters per chunk, and the PNG bytes they carry: a whole number of both, so that
+// each chunk is encoded alone and only the last one is padded.
+constexpr size_t CHUNK_CHARACTERS = 4096;
+constexpr size_t CHUNK_BYTES = CHUNK_CHARACTERS / 4 * 3;
 
 void appendBase64(std::string& out, const uint8_t* bytes, size_t length) {
     static const char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -25,32 +29,38 @@ void appendBase64(std::string& out, const uint8_t* bytes, size_t length) {
     }
 }
 
+struct Rows {
+    const uint8_t* pixels;
+    int width;
+};
+
 } // namespace
 
 std::string terminalKittyImage(const uint8_t* pixels, int width, int height,
                                const uint32_t palette[16], int id) {
-    // Made a chunk at a time, so that the picture costs its sequence and no copy of it as RGB.
-    size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
+    if (width <= 0 || height <= 0) return "";
+    PngFormat format = colourPngFormat(palette, width, height);
+    // The terminal shows the picture at its own size: the shape of a pixel is no use to it.
+    format.physX = format.physY = 0;
+    // Rows repeated by the scaling are found by deflate itself at this level: as "up" rows of
+    // zeros the examples come to the same size in all.
+    format.deflateLevel = KITTY_PNG_DEFLATE_LEVEL;
+    Rows rows{pixels, width};
+    std::vector<uint8_t> png;
+    std::string error;
+    auto packRow = [](const void* context, int y, uint8_t* out) {
+        const Rows& from = *static_cast<const Rows*>(context);
+        packColourRow(from.pixels, from.width, y, out);
+    };
+    if (!pngInMemory(width, height, format, packRow, &rows, png, error)) return "";
     std::string out;
-    out.reserve((count * 3 + 2) / 3 * 4 + (count / CHUNK_PIXELS + 1) * 16 + 64);
-    uint8_t rgb[CHUNK_RGB_BYTES];
-    for (size_t at = 0; at < count || at == 0; at += CHUNK_PIXELS) {
-        size_t pixelsHere = std::min(CHUNK_PIXELS, count - at);
-        bool last = at + CHUNK_PIXELS >= count;
+    out.reserve((png.size() + 2) / 3 * 4 + (png.size() / CHUNK_BYTES + 1) * 16 + 64);
+    for (size_t at = 0; at < png.size(); at += CHUNK_BYTES) {
         out += "\033_G";
-        if (at == 0)
-            out += "a=T,f=24,s=" + std::to_string(width) + ",v=" + std::to_string(height) +
-                   ",i=" + std::to_string(id) + ",C=1,q=2,";
-        out += last ? "m=0;" : "m=1;";
-        for (size_t pixel = 0; pixel < pixelsHere; ++pixel) {
-            uint32_t colour = palette[pixels[at + pixel] & 15];
-            rgb[pixel * 3] = static_cast<uint8_t>(colour >> 16 & 0xFF);
-            rgb[pixel * 3 + 1] = static_cast<uint8_t>(colour >> 8 & 0xFF);
-            rgb[pixel * 3 + 2] = static_cast<uint8_t>(colour & 0xFF);
-        }
-        appendBase64(out, rgb, pixelsHere * 3);
+        if (at == 0) out += "a=T,f=100,i=" + std::to_string(id) + ",C=1,q=2,";
+        out += at + CHUNK_BYTES >= png.size() ? "m=0;" : "m=1;";
+        appendBase64(out, png.data() + at, std::min(CHUNK_BYTES, png.size() - at));
         out += "\033\\";
-        if (count == 0) break;
     }
     return out;
 }

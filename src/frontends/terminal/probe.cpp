@@ -1,8 +1,9 @@
 // The terminal's answers are escape sequences: CSI ? ... c (device attributes), APC G ...;OK ST
 // (the picture query), CSI 4 ; H ; W t and CSI 6 ; H ; W t (the sizes in pixels) and
-// CSI ? 2 ; 0 ; W ; H S (the largest sixel picture). Anything else that comes meanwhile is
-// dropped with them. The same scanner finds them in the answers at the start and in the keys
-// after it, so that the two never disagree on where a sequence ends.
+// CSI ? 2 ; 0 ; W ; H S (the largest sixel picture, asked only of a terminal whose attributes
+// say it shows sixel). Anything else that comes meanwhile is dropped with them. The same scanner
+// finds them in the answers at the start and in the keys after it, so that the two never disagree
+// on where a sequence ends.
 #include "frontends/terminal/probe.h"
 
 #include <poll.h>
@@ -18,7 +19,13 @@
 
 std::string terminalQueries(bool askPictureProtocol) {
     std::string queries = askPictureProtocol ? "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\" : "";
-    return queries + "\033[14t\033[16t\033[?2;1S\033[c";
+    return queries + "\033[14t\033[16t\033[c";
+}
+
+std::string terminalSixelSizeQuery() {
+    // Action 4, the largest the terminal allows: action 1 gives the size as it is now (xterm's
+    // window), which a larger window would not change.
+    return "\033[?2;4;0S\033[c";
 }
 
 namespace {
@@ -129,6 +136,7 @@ void TerminalAnswerReader::take(const std::u32string& sequence) {
     if (!numbers(privateMark ? parameters.substr(1) : parameters, values)) return;
     if (final == U'c' && privateMark) {
         answers_.replied = true;
+        ++attributeReplies_;
         for (size_t index = 1; index < values.size(); ++index)
             if (values[index] == 4) answers_.sixel = true;
     } else if (final == U't' && values.size() >= 3 && values[0] == 4) {
@@ -173,11 +181,23 @@ TerminalAnswers terminalAsk(int inFd, int outFd, int timeoutMs, bool askPictureP
     constexpr auto LONGEST_TRAILING = std::chrono::milliseconds(1000);
     auto lastChance = deadline + LONGEST_TRAILING;
     bool waiting = true;
+    // The device attributes' replies waited for: a second once the sixel size is asked.
+    int repliesWanted = 1;
     // A signal cuts the poll short (the handler is installed without SA_RESTART) and ends the
     // wait: the caller acts on it once the mode is back.
     while (written > 0 && pcPendingSignal() == 0) {
         now = std::chrono::steady_clock::now();
-        if (waiting && (reader.answers().replied || now >= deadline)) {
+        // Only a terminal that says it shows sixel is asked its largest sixel picture: others
+        // may take the question for an error (and log it). The question ends with the device
+        // attributes once more, whose reply says that its answer, if any, came; all within the
+        // one wait.
+        if (waiting && repliesWanted == 1 && reader.attributeReplies() >= 1 &&
+            reader.answers().sixel && now < deadline) {
+            std::string size = terminalSixelSizeQuery();
+            if (write(outFd, size.data(), size.size()) == static_cast<ssize_t>(size.size()))
+                repliesWanted = 2;
+        }
+        if (waiting && (reader.attributeReplies() >= repliesWanted || now >= deadline)) {
             waiting = false;
             lastChance = std::min(lastChance, now + LONGEST_TRAILING);
         }

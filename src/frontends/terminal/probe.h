@@ -1,8 +1,9 @@
 // Asking the terminal what pictures it can show, before the screen is taken: its device
-// attributes, an answer to the picture protocol's query, its size in pixels and its largest
-// sixel picture. Every reply is read here, so that none reaches the program as keys; one that
-// comes too late for the wait is dropped from the keys by TerminalReplyFilter. What the terminal
-// sends is taken as it comes, whatever it is: no answer is kept beyond the length a real one has.
+// attributes, an answer to the picture protocol's query, its size in pixels and, of a terminal
+// that shows sixel, its largest sixel picture. Every reply is read here, so that none reaches the
+// program as keys; one that comes too late for the wait is dropped from the keys by
+// TerminalReplyFilter. What the terminal sends is taken as it comes, whatever it is: no answer is
+// kept beyond the length a real one has.
 #pragma once
 
 #include <chrono>
@@ -29,9 +30,12 @@ struct TerminalAnswers {
 };
 
 // The queries, sent together: the picture protocol's query (when asked for), the size in pixels
-// of the text area and of a cell, the largest sixel picture, and last the primary device
-// attributes, which every terminal answers, and answers after the others.
+// of the text area and of a cell, and last the primary device attributes, which every terminal
+// answers, and answers after the others.
 std::string terminalQueries(bool askPictureProtocol);
+// The question sent once the attributes say sixel: the largest sixel picture (XTSMGRAPHICS),
+// then the device attributes again, whose second reply comes after its answer.
+std::string terminalSixelSizeQuery();
 
 // The escape sequences a terminal answers with, recognised a character at a time: CSI (ESC [,
 // parameters 0x20-0x3F, a final 0x40-0x7E) and APC (ESC _ ... ESC \). Holds at most
@@ -67,6 +71,8 @@ class TerminalAnswerReader {
   public:
     void feed(const char* bytes, size_t length);
     const TerminalAnswers& answers() const { return answers_; }
+    // How many replies of device attributes came.
+    int attributeReplies() const { return attributeReplies_; }
     // Whether an answer is begun and not yet ended.
     bool inside() const { return scanner.inside(); }
 
@@ -74,13 +80,15 @@ class TerminalAnswerReader {
     void take(const std::u32string& sequence);
     TerminalSequenceScanner scanner;
     TerminalAnswers answers_;
+    int attributeReplies_ = 0;
 };
 
 // Reads what the terminal answered so far (bytes, in any number of pieces).
 TerminalAnswers terminalParseAnswers(const std::string& bytes);
 
 // Sends the queries on outFd and reads the replies from inFd (a terminal, put into raw mode for
-// the time) until the device attributes come, timeoutMs passes, the terminal hangs up or a
+// the time) until the device attributes come (after them, of a terminal that shows sixel, the
+// sixel size question and its attributes once more), timeoutMs passes, the terminal hangs up or a
 // signal is recorded (pcPendingSignal); then reads and drops whatever input is left (keys typed
 // meanwhile, and an answer begun, to its end) and puts the mode back.
 // A second signal meanwhile, which ends the program at once, puts the mode back too. Returns what

@@ -1,5 +1,5 @@
 // The terminal front-end over ncursesw. Text modes map cell by cell onto an 80x25 area centred in
-// the terminal (80x24 leaves out a row that carries nothing); the graphics page is one sixel or RGB
+// the terminal (80x24 leaves out a row that carries nothing); the graphics page is one sixel or PNG
 // picture where the terminal shows them, else half-block characters, with text row 24 as text
 // under it. The terminal is restored on every way out, since the machine's exit hook calls close.
 #define NCURSES_WIDECHAR 1

@@ -1,5 +1,5 @@
 // The terminal front-end: the PC's text pages cell for cell in an 80x25 area of the terminal, and
-// the chart screen as one picture (sixel or RGB, where the terminal shows them) or in Unicode half
+// the chart screen as one picture (sixel or PNG, where the terminal shows them) or in Unicode half
 // blocks, with its command line as real text beneath. It works over ssh and without a display.
 #pragma once
 
@@ -14,7 +14,7 @@
 extern const PcFrontend terminalFrontend;
 
 // How the chart screen is shown: as the terminal answers when asked at the start (auto), as a
-// sixel picture, in the RGB picture protocol (kitty), or in half blocks.
+// sixel picture, in the PNG picture protocol (kitty), or in half blocks.
 enum class TerminalGraphics { AUTO, SIXEL, KITTY, BLOCKS };
 // Reads the terminal's own switches, as its open is handed them: --graphics auto, sixel, kitty or
 // blocks (the last one given counts; auto without one). False with the one-line reason for
