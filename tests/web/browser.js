@@ -22,7 +22,8 @@
 // under NAME as the page keeps kalvo.sys there, script:PATH, which opens the page with the key
 // script in that file (one too long for a command line), address:#FRAGMENT, which opens the page
 // with that fragment as it is, not encoded, or size:WIDTHxHEIGHT, which gives the page a
-// window of that size (1100x950 at the start). The visits of a session share its storage, so a
+// window of that size (1100x950 at the start; the visit sees the canvas once the program has drawn
+// it again at the size the page now shows it at). The visits of a session share its storage, so a
 // later one sees what an earlier one kept (kalvo.sys); each session starts with none, in a
 // browser context of its own.
 //
@@ -546,6 +547,17 @@ async function visit(page, index, script) {
   } else if (script.startsWith("size:")) {
     const [width, height] = script.slice(5).split("x").map(Number);
     await page.setWindow(width, height);
+    // A program that runs draws the canvas again at the size it is now shown at when it next
+    // looks (every few milliseconds while it waits): the visit sees the canvas once it has.
+    const resized = Date.now();
+    while (!await page.evaluate("(() => { const screen = document.getElementById('screen'); " +
+      "return typeof Module !== 'object' || !Module.kalvoPage || !screen || " +
+      "document.body.dataset.kalvo === 'ended' || " +
+      "Module.kalvoPage.canvasSize() === screen.width * 65536 + screen.height; })()")
+      .catch(() => true)) {
+      if (Date.now() - resized > TIMEOUT_MS) throw new Error("visit " + index + ": canvas not redrawn");
+      await sleep(20);
+    }
   } else {
     await open(page, script === "" ? "" : "#keys=" + encodeURIComponent(script));
   }

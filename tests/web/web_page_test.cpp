@@ -471,6 +471,49 @@ TEST_P(WebPageTest, TheScreenIsShownSharpAtFourByThreeAsLargeAsTheWindowAllows) 
     EXPECT_GE(tall[2], 0.9 * 800);
 }
 
+// In a window 480 wide the page shows the canvas narrower than the screen: its pixels are then the
+// headless shot of the same keys scaled to the size shown as every smaller picture is (each pixel
+// the colour its block's lines leave), so that no line or letter stroke is dropped as the browser
+// would drop whole columns shrinking it. Made narrow while the program waits, opened narrow, and
+// widened again, when the canvas is the screen itself.
+TEST_P(WebPageTest, ACanvasShownNarrowerThanTheScreenKeepsEveryLine) {
+    TempDir web, native;
+    copyExample(native, "SALES.DAT");
+    const std::string toTheChart = "<Enter><Enter><Enter><Enter>SALES<Enter>DAT<Enter>";
+    RunResult nativeRun =
+        runKalvo(native, {"--headless", "--keys", "<shot video>" + toTheChart + "<shot chart>"});
+    ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
+    BrowserRun run = runBrowser(browser(), web, {"", "size:480x800", toTheChart, "size:1100x950"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+
+    struct Visit {
+        int number;
+        const char* shot;
+    } narrow[] = {{2, "video.png"}, {3, "chart.png"}};
+    for (const Visit& visit : narrow) {
+        SCOPED_TRACE("visit " + std::to_string(visit.number));
+        std::vector<double> box = visitNumbers(web, visit.number, "canvas");
+        ASSERT_EQ(box.size(), 4u);
+        // The canvas has a pixel for each of the window's (the driver's windows are of one
+        // device pixel to a CSS pixel), fewer than the screen's across.
+        ASSERT_LT(box[2], 640);
+        Picture shown = readShotPng(web.file("visit-" + std::to_string(visit.number) + ".png"),
+                                    static_cast<int>(std::lround(box[2])),
+                                    static_cast<int>(std::lround(box[3])));
+        Picture shot = readShotPng(native.file(visit.shot));
+        ASSERT_GT(shot.width, 0);
+        ASSERT_GT(shown.width, 0);
+        std::vector<uint8_t> wanted = scaleColourPicture(shot.pixels.data(), shot.width,
+                                                         shot.height, shown.width, shown.height);
+        size_t differences = 0, first = 0;
+        for (size_t i = 0; i < wanted.size(); i++)
+            if (shown.pixels[i] != wanted[i] && differences++ == 0) first = i;
+        EXPECT_EQ(differences, 0u)
+            << "first at x " << first % shown.width << " y " << first / shown.width;
+    }
+    expectSamePicture(web.file("visit-4.png"), native.file("chart.png"));
+}
+
 // The port of a TCP socket on this computer that was free a moment ago.
 int freePort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
