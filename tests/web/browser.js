@@ -22,8 +22,7 @@
 // under NAME as the page keeps kalvo.sys there, script:PATH, which opens the page with the key
 // script in that file (one too long for a command line), address:#FRAGMENT, which opens the page
 // with that fragment as it is, not encoded, or size:WIDTHxHEIGHT, which gives the page a
-// window of that size (1100x950 at the start; the visit sees the canvas once the program has drawn
-// it again at the size the page now shows it at). The visits of a session share its storage, so a
+// window of that size (1100x950 at the start). The visits of a session share its storage, so a
 // later one sees what an earlier one kept (kalvo.sys); each session starts with none, in a
 // browser context of its own.
 //
