@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/frame.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/common/screenshot.h"
 #include "model/vertexlist.h"
@@ -208,15 +209,21 @@ class ScratchFile {
     int fd_ = -1;
 };
 
-// The 14x14 chart drawn, its page's colour numbers written as the shot's PNG (what every shot does
-// once the chart is drawn; --render's kept picture is compressed smaller, in its whole run).
-void writeChartPicture(benchmark::State& state) {
+// The colour numbers of the 14x14 chart's screen once it is drawn.
+std::vector<uint8_t> chartScreen() {
     benchStartMachine();
     benchReadAndBuild(benchExamplePath(GRID14));
     projectVertexList();
     drawVertexList();
     std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
     pcRenderPage(0, pixels.data());
+    return pixels;
+}
+
+// The 14x14 chart drawn, its page's colour numbers written as the shot's PNG (what every shot does
+// once the chart is drawn; --render's kept picture is compressed smaller, in its whole run).
+void writeChartPicture(benchmark::State& state) {
+    std::vector<uint8_t> pixels = chartScreen();
     ScratchFile file;
     std::string error;
     for (auto _ : state) {
@@ -228,6 +235,37 @@ void writeChartPicture(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(file.size());
     setUnits(state, 1, "picture");
+}
+
+// The 14x14 chart's drawing area (640x336) made the 397x299 picture of an 80x24 xterm, each pixel
+// the colour its block's lines leave, as every picture smaller than the screen is made.
+constexpr int SMALL_WIDTH = 397, SMALL_HEIGHT = 299, DRAWING_ROWS = 336;
+
+void scaleChartDown(benchmark::State& state) {
+    std::vector<uint8_t> pixels = chartScreen();
+    for (auto _ : state) {
+        std::vector<uint8_t> small = scaleColourPicture(pixels.data(), PC_PIXEL_WIDTH, DRAWING_ROWS,
+                                                        SMALL_WIDTH, SMALL_HEIGHT);
+        benchmark::DoNotOptimize(small.data());
+    }
+    setUnits(state, SMALL_WIDTH * SMALL_HEIGHT, "pixel");
+}
+
+// The same picture by the nearest pixel, as it was made before (lines dropped).
+void scaleChartDownBaseline(benchmark::State& state) {
+    std::vector<uint8_t> pixels = chartScreen();
+    for (auto _ : state) {
+        std::vector<uint8_t> small(static_cast<size_t>(SMALL_WIDTH) * SMALL_HEIGHT);
+        for (int y = 0; y < SMALL_HEIGHT; ++y) {
+            const uint8_t* source =
+                pixels.data() + y * DRAWING_ROWS / SMALL_HEIGHT * PC_PIXEL_WIDTH;
+            for (int x = 0; x < SMALL_WIDTH; ++x)
+                small[static_cast<size_t>(y) * SMALL_WIDTH + x] =
+                    source[x * PC_PIXEL_WIDTH / SMALL_WIDTH];
+        }
+        benchmark::DoNotOptimize(small.data());
+    }
+    setUnits(state, SMALL_WIDTH * SMALL_HEIGHT, "pixel");
 }
 
 // The printer's side of a port as a sink that hands every byte to the printer's interpreter.
@@ -426,6 +464,8 @@ const Comparison COMPARISONS[] = {
      FRAME_MS},
     {"write the chart picture (640x350 PNG)", "write_chart_picture", nullptr, false, 0, 0},
     {"write a printer page (PNG + PDF)", "write_printer_page", nullptr, false, 0, 0},
+    {"chart made 397x299, lines kept (against nearest pixel)", "scale_chart_down",
+     "scale_chart_down_baseline", true, 0, 0},
     {"headless start to first picture, 14x14 (against kalvo --version)", "first_picture_grid14",
      PAIRED, false, 2.0, 0},
     {"the same, printer ports on the null sink", "first_picture_grid14_no_printers", PAIRED, false,
@@ -546,6 +586,8 @@ BENCHMARK(sendBitmapBaseline)->Name("send_bitmap_baseline");
 BENCHMARK(printPageGrid14)->Name("print_page_grid14");
 BENCHMARK(writeChartPicture)->Name("write_chart_picture");
 BENCHMARK(writePrinterPage)->Name("write_printer_page");
+BENCHMARK(scaleChartDown)->Name("scale_chart_down");
+BENCHMARK(scaleChartDownBaseline)->Name("scale_chart_down_baseline");
 BENCHMARK(firstPictureGrid14)->Name("first_picture_grid14")->UseManualTime();
 BENCHMARK(firstPictureGrid14NoPrinters)->Name("first_picture_grid14_no_printers")->UseManualTime();
 

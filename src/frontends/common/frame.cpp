@@ -81,9 +81,17 @@ PngFormat colourPngFormat(const uint32_t* palette, int width, int height) {
 }
 
 uint8_t blockColour(const uint8_t* pixels, int stride, int x0, int y0, int x1, int y1) {
-    int counts[16] = {};
     if (x1 <= x0) x1 = x0 + 1;
     if (y1 <= y0) y1 = y0 + 1;
+    // Most blocks of a chart are of one colour (the background, a face): those need no counting.
+    uint8_t only = pixels[static_cast<size_t>(y0) * stride + x0] & 0x0F;
+    bool one = true;
+    for (int y = y0; y < y1 && one; ++y) {
+        const uint8_t* in = pixels + static_cast<size_t>(y) * stride;
+        for (int x = x0; x < x1; ++x) one &= (in[x] & 0x0F) == only;
+    }
+    if (one) return only;
+    int counts[16] = {};
     for (int y = y0; y < y1; ++y) {
         const uint8_t* in = pixels + static_cast<size_t>(y) * stride;
         for (int x = x0; x < x1; ++x) ++counts[in[x] & 0x0F];
