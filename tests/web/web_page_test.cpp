@@ -230,6 +230,17 @@ std::vector<double> visitNumbers(const TempDir& dir, int visit, const std::strin
     return numbers;
 }
 
+// Two pictures' colour numbers, as many of each, width to a row, the same; what names them.
+void expectSamePixels(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& wanted,
+                      int width, const std::string& what) {
+    ASSERT_EQ(shown.size(), wanted.size()) << what;
+    size_t differences = 0, first = 0;
+    for (size_t i = 0; i < shown.size(); i++)
+        if (shown[i] != wanted[i] && differences++ == 0) first = i;
+    EXPECT_EQ(differences, 0u) << what << ", first at x " << first % width << " y "
+                               << first / width;
+}
+
 void expectSamePicture(const std::string& webPath, const std::string& nativePath) {
     Picture web = readShotPng(webPath), native = readShotPng(nativePath);
     ASSERT_GT(native.width, 0) << nativePath;
@@ -237,11 +248,30 @@ void expectSamePicture(const std::string& webPath, const std::string& nativePath
     ASSERT_EQ(web.height, native.height) << webPath;
     EXPECT_EQ(web.palette, native.palette)
         << webPath << " is in another palette than " << nativePath;
-    size_t differences = 0, first = 0;
-    for (size_t i = 0; i < web.pixels.size(); i++)
-        if (web.pixels[i] != native.pixels[i] && differences++ == 0) first = i;
-    EXPECT_EQ(differences, 0u) << webPath << " against " << nativePath << ", first at x "
-                               << first % native.width << " y " << first / native.width;
+    expectSamePixels(web.pixels, native.pixels, native.width, webPath + " against " + nativePath);
+}
+
+// A visit's canvas is the native shot as the page shows it: the shot itself where the canvas is
+// shown on at least 640x350 pixels, else the shot scaled to the size shown as every smaller
+// picture is (the driver's windows have one device pixel to a CSS pixel).
+void expectCanvasShowsTheShot(const TempDir& dir, int visit, const std::string& nativePath) {
+    std::string canvasPath = dir.file("visit-" + std::to_string(visit) + ".png");
+    std::vector<double> box = visitNumbers(dir, visit, "canvas");
+    ASSERT_EQ(box.size(), 4u);
+    int width = static_cast<int>(std::lround(box[2])),
+        height = static_cast<int>(std::lround(box[3]));
+    if (width >= PC_PIXEL_WIDTH && height >= PC_PIXEL_HEIGHT) {
+        expectSamePicture(canvasPath, nativePath);
+        return;
+    }
+    Picture shown = readShotPng(canvasPath, width, height);
+    Picture shot = readShotPng(nativePath);
+    ASSERT_GT(shown.width, 0);
+    ASSERT_GT(shot.width, 0);
+    EXPECT_EQ(shown.palette, shot.palette);
+    expectSamePixels(shown.pixels,
+                     scaleColourPicture(shot.pixels.data(), shot.width, shot.height, width, height),
+                     width, canvasPath + " against " + nativePath + " made smaller");
 }
 
 // A PNG's pixels as 0xRRGGBB, row by row; width 0 when the file is no PNG.
@@ -494,22 +524,8 @@ TEST_P(WebPageTest, ACanvasShownNarrowerThanTheScreenKeepsEveryLine) {
         SCOPED_TRACE("visit " + std::to_string(visit.number));
         std::vector<double> box = visitNumbers(web, visit.number, "canvas");
         ASSERT_EQ(box.size(), 4u);
-        // The canvas has a pixel for each of the window's (the driver's windows are of one
-        // device pixel to a CSS pixel), fewer than the screen's across.
         ASSERT_LT(box[2], 640);
-        Picture shown = readShotPng(web.file("visit-" + std::to_string(visit.number) + ".png"),
-                                    static_cast<int>(std::lround(box[2])),
-                                    static_cast<int>(std::lround(box[3])));
-        Picture shot = readShotPng(native.file(visit.shot));
-        ASSERT_GT(shot.width, 0);
-        ASSERT_GT(shown.width, 0);
-        std::vector<uint8_t> wanted = scaleColourPicture(shot.pixels.data(), shot.width,
-                                                         shot.height, shown.width, shown.height);
-        size_t differences = 0, first = 0;
-        for (size_t i = 0; i < wanted.size(); i++)
-            if (shown.pixels[i] != wanted[i] && differences++ == 0) first = i;
-        EXPECT_EQ(differences, 0u)
-            << "first at x " << first % shown.width << " y " << first / shown.width;
+        expectCanvasShowsTheShot(web, visit.number, native.file(visit.shot));
     }
     expectSamePicture(web.file("visit-4.png"), native.file("chart.png"));
 }
