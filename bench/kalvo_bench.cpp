@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/frame.h"
 #include "frontends/common/palette.h"
 #include "frontends/common/printout_files.h"
 #include "frontends/common/screenshot.h"
@@ -242,18 +243,16 @@ void writeChartPicture(benchmark::State& state) {
     setUnits(state, 1, "picture");
 }
 
-// The 14x14 chart as a terminal of 1000x750 pixels gets it: its drawing area scaled to 1000x720 by
-// the nearest pixel, then encoded as a sixel picture or as the PNG picture's sequence; the bytes
-// of the sequence kept as a counter. A chart that builds sends one at most every 250 ms.
+// The 14x14 chart as a terminal of 1000x750 pixels gets it: its drawing area (640x336) scaled to
+// 1000x720 as the terminal scales it, then encoded as a sixel picture or as the PNG picture's
+// sequence; the bytes of the sequence kept as a counter. A chart that builds sends one at most
+// every 250 ms.
+constexpr int DRAWING_ROWS = 336;
+
 std::vector<uint8_t> grid14TerminalPicture() {
     std::vector<uint8_t> page = grid14Page();
-    std::vector<uint8_t> picture(TERMINAL_PICTURE_WIDTH * TERMINAL_PICTURE_HEIGHT);
-    for (int y = 0; y < TERMINAL_PICTURE_HEIGHT; ++y)
-        for (int x = 0; x < TERMINAL_PICTURE_WIDTH; ++x)
-            picture[y * TERMINAL_PICTURE_WIDTH + x] =
-                page[(y * 336 / TERMINAL_PICTURE_HEIGHT) * PC_PIXEL_WIDTH +
-                     x * PC_PIXEL_WIDTH / TERMINAL_PICTURE_WIDTH];
-    return picture;
+    return scaleColourPicture(page.data(), PC_PIXEL_WIDTH, DRAWING_ROWS, TERMINAL_PICTURE_WIDTH,
+                              TERMINAL_PICTURE_HEIGHT);
 }
 
 template <typename Encode> void encodeTerminalPicture(benchmark::State& state, Encode encode) {
@@ -279,6 +278,37 @@ void pngPictureGrid14(benchmark::State& state) {
         return terminalKittyImage(pixels, TERMINAL_PICTURE_WIDTH, TERMINAL_PICTURE_HEIGHT,
                                   egaPalette, 1);
     });
+}
+
+// The 14x14 chart's drawing area (640x336) made the 397x299 picture of an 80x24 xterm, each pixel
+// the colour its block's lines leave, as every picture smaller than the screen is made.
+constexpr int SMALL_WIDTH = 397, SMALL_HEIGHT = 299;
+
+void scaleChartDown(benchmark::State& state) {
+    std::vector<uint8_t> pixels = grid14Page();
+    for (auto _ : state) {
+        std::vector<uint8_t> small = scaleColourPicture(pixels.data(), PC_PIXEL_WIDTH, DRAWING_ROWS,
+                                                        SMALL_WIDTH, SMALL_HEIGHT);
+        benchmark::DoNotOptimize(small.data());
+    }
+    setUnits(state, SMALL_WIDTH * SMALL_HEIGHT, "pixel");
+}
+
+// The same picture by the nearest pixel, as it was made before (lines dropped).
+void scaleChartDownBaseline(benchmark::State& state) {
+    std::vector<uint8_t> pixels = grid14Page();
+    for (auto _ : state) {
+        std::vector<uint8_t> small(static_cast<size_t>(SMALL_WIDTH) * SMALL_HEIGHT);
+        for (int y = 0; y < SMALL_HEIGHT; ++y) {
+            const uint8_t* source =
+                pixels.data() + y * DRAWING_ROWS / SMALL_HEIGHT * PC_PIXEL_WIDTH;
+            for (int x = 0; x < SMALL_WIDTH; ++x)
+                small[static_cast<size_t>(y) * SMALL_WIDTH + x] =
+                    source[x * PC_PIXEL_WIDTH / SMALL_WIDTH];
+        }
+        benchmark::DoNotOptimize(small.data());
+    }
+    setUnits(state, SMALL_WIDTH * SMALL_HEIGHT, "pixel");
 }
 
 // The printer's side of a port as a sink that hands every byte to the printer's interpreter.
@@ -480,6 +510,8 @@ const Comparison COMPARISONS[] = {
     {"terminal sixel picture, 14x14 at 1000x720", "terminal_sixel_grid14", nullptr, false, 0, 25},
     {"terminal PNG picture, 14x14 at 1000x720", "terminal_png_grid14", nullptr, false, 0, 25},
     {"write a printer page (PNG + PDF)", "write_printer_page", nullptr, false, 0, 0},
+    {"chart made 397x299, lines kept (against nearest pixel)", "scale_chart_down",
+     "scale_chart_down_baseline", true, 0, 0},
     {"headless start to first picture, 14x14 (against kalvo --version)", "first_picture_grid14",
      PAIRED, false, 2.0, 0},
     {"the same, printer ports on the null sink", "first_picture_grid14_no_printers", PAIRED, false,
@@ -602,6 +634,8 @@ BENCHMARK(writeChartPicture)->Name("write_chart_picture");
 BENCHMARK(writePrinterPage)->Name("write_printer_page");
 BENCHMARK(sixelPictureGrid14)->Name("terminal_sixel_grid14");
 BENCHMARK(pngPictureGrid14)->Name("terminal_png_grid14");
+BENCHMARK(scaleChartDown)->Name("scale_chart_down");
+BENCHMARK(scaleChartDownBaseline)->Name("scale_chart_down_baseline");
 BENCHMARK(firstPictureGrid14)->Name("first_picture_grid14")->UseManualTime();
 BENCHMARK(firstPictureGrid14NoPrinters)->Name("first_picture_grid14_no_printers")->UseManualTime();
 

@@ -1,9 +1,10 @@
 // The terminal front-end in terminals that show pictures, each on an X server of its own: xterm
 // as a VT340 (sixel) and kitty (its PNG pictures). Keys are typed with xdotool through the menus
-// to the chart screen; the screen is read back and the picture, scaled back to 640x336, compared
-// with the headless shots of the same keys (snapped to the EGA palette for sixel, whose registers
-// hold percents; exact for kitty); TAB to the previous drawing and back; a resize; the quit; and
-// kitty's own log, free of any sequence it could not take.
+// to the chart screen; the screen is read back and the picture compared with the headless shots of
+// the same keys scaled to its size (snapped to the EGA palette for sixel, whose registers hold
+// percents; exact for kitty); TAB to the previous drawing and back; a larger window and the
+// smallest, where the picture is smaller than the screen; the quit; and kitty's own log, free of
+// any sequence it could not take.
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e.h"
+#include "frontends/common/frame.h"
 #include "frontends/common/palette.h"
 #include "frontends/terminal/terminal.h"
+#include "pc/video.h"
 #include "support/picture.h"
 #include "support/run.h"
 
@@ -128,6 +131,18 @@ class PictureTerminalEndToEnd : public ::testing::Test {
         pixelHeight = std::stoi(geometry.substr(geometry.find('x', at) + 1));
     }
 
+    // Makes the window columns x lines and waits until it is.
+    void resize(int columns, int lines) {
+        x("xdotool windowsize " + window + " " + std::to_string(columns * cellWidth) + " " +
+          std::to_string(lines * cellHeight));
+        pollUntil(5000, [&] {
+            measure();
+            return pixelWidth / cellWidth == columns && pixelHeight / cellHeight == lines;
+        });
+        ASSERT_EQ(pixelWidth / cellWidth, columns);
+        ASSERT_EQ(pixelHeight / cellHeight, lines);
+    }
+
     // A key once the program waits for it: it throws away keys typed ahead of its prompts.
     void key(const std::string& name) {
         waits.ready();
@@ -146,10 +161,10 @@ class PictureTerminalEndToEnd : public ::testing::Test {
                                     cellHeight, limit, limit);
     }
 
-    // How many pixels of the drawing area, as the terminal shows it scaled back to 640x336,
-    // differ from the headless shot: each read at the first screen pixel of those it was
-    // stretched over (nearest-pixel scaling gives each a block of one or two). -1 when the
-    // screen cannot hold the picture.
+    // How many pixels of the picture as the terminal shows it differ from the drawing area of the
+    // headless shot scaled to the picture's size as every picture is scaled (each pixel of a
+    // smaller one the colour its block of the shot leaves, of a larger one the nearest pixel).
+    // -1 when the screen cannot hold the picture.
     int differences(const Picture& shot) {
         std::string path = dir.file("screen.xwd");
         x("xwd -root -silent -out " + path);
@@ -159,14 +174,15 @@ class PictureTerminalEndToEnd : public ::testing::Test {
         if (screen.width < left + at.width || screen.height < top + at.height ||
             shot.pixels.size() < 640u * DRAWING_ROWS)
             return -1;
+        std::vector<uint8_t> wanted =
+            scaleColourPicture(shot.pixels.data(), 640, DRAWING_ROWS, at.width, at.height);
         int count = 0;
-        for (int y = 0; y < DRAWING_ROWS; ++y) {
-            for (int column = 0; column < 640; ++column) {
-                uint32_t rgb = screen.at(left + (column * at.width + 639) / 640,
-                                         top + (y * at.height + DRAWING_ROWS - 1) / DRAWING_ROWS);
-                uint8_t wanted = shot.pixels[y * 640 + column];
+        for (int y = 0; y < at.height; ++y) {
+            for (int column = 0; column < at.width; ++column) {
+                uint32_t rgb = screen.at(left + column, top + y);
+                uint8_t colour = wanted[static_cast<size_t>(y) * at.width + column];
                 count +=
-                    kind == Kind::XTERM ? nearestEga(rgb) != wanted : rgb != egaPalette[wanted];
+                    kind == Kind::XTERM ? nearestEga(rgb) != colour : rgb != egaPalette[colour];
             }
         }
         return count;
@@ -210,14 +226,14 @@ class PictureTerminalEndToEnd : public ::testing::Test {
         expectDrawing(rotated, "rotated drawing again");
 
         // A larger window: the picture is drawn again at the new size.
-        x("xdotool windowsize " + window + " " + std::to_string(150 * cellWidth) + " " +
-          std::to_string(50 * cellHeight));
-        pollUntil(5000, [&] {
-            measure();
-            return pixelWidth / cellWidth == 150;
-        });
-        ASSERT_EQ(pixelWidth / cellWidth, 150);
+        resize(150, 50);
         expectDrawing(rotated, "rotated drawing after the resize");
+
+        // The smallest window the program works in: the picture is made smaller than the screen,
+        // and keeps every line and letter stroke of it.
+        resize(PC_TEXT_COLUMNS, TERMINAL_MIN_LINES);
+        ASSERT_LT(place().width, 640);
+        expectDrawing(rotated, "rotated drawing in an 80x24 window");
 
         type("5");
         std::string status;

@@ -559,11 +559,11 @@ TEST_F(TerminalEndToEnd, ChartColoursStayApartOnEveryTerminal) {
         int y0 = 2 * row * 336 / layout.halfRows, y1 = (2 * row + 1) * 336 / layout.halfRows;
         int y2 = (2 * row + 2) * 336 / layout.halfRows;
         if (!halves) {
-            uint8_t whole = terminalBlockColour(chart.pixels.data(), x0, y0, x1, y2);
+            uint8_t whole = blockColour(chart.pixels.data(), 640, x0, y0, x1, y2);
             return std::make_pair(whole, whole);
         }
-        return std::make_pair(terminalBlockColour(chart.pixels.data(), x0, y0, x1, y1),
-                              terminalBlockColour(chart.pixels.data(), x0, y1, x1, y2));
+        return std::make_pair(blockColour(chart.pixels.data(), 640, x0, y0, x1, y1),
+                              blockColour(chart.pixels.data(), 640, x0, y1, x1, y2));
     };
     for (const Case& terminal : cases) {
         SCOPED_TRACE(terminal.environment);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/frame.h"
 #include "frontends/common/screenshot.h"
 #include "support/picture.h"
 #include "support/png_reader.h"
@@ -406,16 +407,21 @@ PixelShape pngPixelShape(const std::string& bytes) {
     return {};
 }
 
+// The SALES chart in dir at the screen's own size: plain.png, and plain-turn.png turning.
+void renderAtTheScreensSize(const TempDir& dir) {
+    copyExample(dir, "SALES.DAT");
+    RunResult plain = runKalvo(
+        dir, {"--render", "SALES.DAT", "--png", "plain.png", "--animate", "plain-turn.png"});
+    ASSERT_EQ(plain.status, 0) << plain.stderrText;
+}
+
 // --size scales the still and every frame of the turning chart by the nearest pixel: at twice
 // the screen each 2x2 block is one screen pixel, the pixel shape stays the screen's 48:35; at
 // 640x480 the picture fills the monitor's 4:3 with square pixels, which pHYs says, the animation
 // too.
 TEST(PictureSizes, PicturesAreTheScreenScaledWithTheirPixelShape) {
     TempDir dir;
-    copyExample(dir, "SALES.DAT");
-    RunResult plain = runKalvo(
-        dir, {"--render", "SALES.DAT", "--png", "plain.png", "--animate", "plain-turn.png"});
-    ASSERT_EQ(plain.status, 0) << plain.stderrText;
+    ASSERT_NO_FATAL_FAILURE(renderAtTheScreensSize(dir));
     RunResult twice = runKalvo(dir, {"--render", "SALES.DAT", "--size", "1280x700", "--png",
                                      "twice.png", "--animate", "twice-turn.png"});
     ASSERT_EQ(twice.status, 0) << twice.stderrText;
@@ -461,6 +467,37 @@ TEST(PictureSizes, PicturesAreTheScreenScaledWithTheirPixelShape) {
     ASSERT_EQ(tall.height, 480);
     EXPECT_EQ(tall.argb[0] & 0xFFFFFF, egaPalette[screen.at(0, 0)]);
     EXPECT_EQ(tall.argb.back() & 0xFFFFFF, egaPalette[screen.at(639, 349)]);
+}
+
+// Smaller than the screen, the still and the turning chart are the screen's pictures reduced as
+// every smaller picture is (each pixel the colour its block's lines leave, so that no line or
+// letter stroke of the labels is lost), half as wide and half as high, and narrower but taller.
+TEST(PictureSizes, SmallerPicturesKeepEveryLineOfTheScreen) {
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(renderAtTheScreensSize(dir));
+    Picture screen = readShotPng(dir.file("plain.png"));
+    Animation plainTurn = readAnimation(readFile(dir.file("plain-turn.png")));
+    ASSERT_EQ(screen.width, 640);
+    ASSERT_FALSE(plainTurn.frames.empty());
+    struct Size {
+        int width, height;
+    } sizes[] = {{320, 175}, {480, 500}};
+    for (const Size& size : sizes) {
+        std::string text = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(text);
+        RunResult small = runKalvo(dir, {"--render", "SALES.DAT", "--size", text, "--png",
+                                         "small.png", "--animate", "small-turn.png"});
+        ASSERT_EQ(small.status, 0) << small.stderrText;
+        Picture still = readShotPng(dir.file("small.png"), size.width, size.height);
+        EXPECT_EQ(still.pixels,
+                  scaleColourPicture(screen.pixels.data(), 640, 350, size.width, size.height));
+        Animation turn = readAnimation(readFile(dir.file("small-turn.png")));
+        ASSERT_EQ(turn.frames.size(), plainTurn.frames.size());
+        for (size_t f = 0; f < turn.frames.size(); f += 5)
+            EXPECT_EQ(turn.frames[f].pixels, scaleColourPicture(plainTurn.frames[f].pixels.data(),
+                                                                640, 350, size.width, size.height))
+                << "frame " << f;
+    }
 }
 
 // The pictures a user keeps, each example's chart, two printed pages and a chart scaled up, are

@@ -73,16 +73,16 @@ uint8_t colourNumberIn(const uint32_t* palette, uint32_t rgb) {
     return 0xFF;
 }
 
-Picture readShotPng(const std::string& path) {
+Picture readShotPng(const std::string& path, int width, int height) {
     Picture picture;
     std::string error;
     if (!decodePng(path, picture, error)) {
         ADD_FAILURE() << error;
         return Picture{};
     }
-    if (picture.width != PC_PIXEL_WIDTH || picture.height != PC_PIXEL_HEIGHT)
-        ADD_FAILURE() << path << " is " << picture.width << "x" << picture.height
-                      << ", not 640x350";
+    if (picture.width != width || picture.height != height)
+        ADD_FAILURE() << path << " is " << picture.width << "x" << picture.height << ", not "
+                      << width << "x" << height;
     return picture;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/video.h"
+
 struct Picture {
     int width = 0;
     int height = 0;
@@ -29,9 +31,10 @@ struct Picture {
 };
 
 // Reads a shot PNG: every pixel must be exactly one of the colours of one palette (the EGA's, or
-// else mode 7's) and the picture 640x350; otherwise the test fails (and a picture of 0x0 is
-// returned when it cannot be read).
-Picture readShotPng(const std::string& path);
+// else mode 7's) and the picture width x height (the screen's 640x350 unless told); otherwise the
+// test fails (and a picture of 0x0 is returned when it cannot be read).
+Picture readShotPng(const std::string& path, int width = PC_PIXEL_WIDTH,
+                    int height = PC_PIXEL_HEIGHT);
 // Reads a shot's text: the test fails unless it is 25 lines of 80 UTF-8 characters each.
 std::vector<std::string> readShotText(const std::string& path);
 // Characters column .. column + count - 1 of a line of UTF-8 text (by characters, not bytes).

@@ -1,6 +1,6 @@
 // The terminal's picture of the chart screen: the largest size that keeps the monitor's shape in
-// the terminal, the colour each half-block cell takes from the block it stands for, and the look
-// that keeps every colour apart on terminals of few colours or none.
+// the terminal, the rows a text page keeps on fewer lines, the colours a terminal is given, and
+// the look that keeps every colour apart on terminals of few colours or none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,20 +38,6 @@ TEST(TerminalPictureTest, LayoutFitsTheTerminalWithTheMonitorsShape) {
     TerminalPictureLayout pane = terminalPictureLayout(120, 40);
     EXPECT_EQ(pane.halfRows, 78);
     EXPECT_EQ(pane.columns, 108);
-}
-
-TEST(TerminalPictureTest, ThinLinesSurviveTheReduction) {
-    std::vector<uint8_t> pixels(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT, 0);
-    // A 6x4 block holding one grey pixel on black shows grey.
-    pixels[2 * PC_PIXEL_WIDTH + 3] = 7;
-    EXPECT_EQ(terminalBlockColour(pixels.data(), 0, 0, 6, 4), 7);
-    // Red over most of the block and a grey line through it: the red covers more.
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 6; ++x) pixels[y * PC_PIXEL_WIDTH + x] = x == 0 ? 7 : 4;
-    EXPECT_EQ(terminalBlockColour(pixels.data(), 0, 0, 6, 4), 4);
-    // An empty block stays black, and a block of no width still reads one pixel.
-    EXPECT_EQ(terminalBlockColour(pixels.data(), 10, 10, 16, 14), 0);
-    EXPECT_EQ(terminalBlockColour(pixels.data(), 0, 0, 0, 0), 7);
 }
 
 // On 24 lines one row is left out: the blank last row, else the lowest blank row, never the

@@ -606,6 +606,17 @@ async function visit(page, index, script) {
   } else if (script.startsWith("size:")) {
     const [width, height] = script.slice(5).split("x").map(Number);
     await page.setWindow(width, height);
+    // A program that runs draws the canvas again at the size it is now shown at when it next
+    // looks (every few milliseconds while it waits): the visit sees the canvas once it has.
+    const resized = Date.now();
+    while (!await page.evaluate("(() => { const screen = document.getElementById('screen'); " +
+      "return typeof Module !== 'object' || !Module.kalvoPage || !screen || " +
+      "document.body.dataset.kalvo === 'ended' || " +
+      "Module.kalvoPage.canvasSize() === screen.width * 65536 + screen.height; })()")
+      .catch(() => true)) {
+      if (Date.now() - resized > TIMEOUT_MS) throw new Error("visit " + index + ": canvas not redrawn");
+      await sleep(20);
+    }
   } else {
     await open(page, script === "" ? "" : "#keys=" + encodeURIComponent(script));
   }

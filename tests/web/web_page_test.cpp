@@ -233,6 +233,17 @@ std::vector<double> visitNumbers(const TempDir& dir, int visit, const std::strin
     return numbers;
 }
 
+// Two pictures' colour numbers, as many of each, width to a row, the same; what names them.
+void expectSamePixels(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& wanted,
+                      int width, const std::string& what) {
+    ASSERT_EQ(shown.size(), wanted.size()) << what;
+    size_t differences = 0, first = 0;
+    for (size_t i = 0; i < shown.size(); i++)
+        if (shown[i] != wanted[i] && differences++ == 0) first = i;
+    EXPECT_EQ(differences, 0u) << what << ", first at x " << first % width << " y "
+                               << first / width;
+}
+
 void expectSamePicture(const std::string& webPath, const std::string& nativePath) {
     Picture web = readShotPng(webPath), native = readShotPng(nativePath);
     ASSERT_GT(native.width, 0) << nativePath;
@@ -240,11 +251,30 @@ void expectSamePicture(const std::string& webPath, const std::string& nativePath
     ASSERT_EQ(web.height, native.height) << webPath;
     EXPECT_EQ(web.palette, native.palette)
         << webPath << " is in another palette than " << nativePath;
-    size_t differences = 0, first = 0;
-    for (size_t i = 0; i < web.pixels.size(); i++)
-        if (web.pixels[i] != native.pixels[i] && differences++ == 0) first = i;
-    EXPECT_EQ(differences, 0u) << webPath << " against " << nativePath << ", first at x "
-                               << first % native.width << " y " << first / native.width;
+    expectSamePixels(web.pixels, native.pixels, native.width, webPath + " against " + nativePath);
+}
+
+// A visit's canvas is the native shot as the page shows it: the shot itself where the canvas is
+// shown on at least 640x350 pixels, else the shot scaled to the size shown as every smaller
+// picture is (the driver's windows have one device pixel to a CSS pixel).
+void expectCanvasShowsTheShot(const TempDir& dir, int visit, const std::string& nativePath) {
+    std::string canvasPath = dir.file("visit-" + std::to_string(visit) + ".png");
+    std::vector<double> box = visitNumbers(dir, visit, "canvas");
+    ASSERT_EQ(box.size(), 4u);
+    int width = static_cast<int>(std::lround(box[2])),
+        height = static_cast<int>(std::lround(box[3]));
+    if (width >= PC_PIXEL_WIDTH && height >= PC_PIXEL_HEIGHT) {
+        expectSamePicture(canvasPath, nativePath);
+        return;
+    }
+    Picture shown = readShotPng(canvasPath, width, height);
+    Picture shot = readShotPng(nativePath);
+    ASSERT_GT(shown.width, 0);
+    ASSERT_GT(shot.width, 0);
+    EXPECT_EQ(shown.palette, shot.palette);
+    expectSamePixels(shown.pixels,
+                     scaleColourPicture(shot.pixels.data(), shot.width, shot.height, width, height),
+                     width, canvasPath + " against " + nativePath + " made smaller");
 }
 
 // A PNG's pixels as 0xRRGGBB, row by row; width 0 when the file is no PNG.
@@ -472,6 +502,35 @@ TEST_P(WebPageTest, TheScreenIsShownSharpAtFourByThreeAsLargeAsTheWindowAllows) 
     ASSERT_EQ(tall.size(), 4u);
     EXPECT_GE(wide[3], 0.9 * 720);
     EXPECT_GE(tall[2], 0.9 * 800);
+}
+
+// In a window 480 wide the page shows the canvas narrower than the screen: its pixels are then the
+// headless shot of the same keys scaled to the size shown as every smaller picture is (each pixel
+// the colour its block's lines leave), so that no line or letter stroke is dropped as the browser
+// would drop whole columns shrinking it. Made narrow while the program waits, opened narrow, and
+// widened again, when the canvas is the screen itself.
+TEST_P(WebPageTest, ACanvasShownNarrowerThanTheScreenKeepsEveryLine) {
+    TempDir web, native;
+    copyExample(native, "SALES.DAT");
+    const std::string toTheChart = "<Enter><Enter><Enter><Enter>SALES<Enter>DAT<Enter>";
+    RunResult nativeRun =
+        runKalvo(native, {"--headless", "--keys", "<shot video>" + toTheChart + "<shot chart>"});
+    ASSERT_EQ(nativeRun.status, 3) << nativeRun.stderrText;
+    BrowserRun run = runBrowser(browser(), web, {"", "size:480x800", toTheChart, "size:1100x950"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+
+    struct Visit {
+        int number;
+        const char* shot;
+    } narrow[] = {{2, "video.png"}, {3, "chart.png"}};
+    for (const Visit& visit : narrow) {
+        SCOPED_TRACE("visit " + std::to_string(visit.number));
+        std::vector<double> box = visitNumbers(web, visit.number, "canvas");
+        ASSERT_EQ(box.size(), 4u);
+        ASSERT_LT(box[2], 640);
+        expectCanvasShowsTheShot(web, visit.number, native.file(visit.shot));
+    }
+    expectSamePicture(web.file("visit-4.png"), native.file("chart.png"));
 }
 
 // The port of a TCP socket on this computer that was free a moment ago.
@@ -969,8 +1028,7 @@ TEST_P(WebPageTest, OnScreenKeysOfATouchScreenTakeThePageFromTheMainMenuToTheCha
     for (const auto& [visit, shot] : shots) {
         SCOPED_TRACE(shot);
         EXPECT_EQ(visitLine(web, visit), "waiting ");
-        expectSamePicture(web.file("visit-" + std::to_string(visit) + ".png"),
-                          native.file(shot + ".png"));
+        expectCanvasShowsTheShot(web, visit, native.file(shot + ".png"));
     }
     // The row is under the screen.
     std::vector<double> box = visitNumbers(web, 11, "canvas");

@@ -8,7 +8,7 @@
 #include <vector>
 
 // Writes the PNG of the frames (each width * height colour numbers 0-15, row by row, all of one
-// size), scaled to outWidth x outHeight by the nearest pixel (ScaledColourRows) with their pixel
+// size), scaled to outWidth x outHeight as ScaledColourRows scales (no line lost) with their pixel
 // shape on the monitor's 4:3 in pHYs, every one shown for frameDelayMs, looping for ever, at path
 // as writeNamedOutput writes a name the user gave (a file put there only once complete, a device
 // or pipe written straight). Its first frame is the PNG's own picture. False with a one-line

@@ -80,23 +80,74 @@ PngFormat colourPngFormat(const uint32_t* palette, int width, int height) {
     return format;
 }
 
+uint8_t blockColour(const uint8_t* pixels, int stride, int x0, int y0, int x1, int y1) {
+    if (x1 <= x0) x1 = x0 + 1;
+    if (y1 <= y0) y1 = y0 + 1;
+    // Most blocks of a chart are of one colour (the background, a face): those need no counting.
+    uint8_t only = pixels[static_cast<size_t>(y0) * stride + x0] & 0x0F;
+    bool one = true;
+    for (int y = y0; y < y1 && one; ++y) {
+        const uint8_t* in = pixels + static_cast<size_t>(y) * stride;
+        for (int x = x0; x < x1; ++x) one &= (in[x] & 0x0F) == only;
+    }
+    if (one) return only;
+    int counts[16] = {};
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* in = pixels + static_cast<size_t>(y) * stride;
+        for (int x = x0; x < x1; ++x) ++counts[in[x] & 0x0F];
+    }
+    int best = 0;
+    for (int colour = 1; colour < 16; ++colour)
+        if (counts[colour] > 0 && (best == 0 || counts[colour] > counts[best])) best = colour;
+    return static_cast<uint8_t>(best);
+}
+
+// The source span of output pixel i of out along an axis of in pixels: a block where the axis is
+// made smaller, else the one pixel under the output pixel's centre.
+static void sourceSpan(int i, int in, int out, int& first, int& end) {
+    if (out < in) {
+        first = static_cast<int>(int64_t{i} * in / out);
+        end = static_cast<int>((int64_t{i} + 1) * in / out);
+    } else {
+        first = static_cast<int>((2 * int64_t{i} + 1) * in / (2 * int64_t{out}));
+        end = first + 1;
+    }
+}
+
 ScaledColourRows::ScaledColourRows(const uint8_t* pixels, int width, int height, int outWidth,
                                    int outHeight)
     : pixels_(pixels), width_(width), height_(height), outHeight_(outHeight),
-      columns_(static_cast<size_t>(outWidth)) {
+      firstColumns_(static_cast<size_t>(outWidth)), endColumns_(static_cast<size_t>(outWidth)),
+      reducedAcross_(outWidth < width), line_(static_cast<size_t>(outWidth)) {
     for (int x = 0; x < outWidth; x++)
-        columns_[x] = static_cast<int>((2 * int64_t{x} + 1) * width / (2 * int64_t{outWidth}));
+        sourceSpan(x, width, outWidth, firstColumns_[x], endColumns_[x]);
+}
+
+void ScaledColourRows::row(int y, uint8_t* out) const {
+    int firstRow, endRow;
+    sourceSpan(y, height_, outHeight_, firstRow, endRow);
+    size_t outWidth = firstColumns_.size();
+    if (!reducedAcross_ && endRow == firstRow + 1) {
+        // Nearest pixels both ways: no block to look through.
+        const uint8_t* in = pixels_ + static_cast<size_t>(firstRow) * width_;
+        for (size_t x = 0; x < outWidth; x++) out[x] = in[firstColumns_[x]] & 0x0F;
+        return;
+    }
+    for (size_t x = 0; x < outWidth; x++)
+        out[x] = blockColour(pixels_, width_, firstColumns_[x], firstRow, endColumns_[x], endRow);
 }
 
 void ScaledColourRows::packRow(const void* context, int y, uint8_t* out) {
     const ScaledColourRows& rows = *static_cast<const ScaledColourRows*>(context);
-    int sourceY =
-        static_cast<int>((2 * int64_t{y} + 1) * rows.height_ / (2 * int64_t{rows.outHeight_}));
-    const uint8_t* in = rows.pixels_ + static_cast<size_t>(sourceY) * rows.width_;
-    size_t outWidth = rows.columns_.size();
-    for (size_t x = 0; x + 1 < outWidth; x += 2)
-        out[x / 2] = static_cast<uint8_t>((in[rows.columns_[x]] & 0x0F) << 4 |
-                                          (in[rows.columns_[x + 1]] & 0x0F));
-    if (outWidth % 2 != 0)
-        out[outWidth / 2] = static_cast<uint8_t>((in[rows.columns_[outWidth - 1]] & 0x0F) << 4);
+    rows.row(y, rows.line_.data());
+    packColourRow(rows.line_.data(), static_cast<int>(rows.line_.size()), 0, out);
+}
+
+std::vector<uint8_t> scaleColourPicture(const uint8_t* pixels, int width, int height, int outWidth,
+                                        int outHeight) {
+    std::vector<uint8_t> scaled(static_cast<size_t>(outWidth) * outHeight);
+    ScaledColourRows rows(pixels, width, height, outWidth, outHeight);
+    for (int y = 0; y < outHeight; y++)
+        rows.row(y, scaled.data() + static_cast<size_t>(y) * outWidth);
+    return scaled;
 }

@@ -63,17 +63,36 @@ void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* out);
 PngFormat colourPngFormat(const uint32_t* palette, int width = Frame::FRAME_WIDTH,
                           int height = Frame::FRAME_HEIGHT);
 
-// Width x height colour numbers (row by row) scaled to outWidth x outHeight by the nearest pixel:
-// output pixel (x, y) is the source pixel under its centre. packRow packs a scaled row as
+// The colour a block of a picture shows when the block is made one pixel: the colour that covers
+// most of it, background (colour 0) only when nothing else is there, so that a line or a letter
+// stroke one pixel thin survives the reduction (of two colours that cover as much, the lower
+// number). pixels holds colour numbers row by row, stride to a row; the block is columns x0..x1-1
+// of rows y0..y1-1 (one pixel where it has no width or no height) and must lie in the picture.
+uint8_t blockColour(const uint8_t* pixels, int stride, int x0, int y0, int x1, int y1);
+
+// Width x height colour numbers (row by row) scaled to outWidth x outHeight, each axis on its own.
+// On an axis made smaller, output pixel i stands for the source's block i * in / out up to
+// (i + 1) * in / out and takes the block's colour (blockColour); on an axis kept or made larger,
+// it is the source pixel under its centre (the nearest pixel). packRow packs a scaled row as
 // packColourRow does, without the scaled picture ever being made whole.
 class ScaledColourRows {
   public:
     ScaledColourRows(const uint8_t* pixels, int width, int height, int outWidth, int outHeight);
+    // Output row y (0..outHeight-1) as outWidth colour numbers.
+    void row(int y, uint8_t* out) const;
     static void packRow(const void* context, int y, uint8_t* out);
 
   private:
     const uint8_t* pixels_;
     int width_, height_, outHeight_;
-    // The source column of each output column.
-    std::vector<int> columns_;
+    // The source columns of each output column: first, and one past the last.
+    std::vector<int> firstColumns_, endColumns_;
+    bool reducedAcross_ = false;
+    // Room for one output row, packed by packRow.
+    mutable std::vector<uint8_t> line_;
 };
+
+// The whole of width x height colour numbers scaled to outWidth x outHeight as ScaledColourRows
+// scales them, row by row.
+std::vector<uint8_t> scaleColourPicture(const uint8_t* pixels, int width, int height, int outWidth,
+                                        int outHeight);

@@ -22,8 +22,8 @@ bool writeColourPng(const uint8_t* pixels, int width, int height, const std::str
 // The frame of the displayed page as it is now, in its mode's palette, written as writeColourPng
 // writes a path.
 bool writePagePng(const std::string& path, std::string& error);
-// The frame of the displayed page as a picture the user keeps: scaled to width x height by the
-// nearest pixel (ScaledColourRows; 640x350 is the frame itself), its pixel shape on the monitor's
+// The frame of the displayed page as a picture the user keeps: scaled to width x height as
+// ScaledColourRows scales (640x350 is the frame itself), its pixel shape on the monitor's
 // 4:3 in pHYs, compressed at KEPT_PNG_DEFLATE_LEVEL (scaled: KEPT_SCALED_PNG_DEFLATE_LEVEL, rows
 // repeated twice or more as filter "up"), written as writeColourPng writes a path.
 bool writeKeptPagePng(const std::string& path, int width, int height, std::string& error);

@@ -246,22 +246,25 @@ static void putPictureCell(int line, int column, uint8_t upper, uint8_t lower) {
 static void drawGraphicsPage(int columns, int lines) {
     uint8_t page = pcDisplayedPage();
     TerminalPictureLayout layout = terminalPictureLayout(columns, lines);
+    // Each half of a cell is a block of the drawing area, reduced as every smaller picture is.
     // Where a cell shows one colour, it is the colour of its whole block, so that a line in
     // either half still shows.
     bool halves = terminalCellHalves({colours, boldIsBright, unicode});
-    for (int cellRow = 0; cellRow < layout.halfRows / 2; ++cellRow) {
-        for (int cellColumn = 0; cellColumn < layout.columns; ++cellColumn) {
-            int x0 = cellColumn * PC_PIXEL_WIDTH / layout.columns;
-            int x1 = (cellColumn + 1) * PC_PIXEL_WIDTH / layout.columns;
-            int half = 2 * cellRow;
-            int yTop0 = half * DRAWING_ROWS / layout.halfRows;
-            int yTop1 = (half + 1) * DRAWING_ROWS / layout.halfRows;
-            int yBottom1 = (half + 2) * DRAWING_ROWS / layout.halfRows;
-            uint8_t upper = halves ? terminalBlockColour(frame.pixels(), x0, yTop0, x1, yTop1)
-                                   : terminalBlockColour(frame.pixels(), x0, yTop0, x1, yBottom1);
-            uint8_t lower = terminalBlockColour(frame.pixels(), x0, yTop1, x1, yBottom1);
-            putPictureCell(layout.top + cellRow, layout.left + cellColumn, upper, lower);
+    int cellRows = layout.halfRows / 2;
+    ScaledColourRows blocks(frame.pixels(), PC_PIXEL_WIDTH, DRAWING_ROWS, layout.columns,
+                            halves ? layout.halfRows : cellRows);
+    std::vector<uint8_t> upper(static_cast<size_t>(layout.columns));
+    std::vector<uint8_t> lower(upper.size());
+    for (int cellRow = 0; cellRow < cellRows; ++cellRow) {
+        if (halves) {
+            blocks.row(2 * cellRow, upper.data());
+            blocks.row(2 * cellRow + 1, lower.data());
+        } else {
+            blocks.row(cellRow, upper.data());
         }
+        for (int cellColumn = 0; cellColumn < layout.columns; ++cellColumn)
+            putPictureCell(layout.top + cellRow, layout.left + cellColumn, upper[cellColumn],
+                           lower[cellColumn]);
     }
     // Text row 24, the command line, as real text under the picture.
     int textLine = layout.top + layout.halfRows / 2;
@@ -308,13 +311,8 @@ static bool drawPicturePage(int columns, int lines) {
         terminalPicturePlace(columns, lines, cellWidthPx, cellHeightPx, maxWidth, maxHeight);
     if (place.width <= 0 || place.height <= 0) return false;
     uint8_t page = pcDisplayedPage();
-    wanted.assign(static_cast<size_t>(place.width) * place.height, 0);
-    for (int y = 0; y < place.height; ++y) {
-        const uint8_t* source = frame.row(y * DRAWING_ROWS / place.height);
-        for (int x = 0; x < place.width; ++x)
-            wanted[static_cast<size_t>(y) * place.width + x] =
-                source[x * PC_PIXEL_WIDTH / place.width];
-    }
+    wanted =
+        scaleColourPicture(frame.pixels(), PC_PIXEL_WIDTH, DRAWING_ROWS, place.width, place.height);
     wantedPlace = place;
     int textLeft = (columns - PC_TEXT_COLUMNS) / 2;
     for (int column = 0; column < PC_TEXT_COLUMNS; ++column) {
@@ -746,17 +744,4 @@ int terminalNearest256(uint32_t rgb) {
         }
     }
     return best;
-}
-
-uint8_t terminalBlockColour(const uint8_t* pixels, int x0, int y0, int x1, int y1) {
-    int counts[16] = {};
-    if (x1 <= x0) x1 = x0 + 1;
-    if (y1 <= y0) y1 = y0 + 1;
-    for (int y = y0; y < y1 && y < PC_PIXEL_HEIGHT; ++y)
-        for (int x = x0; x < x1 && x < PC_PIXEL_WIDTH; ++x)
-            ++counts[pixels[y * PC_PIXEL_WIDTH + x] & 15];
-    int best = 0;
-    for (int colour = 1; colour < 16; ++colour)
-        if (counts[colour] > 0 && (best == 0 || counts[colour] > counts[best])) best = colour;
-    return static_cast<uint8_t>(best);
 }

@@ -78,11 +78,6 @@ struct TerminalPictureLayout {
 };
 TerminalPictureLayout terminalPictureLayout(int columns, int lines);
 
-// The colour a block of the 640x336 drawing area shows when it is squeezed into one half-block
-// cell: the colour that covers most of the block, background (colour 0) only when nothing else is
-// there, so that thin lines survive the reduction.
-uint8_t terminalBlockColour(const uint8_t* pixels, int x0, int y0, int x1, int y1);
-
 // The entry of the xterm 256-colour palette's cube or grey ramp (16-255) nearest to a colour
 // 0xRRGGBB: what a 256-colour terminal shows for each EGA colour.
 int terminalNearest256(uint32_t rgb);

@@ -355,16 +355,36 @@ var Module = (function () {
     document.getElementById("messages").textContent += text + "\n";
   }
 
+  let shownImage = image;
   const page = {
     // What the tests and a curious user can read: how many downloads the page has offered, and
     // the promise of the last store of kalvo.sys.
     offered: 0,
     saving: Promise.resolve(),
-    // Rows of the screen as RGBA, from row firstRow on.
-    draw(rgba, firstRow) {
-      const rowBytes = canvas.width * 4;
-      image.data.set(rgba, firstRow * rowBytes);
-      context.putImageData(image, 0, 0, 0, firstRow, canvas.width, rgba.length / rowBytes);
+    // Rows of a width x height picture of the screen as RGBA, from row firstRow on; the canvas
+    // is made that size first.
+    draw(rgba, width, height, firstRow) {
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+        shownImage = context.createImageData(width, height);
+      }
+      const rowBytes = width * 4;
+      shownImage.data.set(rgba, firstRow * rowBytes);
+      context.putImageData(shownImage, 0, 0, 0, firstRow, width, rgba.length / rowBytes);
+    },
+    // The size the canvas's pixels should have, as width * 65536 + height: the screen's 640x350,
+    // which the browser enlarges pixel by pixel, unless the page shows the canvas on fewer of the
+    // device's pixels than that. Then it is the size shown, which the program scales the screen
+    // to itself: the browser, shrinking it, would drop whole columns and rows, and thin lines
+    // and letter strokes with them.
+    canvasSize() {
+      const box = canvas.getBoundingClientRect();
+      const ratio = window.devicePixelRatio || 1;
+      const width = Math.min(Math.round(box.width * ratio), 4096);
+      const height = Math.min(Math.round(box.height * ratio), 4096);
+      if (width <= 0 || height <= 0 || (width >= 640 && height >= 350)) return 640 * 65536 + 350;
+      return width * 65536 + height;
     },
     // The keys typed and not yet read by the program.
     pendingKeys() {

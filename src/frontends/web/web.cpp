@@ -19,10 +19,14 @@
 #include "pc/video.h"
 
 // clang-format off
-// Rows firstRow..endRow - 1 of the screen, as RGBA from the start of row firstRow.
-EM_JS(void, jsDrawScreen, (const uint8_t* rgba, int firstRow, int endRow), {
-    Module.kalvoPage.draw(HEAPU8.subarray(rgba, rgba + (endRow - firstRow) * 640 * 4), firstRow);
+// Rows firstRow..endRow - 1 of a width x height picture of the screen, as RGBA from the start of
+// row firstRow; the canvas is made that size first.
+EM_JS(void, jsDrawScreen, (const uint8_t* rgba, int width, int height, int firstRow, int endRow), {
+    Module.kalvoPage.draw(HEAPU8.subarray(rgba, rgba + (endRow - firstRow) * width * 4), width,
+                          height, firstRow);
 });
+// The size the canvas's pixels should have, as width * 65536 + height.
+EM_JS(int, jsCanvasSize, (), { return Module.kalvoPage.canvasSize(); });
 EM_JS(int, jsNextKey, (), { return Module.kalvoPage.nextKey(); });
 EM_JS(void, jsSetState, (const char* state), { Module.kalvoPage.setState(UTF8ToString(state)); });
 // A shot's PNG for the page to offer: a key script's under its name, the page's own (name "") under
@@ -54,23 +58,49 @@ constexpr int WEB_SHOT = -2;
 
 // The page's canvas shows the frame; only the rows that changed since it was last drawn go over.
 Frame frame;
+// The size of the canvas's pixels as last drawn: the frame's own, or the smaller size the page
+// shows the canvas at, which the program scales to so that the browser drops no line in shrinking.
+int canvasWidth = PC_PIXEL_WIDTH, canvasHeight = PC_PIXEL_HEIGHT;
 
-void webPresent() {
-    static std::vector<uint8_t> rgba(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT * 4);
-    if (!frame.update()) return;
-    int first = frame.firstChangedRow(), end = frame.endChangedRow();
-    uint8_t* out = rgba.data();
-    for (int y = first; y < end; y++) {
-        const uint8_t* row = frame.row(y);
-        for (int x = 0; x < PC_PIXEL_WIDTH; x++, out += 4) {
-            uint32_t rgb = frame.colour(row[x]);
-            out[0] = static_cast<uint8_t>(rgb >> 16);
-            out[1] = static_cast<uint8_t>(rgb >> 8);
-            out[2] = static_cast<uint8_t>(rgb);
-            out[3] = 255;
-        }
+// Colour numbers of a row as RGBA in the frame's palette.
+uint8_t* putRgba(const uint8_t* row, int width, uint8_t* out) {
+    for (int x = 0; x < width; x++, out += 4) {
+        uint32_t rgb = frame.colour(row[x]);
+        out[0] = static_cast<uint8_t>(rgb >> 16);
+        out[1] = static_cast<uint8_t>(rgb >> 8);
+        out[2] = static_cast<uint8_t>(rgb);
+        out[3] = 255;
     }
-    jsDrawScreen(rgba.data(), first, end);
+    return out;
+}
+
+// Draws what changed on the canvas, and all of it at the size the page asks for when that changed.
+// A canvas smaller than the frame is drawn whole: each of its rows may stand for several.
+void webPresent() {
+    static std::vector<uint8_t> rgba;
+    int size = jsCanvasSize();
+    int width = size >> 16, height = size & 0xFFFF;
+    if (width <= 0 || height <= 0) width = PC_PIXEL_WIDTH, height = PC_PIXEL_HEIGHT;
+    if (width != canvasWidth || height != canvasHeight) frame.forget();
+    if (!frame.update()) return;
+    canvasWidth = width;
+    canvasHeight = height;
+    int first = frame.firstChangedRow(), end = frame.endChangedRow();
+    bool scaled = width != PC_PIXEL_WIDTH || height != PC_PIXEL_HEIGHT;
+    if (scaled) first = 0, end = height;
+    rgba.resize(static_cast<size_t>(end - first) * width * 4);
+    uint8_t* out = rgba.data();
+    if (scaled) {
+        ScaledColourRows rows(frame.pixels(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, width, height);
+        std::vector<uint8_t> line(static_cast<size_t>(width));
+        for (int y = 0; y < height; y++) {
+            rows.row(y, line.data());
+            out = putRgba(line.data(), width, out);
+        }
+    } else {
+        for (int y = first; y < end; y++) out = putRgba(frame.row(y), width, out);
+    }
+    jsDrawScreen(rgba.data(), width, height, first, end);
 }
 
 // The displayed page as the shots of every front-end write it (the frame as a 4-bit PNG in its
@@ -171,6 +201,8 @@ void webWaitInput() {
             return;
         }
         showState("waiting");
+        // A canvas the page now shows at another size is drawn again at it.
+        webPresent();
         yieldToBrowser(KEY_LOOK_MS);
     }
 }
