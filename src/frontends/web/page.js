@@ -216,7 +216,8 @@ var Module = (function () {
       Module.stringToUTF8(name, at, size);
       const lines = Module.UTF8ToString(Module._webCheckDataFile(at));
       Module._free(at);
-      for (const line of lines.split("\n")) if (line !== "") appendLine(findings, line, findingKind(line));
+      for (const line of lines.split("\n"))
+        if (line !== "") appendLine(findings, line, findingKind(line));
     }
     item.appendChild(findings);
   }
