@@ -18,8 +18,8 @@
 // chooses that file in the page's file picker, drop:PATH, which drops it on the page,
 // drop:[FILE...], which drops several at once (each FILE a path, or [PATH, NAME] for the bytes of
 // PATH under a name a file on disk cannot have), click:ID, which clicks the middle of the element
-// of that id with the mouse, store:NAME=PATH, which puts the bytes of PATH in the page's IndexedDB
-// under NAME as the page keeps kalvo.sys there, script:PATH, which opens the page with the key
+// of that id with the mouse (scrolled into view first), store:NAME=PATH, which puts the bytes
+// of PATH in the page's IndexedDB under NAME as the page keeps kalvo.sys there, script:PATH, which opens the page with the key
 // script in that file (one too long for a command line), address:#FRAGMENT, which opens the page
 // with that fragment as it is, not encoded, or size:WIDTHxHEIGHT, which gives the page a
 // window of that size (1100x950 at the start). The visits of a session share its storage, so a
@@ -540,8 +540,11 @@ async function visit(page, index, script) {
   } else if (script.startsWith("type:")) {
     await page.typeKeys(JSON.parse(script.slice(5)));
   } else if (script.startsWith("click:")) {
-    const middle = await page.evaluate(`(() => { const box = document.getElementById(
-      ${JSON.stringify(script.slice(6))}).getBoundingClientRect();
+    // Scrolled into view first, as the user scrolls the page's lists to it.
+    const middle = await page.evaluate(`(() => {
+      const control = document.getElementById(${JSON.stringify(script.slice(6))});
+      control.scrollIntoView({ block: "nearest", inline: "nearest" });
+      const box = control.getBoundingClientRect();
       return [box.left + box.width / 2, box.top + box.height / 2]; })()`);
     await page.click(middle[0], middle[1]);
   } else if (script.startsWith("script:")) {
