@@ -15,6 +15,8 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${KALVO_NODE_PAT
 add_executable(kalvo_web
     ${KALVO_PC_SOURCES}
     ${KALVO_PROGRAM_SOURCES}
+    ${src}/batch/check.cpp
+    ${src}/batch/letters.cpp
     ${src}/frontends/common/cp437.cpp
     ${src}/frontends/common/frame.cpp
     ${src}/frontends/common/palette.cpp
@@ -43,11 +45,13 @@ foreach(example ${KALVO_WEB_EXAMPLES})
 endforeach()
 
 # ASYNCIFY lets a key read wait in emscripten_sleep while the browser runs; the wasm travels
-# inside the script (a page from file:// cannot fetch one); the exit status reaches the page.
+# inside the script (a page from file:// cannot fetch one); the exit status reaches the page;
+# the string calls carry the name of a data file the page adds to the checker and its findings
+# back (ccall cannot be used: it takes a call made while the program sleeps for an async one).
 target_link_options(kalvo_web PRIVATE
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sSINGLE_FILE=1 -sENVIRONMENT=web -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
-    "SHELL:-sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency"
+    "SHELL:-sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency,lengthBytesUTF8,stringToUTF8,UTF8ToString"
     ${KALVO_WEB_EMBED})
 set_property(TARGET kalvo_web APPEND PROPERTY LINK_DEPENDS ${KALVO_WEB_EXAMPLES})
 

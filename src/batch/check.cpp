@@ -349,9 +349,9 @@ bool openBatchDataFile(const char* name, DosReadFile& file) {
     return false;
 }
 
-int runDataFileCheck(const char* path) {
+bool checkDataFileAt(const char* path, DataFileCheck& check) {
     DosReadFile file;
-    if (!openBatchDataFile(path, file)) return DATA_FILE_EXIT_STATUS;
+    if (!openBatchDataFile(path, file)) return false;
     std::vector<uint8_t> bytes;
     std::string reason = file.reason;
     if (file.fd >= 0) {
@@ -362,13 +362,34 @@ int runDataFileCheck(const char* path) {
         DataFileRefusal refusal;
         unreadableDataFile(path, reason.c_str(), refusal);
         std::fprintf(stderr, "kalvo: %s: %s\n", dataFileShown(path).c_str(), refusal.message);
-        return DATA_FILE_EXIT_STATUS;
+        return false;
     }
-    DataFileCheck check = checkDataFileBytes(bytes.data(), bytes.size());
+    check = checkDataFileBytes(bytes.data(), bytes.size());
+    return true;
+}
+
+std::string dataFileCheckLines(const char* shown, const DataFileCheck& check) {
+    std::string lines;
+    for (const std::string& finding : check.findings) {
+        lines += shown;
+        lines += ':';
+        lines += finding;
+        lines += '\n';
+    }
+    if (check.status == 0) {
+        lines += shown;
+        lines += ": ";
+        lines += check.summary;
+        lines += '\n';
+    }
+    return lines;
+}
+
+int runDataFileCheck(const char* path) {
+    DataFileCheck check;
+    if (!checkDataFileAt(path, check)) return DATA_FILE_EXIT_STATUS;
     const char* shown = std::strcmp(path, STANDARD_STREAM_NAME) == 0 ? "standard input" : path;
-    for (const std::string& finding : check.findings)
-        std::printf("%s:%s\n", shown, finding.c_str());
-    if (check.status == 0) std::printf("%s: %s\n", shown, check.summary.c_str());
+    std::fputs(dataFileCheckLines(shown, check).c_str(), stdout);
     std::fflush(stdout);
     return check.status;
 }

@@ -37,11 +37,18 @@ std::string dataFileShown(const char* name);
 // false.
 bool openBatchDataFile(const char* name, DosReadFile& file);
 
-// Checks the data file at path, opened as the program opens it (the DOS lookup without case
-// applies; "-" is standard input). Prints each finding on standard output as
-// "PATH:LINE:COLUMN: ...", then "PATH: " and the summary for a file the program would chart, PATH
-// being "standard input" for "-". A file that is missing or cannot be read is one
+// Reads the data file at path as the program opens it (the DOS lookup without case applies; "-"
+// is standard input) and checks it into check. A file that is missing or cannot be read is one
 // line on standard error, as the batch chart gives it: "kalvo: data file 'PATH' not found", or
-// "kalvo: data file 'PATH': " and the reason. Returns the exit status: 0 when the program would
-// chart the file (warnings or not), DATA_FILE_EXIT_STATUS when it would refuse it.
+// "kalvo: data file 'PATH': " and the reason; then it returns false and check is left as it was.
+bool checkDataFileAt(const char* path, DataFileCheck& check);
+
+// The check's report as the checker prints it, each line ended by a newline: every finding as
+// "SHOWN:LINE:COLUMN: ...", then "SHOWN: " and the summary for a file the program would chart.
+std::string dataFileCheckLines(const char* shown, const DataFileCheck& check);
+
+// Checks the data file at path as checkDataFileAt does and prints dataFileCheckLines on standard
+// output, SHOWN being PATH, or "standard input" for "-". Returns the exit status: 0 when the
+// program would chart the file (warnings or not), DATA_FILE_EXIT_STATUS when it would refuse it or
+// cannot read it.
 int runDataFileCheck(const char* path);

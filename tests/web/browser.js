@@ -18,8 +18,8 @@
 // chooses that file in the page's file picker, drop:PATH, which drops it on the page,
 // drop:[FILE...], which drops several at once (each FILE a path, or [PATH, NAME] for the bytes of
 // PATH under a name a file on disk cannot have), click:ID, which clicks the middle of the element
-// of that id with the mouse, store:NAME=PATH, which puts the bytes of PATH in the page's IndexedDB
-// under NAME as the page keeps kalvo.sys there, script:PATH, which opens the page with the key
+// of that id with the mouse (scrolled into view first), store:NAME=PATH, which puts the bytes
+// of PATH in the page's IndexedDB under NAME as the page keeps kalvo.sys there, script:PATH, which opens the page with the key
 // script in that file (one too long for a command line), address:#FRAGMENT, which opens the page
 // with that fragment as it is, not encoded, size:WIDTHxHEIGHT, which gives the page a
 // window of that size (1100x950 at the start), tap:[ID...], which taps the middle of each of those
@@ -34,10 +34,15 @@
 // of the canvas in the window, window=WIDTH HEIGHT, page=WIDTH HEIGHT of the whole page, ended=
 // the page's line on the program's end, setup= its line on a kept set-up the program could not
 // read, time= the milliseconds from the page's start until the visit saw it wait or end, to 50 ms,
-// and the page's messages), and visit-n.share (lines link= the page's link to its chart,
-// link-note= the line above it, touch-keys= "hidden", or "shown TOP" with the top of the row of
-// on-screen keys in the window). Every download (the shots NAME.png, the printouts
-// kalvo-print-NNN.png and .pdf) is saved into OUTDIR by the browser itself.
+// backing= the canvas's own WIDTH HEIGHT, samples= the lines of the list of samples, findings=
+// the lines the check of the added files gave and findingColours= their CSS colours,
+// messageColours= the colours of the page's messages, each list joined by " | ", and the page's
+// messages), visit-n.controls (a line for each control: its id or text, then "reachable" when it
+// can be scrolled into the window and clicked there, "unreachable", or "absent" when hidden),
+// and visit-n.share (lines link= the page's link to its chart, link-note= the line above it,
+// touch-keys= "hidden", or "shown TOP" with the top of the row of on-screen keys in the
+// window). Every download (the shots NAME.png, the printouts kalvo-print-NNN.png and .pdf, the
+// printer's bytes kalvo-lptN.prn) is saved into OUTDIR by the browser itself.
 //
 // With --touch, every session's page is on a touch screen and has no keyboard or mouse: Chromium
 // emulates one in each tab; Firefox, whose remote protocol cannot, is started with the
@@ -562,9 +567,13 @@ function store(page, name, file) {
 }
 
 // The middle of the element of that id, in the window.
+// The middle of the element with that id in the window, scrolled into view first, as the user
+// scrolls the page's lists to it.
 function middleOf(page, id) {
-  return page.evaluate(`(() => { const box = document.getElementById(
-    ${JSON.stringify(id)}).getBoundingClientRect();
+  return page.evaluate(`(() => {
+    const control = document.getElementById(${JSON.stringify(id)});
+    control.scrollIntoView({ block: "nearest", inline: "nearest" });
+    const box = control.getBoundingClientRect();
     return [box.left + box.width / 2, box.top + box.height / 2]; })()`);
 }
 
@@ -639,6 +648,9 @@ async function visit(page, index, script) {
     await sleep(20);
   }
   const held = await page.evaluate(`(() => {
+    // The lines of text of those elements, or their colours.
+    const lines = (selector, colours) => Array.from(document.querySelectorAll(selector),
+      (line) => colours ? getComputedStyle(line).color : line.textContent.replace(/\\n$/, ""));
     const screen = document.getElementById("screen");
     const box = screen.getBoundingClientRect();
     const trouble = document.getElementById("setup-trouble");
@@ -646,12 +658,18 @@ async function visit(page, index, script) {
       document.body.dataset.kalvo + " " + (document.body.dataset.kalvoStatus || "") +
       "\\nfocus=" + (document.activeElement || {}).id +
       "\\nadded=" + Array.from(document.getElementById("added").children,
-        (item) => item.textContent).join(" | ") +
+        (item) => (item.querySelector(".file") || item).textContent).join(" | ") +
       "\\ncanvas=" + [box.left, box.top, box.width, box.height].join(" ") +
       "\\nwindow=" + window.innerWidth + " " + window.innerHeight +
       "\\npage=" + document.documentElement.scrollWidth + " " + document.documentElement.scrollHeight +
       "\\nended=" + (document.getElementById("ended").hidden ? "" : document.getElementById("ended").textContent) +
       "\\ntime=" + ${Math.round(seenAtMs)} +
+      "\\nbacking=" + screen.width + " " + screen.height +
+      "\\nsamples=" + Array.from(document.querySelectorAll("#samples li"),
+        (item) => item.textContent).join(" | ") +
+      "\\nfindings=" + lines("#added .findings > span").join(" | ") +
+      "\\nfindingColours=" + lines("#added .findings > span", true).join(" | ") +
+      "\\nmessageColours=" + lines("#messages > span", true).join(" | ") +
       "\\nsetup=" +
         (trouble && !trouble.hidden ? document.getElementById("setup-text").textContent : "") +
       "\\n" + document.getElementById("messages").textContent];
@@ -665,6 +683,33 @@ async function visit(page, index, script) {
       "\\nlink-note=" + document.getElementById("link-note").textContent +
       "\\ntouch-keys=" + (row.hidden ? "hidden" : "shown " + row.getBoundingClientRect().top);
   })()`));
+
+  // Then, the window's picture taken, each control of the page brought into view as the user
+  // would scroll to it: visit-n.controls says for each whether it is then wholly in the window
+  // and the topmost thing at its middle, so that a click there reaches it. The page is scrolled
+  // back as it was, for the visits after this one.
+  const controls = await page.evaluate(`(() => {
+    const scrolled = Array.from(document.querySelectorAll("*"),
+      (element) => [element, element.scrollLeft, element.scrollTop]);
+    const found = Array.from(
+      document.querySelectorAll("button, input, select, textarea, a[href], canvas"),
+      (control) => {
+        const name = control.id || control.textContent.trim() || control.tagName.toLowerCase();
+        if (control.closest("[hidden]") || control.getClientRects().length === 0)
+          return name + " absent";
+        control.scrollIntoView({ block: "nearest", inline: "nearest" });
+        const box = control.getBoundingClientRect();
+        // Brought into view, a box may still stand out by a fraction of a pixel.
+        const inside = box.left > -1 && box.top > -1 && box.right < window.innerWidth + 1 &&
+          box.bottom < window.innerHeight + 1;
+        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return name + (inside && hit !== null && (hit === control || control.contains(hit))
+          ? " reachable" : " unreachable");
+      });
+    for (const [element, left, top] of scrolled) element.scrollTo(left, top);
+    return found.join("\\n");
+  })()`);
+  fs.writeFileSync(path.join(outDir, `visit-${index}.controls`), controls + "\n");
 }
 
 // Runs one session: its visits in a browser context of its own, at 1100 by 950 to start with.

@@ -4,8 +4,10 @@
 // printout downloaded equals the virtual printer's page, a reload keeps the set-up, the screen is
 // shown sharp at 4:3 as large as the window allows, and the page says when the program has ended.
 // A hostile address, shot name or file is said on the page and harms nothing; a kept set-up the
-// program cannot read can be forgotten. A chart's link opened in a fresh profile shows that chart,
-// and on a touch screen the page's own keys drive the program.
+// program cannot read can be forgotten. The page fits narrow windows too, lists the samples,
+// checks each file added as --check does, and shows information and errors apart. A chart's
+// link opened in a fresh profile shows that chart, and on a touch screen the page's own keys
+// drive the program.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1037,6 +1040,156 @@ TEST_P(WebPageTest, OnScreenKeysOfATouchScreenTakeThePageFromTheMainMenuToTheCha
     double rowTop = 0;
     ASSERT_TRUE(row >> rowTop);
     EXPECT_GE(rowTop, box[1] + box[3] - 1);
+}
+
+// A keyed line of a visit's state file that lists things, split at its " | ".
+std::vector<std::string> visitList(const TempDir& dir, int visit, const std::string& key) {
+    std::string line = visitLine(dir, visit, key);
+    std::vector<std::string> items;
+    for (size_t start = 0; !line.empty();) {
+        size_t end = line.find(" | ", start);
+        items.push_back(line.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 3;
+    }
+    return items;
+}
+
+// The lines of text a program wrote, without their line ends.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_P(WebPageTest, ThePageFitsWindowsOf480640And1280PixelsWithEveryControlReachable) {
+    TempDir web;
+    BrowserRun run = runBrowser(
+        browser(), web, {"<Enter><Enter>", "size:480x850", "size:640x900", "size:1280x720"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string absentAtFirst;
+    for (int visit : {2, 3, 4}) {
+        SCOPED_TRACE("visit " + std::to_string(visit));
+        // Nothing to scroll, the screen in the window at 4:3.
+        expectScreenInWindow(web, visit);
+        std::vector<double> box = visitNumbers(web, visit, "canvas");
+        std::vector<double> window = visitNumbers(web, visit, "window");
+        ASSERT_EQ(box.size(), 4u);
+        ASSERT_EQ(window.size(), 2u);
+        if (window[0] <= 640) {
+            // A narrow window gives the screen its whole width, the rest of the page below it.
+            EXPECT_EQ(box[2], window[0]);
+        } else {
+            EXPECT_GE(box[2], 640);
+        }
+        // Where the screen is shown at least as large as the PC's, its own pixels are the PC's,
+        // every column among them (smaller, the picture is made for the size shown).
+        if (box[2] >= 640) {
+            EXPECT_EQ(visitLine(web, visit, "backing"), "640 350");
+            expectShownSharply(web, visit, native().file("menu.png"));
+        }
+        // Every control can be scrolled to and clicked, and none is left out at any width.
+        std::string controls = readFile(web.file("visit-" + std::to_string(visit) + ".controls"));
+        EXPECT_EQ(controls.find("unreachable"), std::string::npos) << controls;
+        EXPECT_NE(controls.find("files reachable"), std::string::npos) << controls;
+        EXPECT_NE(controls.find("shot reachable"), std::string::npos) << controls;
+        std::string absent;
+        for (const std::string& line : linesOf(controls))
+            if (line.size() > 7 && line.substr(line.size() - 7) == " absent") absent += line + "\n";
+        if (visit == 2) absentAtFirst = absent;
+        EXPECT_EQ(absent, absentAtFirst);
+    }
+}
+
+TEST_P(WebPageTest, TheSamplesAreListedWithTheNamesToTypeForThem) {
+    const TempDir& page = web();
+    std::vector<std::string> expected;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(KALVO_SOURCE_DIR) + "/examples")) {
+        std::string name = entry.path().filename().string();
+        if (name.size() < 5 || name.substr(name.size() - 4) != ".DAT") continue;
+        std::string base = name.substr(0, name.size() - 4);
+        std::transform(base.begin(), base.end(), base.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        expected.push_back(name + ": type " + base + ", then dat");
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_GE(expected.size(), 2u);
+    EXPECT_EQ(visitList(page, 1, "samples"), expected);
+}
+
+TEST_P(WebPageTest, AFileChosenOrDroppedIsCheckedAtOnceAsTheCheckerGivesIt) {
+    TempDir web, checked;
+    const std::string sales = readFile(std::string(KALVO_SOURCE_DIR) + "/examples/SALES.DAT");
+    std::string cut = sales;
+    ASSERT_NE(cut.find("  25  "), std::string::npos);
+    cut.replace(cut.find("  25  "), 6, "  25,5  ");
+    // No closing lines: the program refuses it.
+    const std::string bad = "X\nA  B\nR\nQ1  1\n";
+    for (const TempDir* dir : {&web, &checked}) {
+        writeFile(*dir, "CUT.DAT", cut);
+        writeFile(*dir, "BAD.DAT", bad);
+    }
+    // The files come while the chart of SALES.DAT is on the screen: checking them reads them as
+    // the program reads a data file, and the chart turned afterwards is still SALES.DAT's.
+    BrowserRun run = runBrowser(browser(), web,
+                                {"<Enter><Enter><Enter><Enter>SALES<Enter>DAT<Enter>",
+                                 "file:" + web.file("CUT.DAT"), "drop:" + web.file("BAD.DAT"),
+                                 R"(type:["2","2","4","0","Enter"])"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    RunResult cutCheck = runKalvo(checked, {"--check", "CUT.DAT"});
+    RunResult badCheck = runKalvo(checked, {"--check", "BAD.DAT"});
+    ASSERT_EQ(cutCheck.status, 0) << cutCheck.stderrText;
+    ASSERT_NE(badCheck.status, 0);
+    std::vector<std::string> expected = linesOf(cutCheck.stdoutText);
+    for (const std::string& line : linesOf(badCheck.stdoutText)) expected.push_back(line);
+    ASSERT_NE(cutCheck.stdoutText.find("CUT.DAT:5:9: warning: value '25,5' is not a number"),
+              std::string::npos)
+        << cutCheck.stdoutText;
+    EXPECT_EQ(visitLine(web, 3, "added"), "CUT.DAT | BAD.DAT");
+    EXPECT_EQ(visitList(web, 3, "findings"), expected);
+    // Warnings, the summary and the error in three colours, the same kind alike.
+    std::vector<std::string> colours = visitList(web, 3, "findingColours");
+    ASSERT_EQ(colours.size(), expected.size());
+    std::map<std::string, std::string> colourOf;
+    for (size_t i = 0; i < expected.size(); i++) {
+        std::string kind = expected[i].find(": warning: ") != std::string::npos ? "warning"
+                           : expected[i].find(": error: ") != std::string::npos ? "error"
+                                                                                : "summary";
+        if (colourOf.count(kind) == 0) colourOf[kind] = colours[i];
+        EXPECT_EQ(colours[i], colourOf[kind]) << expected[i];
+    }
+    ASSERT_EQ(colourOf.size(), 3u);
+    EXPECT_NE(colourOf["warning"], colourOf["error"]);
+    EXPECT_NE(colourOf["warning"], colourOf["summary"]);
+    EXPECT_NE(colourOf["error"], colourOf["summary"]);
+    expectSamePicture(web.file("visit-4.png"), native().file("rotated.png"));
+}
+
+TEST_P(WebPageTest, TheEndsMessagesAreInTheColoursOfTheirKindAndThePrinterFileIsDownloaded) {
+    TempDir web, native;
+    // The chart printed, then 5: the program ends, with the shot after it never taken.
+    const std::string keys = "<Enter><Enter><Enter><Enter>SALES<Enter>DAT<Enter>15<shot late>";
+    copyExample(native, "SALES.DAT");
+    RunResult nativeRun = runKalvo(native, {"--headless", "--keys", keys});
+    ASSERT_EQ(nativeRun.status, 0) << nativeRun.stderrText;
+    BrowserRun run = runBrowser(browser(), web, {keys});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(visitLine(web, 1), "ended 0");
+    EXPECT_EQ(visitMessages(web, 1), "kalvo: shot late not taken: the program ended first\n"
+                                     "kalvo: printer output written to kalvo-lpt1.prn\n"
+                                     "kalvo: printer output written to kalvo-print-001.png\n"
+                                     "kalvo: printer output written to kalvo-print-001.pdf\n");
+    std::vector<std::string> colours = visitList(web, 1, "messageColours");
+    ASSERT_EQ(colours.size(), 4u);
+    EXPECT_NE(colours[0], colours[1]) << "an error and information alike";
+    EXPECT_EQ(colours[1], colours[2]);
+    EXPECT_EQ(colours[1], colours[3]);
+    // The printer's bytes, downloaded whole at the end as the native program writes them.
+    std::string prn = readFile(native.file("kalvo-lpt1.prn"));
+    ASSERT_GT(prn.size(), 1000u);
+    EXPECT_TRUE(readFile(web.file("kalvo-lpt1.prn")) == prn) << "the printer's bytes differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPageTest, ::testing::ValuesIn(browsers()),

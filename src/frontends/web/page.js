@@ -1,9 +1,10 @@
 // The page's half of the browser front-end: it draws the screen the program hands over, keeps the
 // keys typed until the program reads them, offers the printouts and screenshots as downloads,
-// adds the user's data files to the program's folder (saying of each one it refuses or that
-// replaces another, and why) and keeps kalvo.sys in the browser's IndexedDB, so that the set-up
-// is asked only once. It offers a link that carries the charted data file and charts the file of
-// such a link, and on a touch screen without a keyboard it shows the keys on the page.
+// lists the samples, adds the user's data files to the program's folder (saying of each one it
+// refuses or that replaces another, and why, and what checking it finds) and keeps kalvo.sys in
+// the browser's IndexedDB, so that the set-up is asked only once. It offers a link that carries
+// the charted data file and charts the file of such a link, and on a touch screen without a
+// keyboard it shows the keys on the page.
 "use strict";
 
 var Module = (function () {
@@ -176,12 +177,51 @@ var Module = (function () {
     return bytes + " bytes";
   }
 
-  // The list's line for a file the user added, refused or that replaced another.
+  // The list's line for a file the user added, refused or that replaced another; returns it.
   function listAdded(text, kind) {
     const item = document.createElement("li");
-    item.textContent = text;
+    const file = document.createElement("span");
+    file.className = "file";
+    file.textContent = text;
     item.className = kind;
+    item.appendChild(file);
     document.getElementById("added").appendChild(item);
+    return item;
+  }
+
+  // A line of text in the colour of its kind, put at the end of a block.
+  function appendLine(block, text, kind) {
+    const line = document.createElement("span");
+    line.className = kind;
+    line.textContent = text + "\n";
+    block.appendChild(line);
+  }
+
+  // The kind of a line of the checker's: "NAME:LINE:COLUMN: error: ..." or "...: warning: ...",
+  // else its summary of what the program would chart.
+  function findingKind(line) {
+    const found = /^[^:]*:\d+:\d+: (error|warning): /.exec(line);
+    return found ? found[1] : "information";
+  }
+
+  // Under a file's line in the list, what the checker finds in the file of that DOS name now in
+  // the program's folder, as kalvo --check NAME prints it: the program (asleep in a key wait, or
+  // not yet past its start) checks it at once. Once it has ended there is no program to ask.
+  function showCheck(item, name) {
+    const findings = document.createElement("pre");
+    findings.className = "findings";
+    if (document.body.dataset.kalvo === "ended") {
+      appendLine(findings, "not checked: the program has ended", "information");
+    } else {
+      const size = Module.lengthBytesUTF8(name) + 1;
+      const at = Module._malloc(size);
+      Module.stringToUTF8(name, at, size);
+      const lines = Module.UTF8ToString(Module._webCheckDataFile(at));
+      Module._free(at);
+      for (const line of lines.split("\n"))
+        if (line !== "") appendLine(findings, line, findingKind(line));
+    }
+    item.appendChild(findings);
   }
 
   // The entries of the program's folder that DOS would open for name (which it looks up without
@@ -228,9 +268,9 @@ var Module = (function () {
       listAdded(shown + ": not added, it could not be written (" + e + ")", "refused");
       return;
     }
-    if (replaced.length === 0) listAdded(shown, "added");
-    else
-      listAdded(shown + ": replaces the " + replaced.join(" and ") + " there before", "replaced");
+    const item = replaced.length === 0 ? listAdded(shown, "added")
+      : listAdded(shown + ": replaces the " + replaced.join(" and ") + " there before", "replaced");
+    showCheck(item, name);
   }
 
   // The files are added one after another in the order given, so that of two with one DOS name
@@ -264,6 +304,46 @@ var Module = (function () {
       item.appendChild(link);
       list.appendChild(item);
       download(name, blob);
+    }
+  }
+
+  // The bytes the program sent each printer port, kalvo-lptN.prn, which grow with every page:
+  // listed with the pages once there are some, the link always to the bytes written so far, and
+  // offered as a download once, at the end (final), when the file is complete.
+  const printStreams = new Map();
+
+  function scanPrintStreams(final) {
+    let names;
+    try {
+      names = Module.FS.readdir(FOLDER).filter((n) => /^kalvo-lpt\d\.prn$/.test(n));
+    } catch (e) {
+      return;
+    }
+    const list = document.getElementById("printouts");
+    for (const name of names.sort()) {
+      const path = FOLDER + "/" + name;
+      let stream = printStreams.get(name);
+      const size = Module.FS.stat(path).size;
+      if (size === 0) continue;
+      if (stream === undefined) {
+        const none = list.querySelector(".none");
+        if (none) none.remove();
+        const item = document.createElement("li");
+        const link = document.createElement("a");
+        link.download = name;
+        link.textContent = name;
+        item.appendChild(link);
+        list.appendChild(item);
+        stream = { link, size: -1, blob: null };
+        printStreams.set(name, stream);
+      }
+      if (size !== stream.size) {
+        if (stream.blob !== null) URL.revokeObjectURL(stream.link.href);
+        stream.blob = new Blob([Module.FS.readFile(path)], { type: "application/octet-stream" });
+        stream.link.href = URL.createObjectURL(stream.blob);
+        stream.size = size;
+      }
+      if (final) download(name, stream.blob);
     }
   }
 
@@ -351,8 +431,38 @@ var Module = (function () {
     document.getElementById("setup-trouble").hidden = false;
   }
 
-  function showMessage(text) {
-    document.getElementById("messages").textContent += text + "\n";
+  // A line of the page's messages, in the colour of its kind: "error" (the page's own lines are
+  // all of trouble) or "information".
+  function showMessage(text, kind = "error") {
+    appendLine(document.getElementById("messages"), text, kind);
+  }
+
+  // The program's standard error is for trouble, but for the lines at its end that say which
+  // files it wrote.
+  const WRITTEN_LINE = /^kalvo: (printer output|screenshot) written to /;
+  function programSaid(text) {
+    showMessage(text, WRITTEN_LINE.test(text) ? "information" : "error");
+  }
+
+  // The samples the program's folder holds at its start (the build puts them there), each with
+  // what to type at the program's "File Name:" and "File Extension:" (DOS finds any case).
+  function listSamples() {
+    const list = document.getElementById("samples");
+    for (const name of Module.FS.readdir(FOLDER).sort()) {
+      if (name === SETUP_FILE || !Module.FS.isFile(Module.FS.stat(FOLDER + "/" + name).mode))
+        continue;
+      const dot = name.lastIndexOf(".");
+      const item = document.createElement("li");
+      const typed = (text) => {
+        const key = document.createElement("kbd");
+        key.textContent = text.toLowerCase();
+        return key;
+      };
+      item.append(name + ": type ", typed(dot > 0 ? name.slice(0, dot) : name));
+      if (dot > 0) item.append(", then ", typed(name.slice(dot + 1)));
+      else item.append(" and no extension");
+      list.appendChild(item);
+    }
   }
 
   let shownImage = image;
@@ -401,6 +511,7 @@ var Module = (function () {
     shot: programShot,
     atWait() {
       scanPrintouts();
+      scanPrintStreams(false);
       keepSetup();
     },
     setCodePage(unicodeOfByte) {
@@ -408,6 +519,7 @@ var Module = (function () {
       for (let byte = 0x20; byte < 0x7f; byte++) fromUnicode.set(byte, byte);
     },
     program(setupFailureStatus, dataFileMaxBytes) {
+      listSamples();
       told.setupFailureStatus = setupFailureStatus;
       told.dataFileMaxBytes = dataFileMaxBytes;
       told.resolve();
@@ -702,6 +814,7 @@ var Module = (function () {
     for (const key of keys.splice(0))
       if (key === SHOT && finalShot !== null) programShot("", finalShot, false);
     scanPrintouts();
+    scanPrintStreams(true);
     keepSetup();
     if (storedSetup !== null && status === told.setupFailureStatus) offerToForgetSetup();
     document.body.dataset.kalvo = "ended";
@@ -753,8 +866,8 @@ var Module = (function () {
         loadSetup();
       },
     ],
-    print: showMessage,
-    printErr: showMessage,
+    print: (text) => showMessage(text, "information"),
+    printErr: programSaid,
     onExit: ended,
     onAbort: (what) => {
       showMessage("kalvo: the program stopped: " + what);

@@ -262,3 +262,22 @@ bool webTakePageScript(std::string& error) {
 void webTellPage(int setupFailureStatus, size_t dataFileMaxBytes) {
     jsTellProgram(setupFailureStatus, static_cast<double>(dataFileMaxBytes));
 }
+
+namespace {
+
+WebDataFileCheck dataFileCheck = nullptr;
+
+} // namespace
+
+void webSetDataFileCheck(WebDataFileCheck check) {
+    dataFileCheck = check;
+}
+
+// The page's call for a data file it has just put in the program's folder. The program is asleep
+// in a key wait meanwhile; the check runs no machine and sleeps nowhere, so it may run then. The
+// text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* webCheckDataFile(const char* dosName) {
+    static std::string lines;
+    lines = dataFileCheck != nullptr ? dataFileCheck(dosName) : std::string();
+    return lines.c_str();
+}

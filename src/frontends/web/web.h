@@ -22,3 +22,10 @@ bool webTakePageScript(std::string& error);
 // could not be read (the page then offers to forget the kalvo.sys it keeps), and the most bytes a
 // data file may hold (a larger file the user adds is refused before it is read).
 void webTellPage(int setupFailureStatus, size_t dataFileMaxBytes);
+
+// The page shows beside each data file the user adds what checking it finds: the lines the
+// checker gives for the file of that DOS name in the program's folder, one a line, or "" when it
+// could not be read (the reason is on standard error). It is called while the program waits for
+// a key, and must leave the program's state as it found it.
+using WebDataFileCheck = std::string (*)(const char* dosName);
+void webSetDataFileCheck(WebDataFileCheck check);
