@@ -842,6 +842,27 @@ TEST_P(WebPageTest, AKeptSetUpTheProgramCannotReadIsSaidWithAButtonThatForgetsIt
     }
 }
 
+// A keyed line of a visit's state file that lists things, split at its " | ".
+std::vector<std::string> visitList(const TempDir& dir, int visit, const std::string& key) {
+    std::string line = visitLine(dir, visit, key);
+    std::vector<std::string> items;
+    for (size_t start = 0; !line.empty();) {
+        size_t end = line.find(" | ", start);
+        items.push_back(line.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 3;
+    }
+    return items;
+}
+
+// The lines of text a program wrote, without their line ends.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 // Runs one session in a browser of its own, started for it with a fresh profile and ended after
 // it; with touch, on a touch screen with no keyboard or mouse.
 BrowserRun runFreshBrowser(const Browser& browser, const TempDir& dir,
@@ -925,6 +946,13 @@ TEST_P(WebPageTest, ASharedLinkOpenedInAFreshProfileShowsTheChartOfItsFile) {
         SCOPED_TRACE("visit " + std::to_string(visit));
         EXPECT_EQ(visitLine(fresh, visit), "waiting ");
         EXPECT_EQ(visitLine(fresh, visit, "added"), "SHARED.DAT (from the link)");
+        // ... and not among the samples.
+        std::vector<std::string> samples = visitList(fresh, visit, "samples");
+        EXPECT_EQ(std::find_if(
+                      samples.begin(), samples.end(),
+                      [](const std::string& sample) { return sample.rfind("SHARED.DAT", 0) == 0; }),
+                  samples.end());
+        EXPECT_FALSE(samples.empty());
         EXPECT_EQ(visitMessages(fresh, visit), "");
         // The page charted the file it was given: its own link is the one it was opened with.
         EXPECT_EQ(shareLine(fresh, visit, "link").substr(hash), link.substr(hash));
@@ -1040,27 +1068,6 @@ TEST_P(WebPageTest, OnScreenKeysOfATouchScreenTakeThePageFromTheMainMenuToTheCha
     double rowTop = 0;
     ASSERT_TRUE(row >> rowTop);
     EXPECT_GE(rowTop, box[1] + box[3] - 1);
-}
-
-// A keyed line of a visit's state file that lists things, split at its " | ".
-std::vector<std::string> visitList(const TempDir& dir, int visit, const std::string& key) {
-    std::string line = visitLine(dir, visit, key);
-    std::vector<std::string> items;
-    for (size_t start = 0; !line.empty();) {
-        size_t end = line.find(" | ", start);
-        items.push_back(line.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 3;
-    }
-    return items;
-}
-
-// The lines of text a program wrote, without their line ends.
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 TEST_P(WebPageTest, ThePageFitsWindowsOf480640And1280PixelsWithEveryControlReachable) {
