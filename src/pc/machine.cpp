@@ -234,5 +234,10 @@ void pcSetExitOverride(void (*override)(int status)) {
     if (exitOverride != nullptr) exitOverride(status);
     // An action of the exit hook that ends the program must not start std::exit a second time.
     if (hookRunning) std::_Exit(status);
+    // The hook runs before std::exit's own handlers: those destroy, newest first, the statics the
+    // run made after the hook was installed (a front-end's buffers, the printer's dot shapes),
+    // which the hook's closing of the front-end and finishing of the printers still use. Its
+    // std::atexit entry stays for a run that ends otherwise, and does nothing after this.
+    if (hookInstalled) runExitHook();
     std::exit(status);
 }

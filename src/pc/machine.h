@@ -77,9 +77,9 @@ const std::string& pcTitle();
 void pcAddExitMessage(const std::string& line);
 // Something to do at the end of the run before the printers are finished (a final shot).
 void pcAtExit(void (*action)());
-// Installs the exit hook once: on std::exit it runs the pcAtExit actions, closes the front-end
-// (the screen is given back before a printer command is waited for), finishes the printers and
-// prints the exit messages; and records the signals as pcRecordSignals does.
+// Installs the exit hook once: on pcExit (or std::exit) it runs the pcAtExit actions, closes the
+// front-end (the screen is given back before a printer command is waited for), finishes the
+// printers and prints the exit messages; and records the signals as pcRecordSignals does.
 // Installed once the front-end is open: what the front-end makes as it opens (a module's
 // records) is then still there when the hook closes it.
 void pcInstallExitHook();
@@ -105,7 +105,8 @@ void pcSetScriptedKeys(void (*nextKey)());
 // puts back, so that the terminal is usable after it. Both are copied. nullptr bytes and mode:
 // nothing to restore (the front-end gave the terminal back itself).
 void pcSetEmergencyRestore(int fd, const char* bytes, size_t length, const termios* mode);
-// Ends the program with a status, through std::exit (or the driver's override below).
+// Ends the program with a status, through std::exit (or the driver's override below). The exit
+// hook, when installed, runs first, while everything the run made is still there.
 [[noreturn]] void pcExit(int status);
 // For a driver that runs the program inside its own process (the fuzz target): pcExit calls
 // override with the status instead of ending the process, and override must not return (it

@@ -53,6 +53,33 @@ TEST_F(MachineTest, TheExitHookRunsOnceInItsOrder) {
     std::remove(path.c_str());
 }
 
+// What the run makes after the hook is installed (a front-end's buffer, first used at its first
+// drawing) is still there when the hook closes the front-end: std::exit destroys such statics
+// before it runs its older handlers, the hook's among them.
+struct MadeDuringTheRun {
+    ~MadeDuringTheRun() { std::fputs("[destroyed]", stderr); }
+};
+MadeDuringTheRun& madeDuringTheRun() {
+    static MadeDuringTheRun made;
+    return made;
+}
+void closeUsingWhatTheRunMade() {
+    madeDuringTheRun();
+    std::fputs("[closed]", stderr);
+}
+const PcFrontend usingWhatTheRunMade = {.name = "using", .close = closeUsingWhatTheRunMade};
+
+void makeThenEnd() {
+    pcSetFrontend(&usingWhatTheRunMade);
+    pcInstallExitHook();
+    madeDuringTheRun();
+    pcExit(3);
+}
+
+TEST_F(MachineTest, TheHookClosesTheFrontendBeforeWhatTheRunMadeIsDestroyed) {
+    EXPECT_EXIT(makeThenEnd(), testing::ExitedWithCode(3), "^\\[closed\\]\\[destroyed\\]$");
+}
+
 // A message printed just before the end stays readable after the front-end gave the screen
 // back, with the host's line ends; a front-end that copies the console gets no second copy.
 void printAndEnd(bool copied) {

@@ -1199,6 +1199,36 @@ TEST_P(WebPageTest, TheEndsMessagesAreInTheColoursOfTheirKindAndThePrinterFileIs
     EXPECT_TRUE(readFile(web.file("kalvo-lpt1.prn")) == prn) << "the printer's bytes differ";
 }
 
+// Typed on the chart, a print and then 5: the program sleeps between the keys, and at its end
+// draws the screen once more and writes its last shot. It ends cleanly, says which files it
+// wrote, and the printer's bytes it downloads are the native program's.
+TEST_P(WebPageTest, APrintTypedOnTheChartAndThenTheEndEndTheProgramCleanly) {
+    TempDir web, native;
+    const std::string chart = "<Enter><Enter><Enter><Enter>SALES<Enter>DAT<Enter>";
+    copyExample(native, "SALES.DAT");
+    RunResult nativeRun = runKalvo(
+        native, {"--headless", "--keys", chart + "1<shot printed>5", "--final-shot", "end"});
+    ASSERT_EQ(nativeRun.status, 0) << nativeRun.stderrText;
+    BrowserRun run = runBrowser(browser(), web, {chart, R"(type:["1"])", R"(type:["5"])"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    // The print is done and the chart waits, as the native program's did.
+    EXPECT_EQ(visitLine(web, 2), "waiting ");
+    expectSamePicture(web.file("visit-2.png"), native.file("printed.png"));
+    EXPECT_EQ(visitLine(web, 3), "ended 0");
+    EXPECT_EQ(visitMessages(web, 3), "kalvo: printer output written to kalvo-lpt1.prn\n"
+                                     "kalvo: printer output written to kalvo-print-001.png\n"
+                                     "kalvo: printer output written to kalvo-print-001.pdf\n");
+    std::vector<std::string> colours = visitList(web, 3, "messageColours");
+    ASSERT_EQ(colours.size(), 3u);
+    EXPECT_EQ(colours[0], colours[1]);
+    EXPECT_EQ(colours[0], colours[2]);
+    std::string prn = readFile(native.file("kalvo-lpt1.prn"));
+    ASSERT_GT(prn.size(), 1000u);
+    EXPECT_TRUE(readFile(web.file("kalvo-lpt1.prn")) == prn) << "the printer's bytes differ";
+    // The screen the program ended on stays on the page, as the native program's last one.
+    expectSamePicture(web.file("visit-3.png"), native.file("end.png"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPageTest, ::testing::ValuesIn(browsers()),
                          [](const ::testing::TestParamInfo<Browser>& info) {
                              return std::string(info.param.name);

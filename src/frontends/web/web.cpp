@@ -74,10 +74,13 @@ uint8_t* putRgba(const uint8_t* row, int width, uint8_t* out) {
     return out;
 }
 
+// The rows that go over to the canvas, as RGBA, kept from drawing to drawing. Made with the
+// module, not at its first drawing, so that it outlasts the exit hook's last one.
+std::vector<uint8_t> rgba;
+
 // Draws what changed on the canvas, and all of it at the size the page asks for when that changed.
 // A canvas smaller than the frame is drawn whole: each of its rows may stand for several.
 void webPresent() {
-    static std::vector<uint8_t> rgba;
     int size = jsCanvasSize();
     int width = size >> 16, height = size & 0xFFFF;
     if (width <= 0 || height <= 0) width = PC_PIXEL_WIDTH, height = PC_PIXEL_HEIGHT;
