@@ -7,15 +7,44 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
-namespace {
-
-uint32_t bigEndian(const std::string& bytes, size_t at) {
+uint32_t pngBigEndian(const std::string& bytes, size_t at) {
     return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
            static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
            static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
 }
+
+bool readPngChunks(const std::string& file, std::vector<PngChunk>& chunks, std::string& error) {
+    chunks.clear();
+    if (file.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) {
+        error = "not a PNG";
+        return false;
+    }
+    for (size_t at = 8; at < file.size();) {
+        if (at + 12 > file.size()) {
+            error = "ends inside a chunk";
+            return false;
+        }
+        uint32_t length = pngBigEndian(file, at);
+        if (length > file.size() - at - 12) {
+            error = "a chunk runs past the end";
+            return false;
+        }
+        PngChunk chunk{file.substr(at + 4, 4), file.substr(at + 8, length)};
+        uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(file.data() + at + 4), length + 4);
+        if (pngBigEndian(file, at + 8 + length) != crc) {
+            error = chunk.type + " chunk has a wrong CRC";
+            return false;
+        }
+        chunks.push_back(std::move(chunk));
+        at += 12 + length;
+    }
+    return true;
+}
+
+namespace {
 
 // Opaque 0xFFRRGGBB of palette entry n (n within the palette).
 uint32_t paletteColour(const std::string& palette, int n) {
@@ -59,34 +88,31 @@ bool readPngFile(const std::string& path, PngPixels& out, std::string& error) {
         return false;
     };
     if (!in.good() && !in.eof()) return fail("cannot be read");
-    if (file.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)) != 0) return fail("not a PNG");
+    std::vector<PngChunk> chunks;
+    std::string chunkError;
+    if (!readPngChunks(file, chunks, chunkError)) return fail(chunkError);
     int width = 0, height = 0, depth = 0, colourType = -1;
     std::string palette, compressed;
     bool ended = false;
-    for (size_t at = 8; !ended;) {
-        if (at + 12 > file.size()) return fail("ends inside a chunk");
-        uint32_t length = bigEndian(file, at);
-        if (length > file.size() - at - 12) return fail("a chunk runs past the end");
-        std::string type = file.substr(at + 4, 4);
-        std::string data = file.substr(at + 8, length);
-        uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(file.data() + at + 4), length + 4);
-        if (bigEndian(file, at + 8 + length) != crc) return fail(type + " chunk has a wrong CRC");
-        at += 12 + length;
-        if (type == "IHDR") {
-            if (length != 13) return fail("a bad IHDR");
-            width = static_cast<int>(bigEndian(data, 0));
-            height = static_cast<int>(bigEndian(data, 4));
+    for (const PngChunk& chunk : chunks) {
+        const std::string& data = chunk.data;
+        if (chunk.type == "IHDR") {
+            if (data.size() != 13) return fail("a bad IHDR");
+            width = static_cast<int>(pngBigEndian(data, 0));
+            height = static_cast<int>(pngBigEndian(data, 4));
             depth = static_cast<uint8_t>(data[8]);
             colourType = static_cast<uint8_t>(data[9]);
             if (data[12] != 0) return fail("interlaced pictures are not read");
-        } else if (type == "PLTE") {
+        } else if (chunk.type == "PLTE") {
             palette = data;
-        } else if (type == "IDAT") {
+        } else if (chunk.type == "IDAT") {
             compressed += data;
-        } else if (type == "IEND") {
+        } else if (chunk.type == "IEND") {
             ended = true;
+            break;
         }
     }
+    if (!ended) return fail("ends without its IEND chunk");
     int channels = 0;
     switch (colourType) {
     case 0:

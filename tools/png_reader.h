@@ -14,6 +14,19 @@ struct PngPixels {
     std::vector<uint32_t> argb;
 };
 
+// One chunk of a PNG file: its four-letter type and its data.
+struct PngChunk {
+    std::string type;
+    std::string data;
+};
+
+// The number stored big-endian in the four bytes at `at` (which must lie in bytes).
+uint32_t pngBigEndian(const std::string& bytes, size_t at);
+
+// The chunks of a PNG file's bytes, in order: false with a one-line reason when the signature is
+// not a PNG's, a chunk runs past the end, a CRC is wrong or bytes are left after the last chunk.
+bool readPngChunks(const std::string& file, std::vector<PngChunk>& chunks, std::string& error);
+
 // Inflates a zlib stream whole into out; false when it is not one or is cut short.
 bool inflateAll(const std::string& compressed, std::string& out);
 

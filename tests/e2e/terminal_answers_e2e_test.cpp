@@ -28,7 +28,7 @@
 #include "e2e/e2e.h"
 #include "frontends/common/frame.h"
 #include "frontends/common/palette.h"
-#include "frontends/common/png.h"
+#include "frontends/common/screenshot.h"
 #include "frontends/terminal/terminal.h"
 #include "support/base64.h"
 #include "support/png_reader.h"
@@ -507,19 +507,8 @@ size_t shotPngSize(const TempDir& dir, const std::string& picture) {
         EXPECT_NE(found, egaPalette + 16);
         numbers.push_back(static_cast<uint8_t>(found - egaPalette));
     }
-    struct Rows {
-        const uint8_t* pixels;
-        int width;
-    } rows{numbers.data(), sent.width};
     std::vector<uint8_t> shot;
-    EXPECT_TRUE(pngInMemory(
-        sent.width, sent.height, colourPngFormat(egaPalette, sent.width, sent.height),
-        [](const void* context, int y, uint8_t* out) {
-            const Rows& from = *static_cast<const Rows*>(context);
-            packColourRow(from.pixels, from.width, y, out);
-        },
-        &rows, shot, error))
-        << error;
+    EXPECT_TRUE(colourPngInMemory(numbers.data(), sent.width, sent.height, shot, error)) << error;
     return shot.size();
 }
 

@@ -240,13 +240,6 @@ struct Animation {
     std::vector<Picture> frames;
 };
 
-uint32_t bigEndian(const std::string& bytes, size_t at) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
-           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
-}
-
 // A 4-bit palette frame from its zlib stream; the palette must be the EGA one, each row filtered
 // with "none" (what the writer promises; any other filter fails here).
 Picture decodeFrame(const std::string& stream, int width, int height) {
@@ -274,7 +267,9 @@ Picture decodeFrame(const std::string& stream, int width, int height) {
 
 Animation readAnimation(const std::string& bytes) {
     Animation animation;
-    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
+    std::vector<PngChunk> chunks;
+    std::string error;
+    EXPECT_TRUE(readPngChunks(bytes, chunks, error)) << error;
     uint32_t expectedSequence = 0;
     std::string frameData;
     auto endFrame = [&]() {
@@ -282,43 +277,41 @@ Animation readAnimation(const std::string& bytes) {
             animation.frames.push_back(decodeFrame(frameData, animation.width, animation.height));
         frameData.clear();
     };
-    for (size_t at = 8; at + 12 <= bytes.size();) {
-        uint32_t length = bigEndian(bytes, at);
-        std::string type = bytes.substr(at + 4, 4);
-        std::string data = bytes.substr(at + 8, length);
-        uint32_t crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data() + at + 4), length + 4);
-        EXPECT_EQ(bigEndian(bytes, at + 8 + length), crc) << type;
+    for (const PngChunk& chunk : chunks) {
+        const std::string& type = chunk.type;
+        const std::string& data = chunk.data;
         animation.chunkOrder.push_back(type);
         if (type == "IHDR") {
-            animation.width = static_cast<int>(bigEndian(data, 0));
-            animation.height = static_cast<int>(bigEndian(data, 4));
+            animation.width = static_cast<int>(pngBigEndian(data, 0));
+            animation.height = static_cast<int>(pngBigEndian(data, 4));
             EXPECT_EQ(data.substr(8), std::string("\x04\x03\x00\x00\x00", 5));
         } else if (type == "PLTE") {
             EXPECT_EQ(data.size(), 48u);
             for (int c = 0; c < 16 && data.size() == 48u; ++c)
-                EXPECT_EQ(bigEndian(std::string(1, '\0') + data.substr(c * 3, 3), 0), egaPalette[c])
+                EXPECT_EQ(pngBigEndian(std::string(1, '\0') + data.substr(c * 3, 3), 0),
+                          egaPalette[c])
                     << c;
         } else if (type == "pHYs") {
             animation.phys = data;
         } else if (type == "acTL") {
-            animation.frameCount = bigEndian(data, 0);
-            animation.plays = bigEndian(data, 4);
+            animation.frameCount = pngBigEndian(data, 0);
+            animation.plays = pngBigEndian(data, 4);
         } else if (type == "fcTL") {
             endFrame();
-            EXPECT_EQ(bigEndian(data, 0), expectedSequence++);
-            EXPECT_EQ(bigEndian(data, 4), static_cast<uint32_t>(animation.width));
-            EXPECT_EQ(bigEndian(data, 8), static_cast<uint32_t>(animation.height));
-            EXPECT_EQ(bigEndian(data, 12), 0u);
-            EXPECT_EQ(bigEndian(data, 16), 0u);
-            animation.delayNumerators.push_back(static_cast<uint16_t>(bigEndian(data, 20) >> 16));
-            animation.delayDenominators.push_back(static_cast<uint16_t>(bigEndian(data, 20)));
+            EXPECT_EQ(pngBigEndian(data, 0), expectedSequence++);
+            EXPECT_EQ(pngBigEndian(data, 4), static_cast<uint32_t>(animation.width));
+            EXPECT_EQ(pngBigEndian(data, 8), static_cast<uint32_t>(animation.height));
+            EXPECT_EQ(pngBigEndian(data, 12), 0u);
+            EXPECT_EQ(pngBigEndian(data, 16), 0u);
+            animation.delayNumerators.push_back(
+                static_cast<uint16_t>(pngBigEndian(data, 20) >> 16));
+            animation.delayDenominators.push_back(static_cast<uint16_t>(pngBigEndian(data, 20)));
         } else if (type == "IDAT") {
             frameData += data;
         } else if (type == "fdAT") {
-            EXPECT_EQ(bigEndian(data, 0), expectedSequence++);
+            EXPECT_EQ(pngBigEndian(data, 0), expectedSequence++);
             frameData += data.substr(4);
         }
-        at += 12 + length;
     }
     endFrame();
     return animation;
@@ -396,14 +389,14 @@ struct PixelShape {
 };
 PixelShape pixelShape(const std::string& phys) {
     if (phys.size() != 9) return {};
-    return {bigEndian(phys, 0), bigEndian(phys, 4), static_cast<unsigned char>(phys[8])};
+    return {pngBigEndian(phys, 0), pngBigEndian(phys, 4), static_cast<unsigned char>(phys[8])};
 }
 PixelShape pngPixelShape(const std::string& bytes) {
-    for (size_t at = 8; at + 12 <= bytes.size();) {
-        uint32_t length = bigEndian(bytes, at);
-        if (bytes.substr(at + 4, 4) == "pHYs") return pixelShape(bytes.substr(at + 8, length));
-        at += 12 + length;
-    }
+    std::vector<PngChunk> chunks;
+    std::string error;
+    EXPECT_TRUE(readPngChunks(bytes, chunks, error)) << error;
+    for (const PngChunk& chunk : chunks)
+        if (chunk.type == "pHYs") return pixelShape(chunk.data);
     return {};
 }
 
@@ -504,12 +497,12 @@ TEST(PictureSizes, SmallerPicturesKeepEveryLineOfTheScreen) {
 // compressed nearly as small as zlib's smallest: at most 1.2 times its level 9 of the same rows.
 TEST(PictureSizes, KeptPicturesAreNearlyAsSmallAsZlibsSmallest) {
     auto imageData = [](const std::string& bytes) {
+        std::vector<PngChunk> chunks;
+        std::string error;
+        EXPECT_TRUE(readPngChunks(bytes, chunks, error)) << error;
         std::string data;
-        for (size_t at = 8; at + 12 <= bytes.size();) {
-            uint32_t length = bigEndian(bytes, at);
-            if (bytes.substr(at + 4, 4) == "IDAT") data += bytes.substr(at + 8, length);
-            at += 12 + length;
-        }
+        for (const PngChunk& chunk : chunks)
+            if (chunk.type == "IDAT") data += chunk.data;
         return data;
     };
     // The size of zlib's level 9 of the rows.

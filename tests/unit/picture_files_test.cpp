@@ -28,43 +28,18 @@
 
 namespace {
 
-uint32_t bigEndian(const std::string& bytes, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
-}
-
-struct Chunk {
-    std::string type;
-    std::string data;
-};
-
 // The chunks of a PNG file in order; the test fails on a bad signature, a chunk running past the
-// end or a wrong CRC.
-std::vector<Chunk> pngChunks(const std::string& file) {
-    std::vector<Chunk> chunks;
-    EXPECT_EQ(file.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    size_t at = 8;
-    while (at + 12 <= file.size()) {
-        uint32_t length = bigEndian(file, at);
-        if (at + 12 + length > file.size()) {
-            ADD_FAILURE() << "a chunk runs past the end of the file";
-            break;
-        }
-        Chunk chunk{file.substr(at + 4, 4), file.substr(at + 8, length)};
-        uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(file.data() + at + 4), length + 4);
-        EXPECT_EQ(bigEndian(file, at + 8 + length), crc) << chunk.type << " chunk's CRC";
-        chunks.push_back(chunk);
-        at += 12 + length;
-    }
-    EXPECT_EQ(at, file.size()) << "bytes after the last chunk";
+// end, a wrong CRC or bytes after the last chunk.
+std::vector<PngChunk> pngChunks(const std::string& file) {
+    std::vector<PngChunk> chunks;
+    std::string error;
+    EXPECT_TRUE(readPngChunks(file, chunks, error)) << error;
     return chunks;
 }
 
-std::string chunkTypes(const std::vector<Chunk>& chunks) {
+std::string chunkTypes(const std::vector<PngChunk>& chunks) {
     std::string types;
-    for (const Chunk& chunk : chunks) {
+    for (const PngChunk& chunk : chunks) {
         if (chunk.type == "IDAT" && types.size() >= 4 && types.substr(types.size() - 4) == "IDAT")
             continue; // a run of IDAT chunks as one
         types += (types.empty() ? "" : " ") + chunk.type;
@@ -73,9 +48,9 @@ std::string chunkTypes(const std::vector<Chunk>& chunks) {
 }
 
 // The rows as stored: the IDAT chunks inflated.
-std::string inflatedRows(const std::vector<Chunk>& chunks) {
+std::string inflatedRows(const std::vector<PngChunk>& chunks) {
     std::string compressed;
-    for (const Chunk& chunk : chunks)
+    for (const PngChunk& chunk : chunks)
         if (chunk.type == "IDAT") compressed += chunk.data;
     std::string rows;
     EXPECT_TRUE(inflateAll(compressed, rows));
@@ -187,19 +162,19 @@ TEST(ShotPngTest, IsAFourBitPaletteOfTheEgaColoursThatDecodesToTheSameNumbers) {
         std::string path = dir.file("shot.png"), error;
         ASSERT_TRUE(writeColourPng(pixels.data(), size.width, size.height, path, error)) << error;
 
-        std::vector<Chunk> chunks = pngChunks(readFile(path));
+        std::vector<PngChunk> chunks = pngChunks(readFile(path));
         ASSERT_EQ(chunkTypes(chunks), "IHDR PLTE pHYs IDAT IEND");
         const std::string& header = chunks[0].data;
-        EXPECT_EQ(bigEndian(header, 0), static_cast<uint32_t>(size.width));
-        EXPECT_EQ(bigEndian(header, 4), static_cast<uint32_t>(size.height));
+        EXPECT_EQ(pngBigEndian(header, 0), static_cast<uint32_t>(size.width));
+        EXPECT_EQ(pngBigEndian(header, 4), static_cast<uint32_t>(size.height));
         EXPECT_EQ(header.substr(8), std::string("\x04\x03\x00\x00\x00", 5)); // 4 bits, palette
         ASSERT_EQ(chunks[1].data.size(), 48u);
         for (int n = 0; n < 16; n++)
-            EXPECT_EQ(bigEndian(chunks[1].data, n * 3) >> 8, egaColourByDefinition(n))
+            EXPECT_EQ(pngBigEndian(chunks[1].data, n * 3) >> 8, egaColourByDefinition(n))
                 << "colour " << n;
         // The monitor's pixel: 35/48 as wide as tall, as an aspect ratio only.
-        EXPECT_EQ(bigEndian(chunks[2].data, 0), 48u);
-        EXPECT_EQ(bigEndian(chunks[2].data, 4), 35u);
+        EXPECT_EQ(pngBigEndian(chunks[2].data, 0), 48u);
+        EXPECT_EQ(pngBigEndian(chunks[2].data, 4), 35u);
         EXPECT_EQ(chunks[2].data[8], 0);
         expectUnfilteredRows(inflatedRows(chunks), size.width, size.height, 4);
 
@@ -243,11 +218,11 @@ TEST_F(PageShotTest, CarriesThePaletteOfThePagesMode) {
         std::string path = dir.file("page.png"), error;
         ASSERT_TRUE(writePagePng(path, error)) << error;
 
-        std::vector<Chunk> chunks = pngChunks(readFile(path));
+        std::vector<PngChunk> chunks = pngChunks(readFile(path));
         ASSERT_EQ(chunkTypes(chunks), "IHDR PLTE pHYs IDAT IEND");
         ASSERT_EQ(chunks[1].data.size(), 48u);
         for (int n = 0; n < 16; n++)
-            EXPECT_EQ(bigEndian(chunks[1].data, n * 3) >> 8, c.palette[n]) << "colour " << n;
+            EXPECT_EQ(pngBigEndian(chunks[1].data, n * 3) >> 8, c.palette[n]) << "colour " << n;
         Picture picture = readShotPng(path);
         EXPECT_EQ(picture.palette, c.palette);
         std::vector<uint8_t> drawn(PC_PIXEL_WIDTH * PC_PIXEL_HEIGHT);
@@ -271,23 +246,23 @@ TEST(AnimatedPngTest, FramesOfManyChunksKeepOneSequenceAndTheirPixels) {
     std::string path = dir.file("turn.png"), error;
     ASSERT_TRUE(writeAnimatedPng(frames, 640, 350, 640, 350, 100, path, error)) << error;
 
-    std::vector<Chunk> chunks = pngChunks(readFile(path));
+    std::vector<PngChunk> chunks = pngChunks(readFile(path));
     std::vector<std::string> streams;
     uint32_t sequence = 0;
     size_t dataChunks = 0;
     std::string types;
-    for (const Chunk& chunk : chunks) {
+    for (const PngChunk& chunk : chunks) {
         if (types.empty() || types.substr(types.size() - 4) != chunk.type)
             types += (types.empty() ? "" : " ") + chunk.type;
         if (chunk.type == "fcTL") {
-            EXPECT_EQ(bigEndian(chunk.data, 0), sequence++);
+            EXPECT_EQ(pngBigEndian(chunk.data, 0), sequence++);
             streams.emplace_back();
         } else if (chunk.type == "IDAT" || chunk.type == "fdAT") {
             ++dataChunks;
             ASSERT_FALSE(streams.empty()) << chunk.type << " before any fcTL";
             bool numbered = chunk.type == "fdAT";
             if (numbered) {
-                EXPECT_EQ(bigEndian(chunk.data, 0), sequence++);
+                EXPECT_EQ(pngBigEndian(chunk.data, 0), sequence++);
             }
             streams.back() += chunk.data.substr(numbered ? 4 : 0);
         }
@@ -295,7 +270,7 @@ TEST(AnimatedPngTest, FramesOfManyChunksKeepOneSequenceAndTheirPixels) {
     // Runs of one type as one: IHDR PLTE pHYs acTL, then each frame's control and its data.
     EXPECT_EQ(types, "IHDR PLTE pHYs acTL fcTL IDAT fcTL fdAT fcTL fdAT IEND");
     EXPECT_GE(dataChunks, 6u);
-    EXPECT_EQ(bigEndian(chunks[3].data, 0), 3u); // frames
+    EXPECT_EQ(pngBigEndian(chunks[3].data, 0), 3u); // frames
     ASSERT_EQ(streams.size(), frames.size());
     for (size_t index = 0; index < frames.size(); ++index) {
         std::string rows;
@@ -334,14 +309,14 @@ TEST(PrintedPageTest, PngIsOneBitAt216DotsPerInchWithTheSameDots) {
     std::string error;
     ASSERT_TRUE(writePage(dir, page, error)) << error;
 
-    std::vector<Chunk> chunks = pngChunks(readFile(dir.file("page.png")));
+    std::vector<PngChunk> chunks = pngChunks(readFile(dir.file("page.png")));
     ASSERT_EQ(chunkTypes(chunks), "IHDR pHYs IDAT IEND");
-    EXPECT_EQ(bigEndian(chunks[0].data, 0), 1836u);
-    EXPECT_EQ(bigEndian(chunks[0].data, 4), 2376u);
+    EXPECT_EQ(pngBigEndian(chunks[0].data, 0), 1836u);
+    EXPECT_EQ(pngBigEndian(chunks[0].data, 4), 2376u);
     EXPECT_EQ(chunks[0].data.substr(8), std::string("\x01\x00\x00\x00\x00", 5)); // 1-bit grey
     // 216 dots per inch as dots per metre: the page opens at 8.5 x 11 inches.
-    EXPECT_EQ(bigEndian(chunks[1].data, 0), 8504u);
-    EXPECT_EQ(bigEndian(chunks[1].data, 4), 8504u);
+    EXPECT_EQ(pngBigEndian(chunks[1].data, 0), 8504u);
+    EXPECT_EQ(pngBigEndian(chunks[1].data, 4), 8504u);
     EXPECT_EQ(chunks[1].data[8], 1);
     expectUnfilteredRows(inflatedRows(chunks), page.width, page.height, 1);
 
@@ -387,7 +362,7 @@ TEST(PrintedPageTest, PdfIsOneLetterPageWithExactOffsetsAndTheSameBytesEachTime)
     }
     // The page's picture in the PDF is the very image data of its PNG, byte for byte.
     std::string imageData;
-    for (const Chunk& chunk : pngChunks(readFile(dir.file("page.png"))))
+    for (const PngChunk& chunk : pngChunks(readFile(dir.file("page.png"))))
         if (chunk.type == "IDAT") imageData += chunk.data;
     ASSERT_FALSE(imageData.empty());
     EXPECT_NE(pdf.find("stream\n" + imageData + "\nendstream"), std::string::npos);
@@ -414,7 +389,7 @@ TEST(PrintedPageTest, EachPageInTurnIsWrittenWithItsOwnDots) {
         const FxPage& page = pages[index];
         std::string error;
         ASSERT_TRUE(writePage(dir, page, error)) << error;
-        std::vector<Chunk> chunks = pngChunks(readFile(dir.file("page.png")));
+        std::vector<PngChunk> chunks = pngChunks(readFile(dir.file("page.png")));
         std::string rows = inflatedRows(chunks);
         const size_t rowBytes = page.rowBytes() + 1;
         ASSERT_EQ(rows.size(), rowBytes * page.height);
@@ -425,7 +400,7 @@ TEST(PrintedPageTest, EachPageInTurnIsWrittenWithItsOwnDots) {
                 ASSERT_EQ(!paper, page.inkAt(x, y)) << "dot " << x << ", " << y;
             }
         std::string imageData;
-        for (const Chunk& chunk : chunks)
+        for (const PngChunk& chunk : chunks)
             if (chunk.type == "IDAT") imageData += chunk.data;
         std::string pdf = readFile(dir.file("page.pdf"));
         EXPECT_NE(pdf.find("stream\n" + imageData + "\nendstream"), std::string::npos);

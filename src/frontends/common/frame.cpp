@@ -68,6 +68,11 @@ void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* __restrict 
 
 // A picture that fills the monitor's 4:3 has pixels 4/W wide and 3/H tall: as pixels per unit,
 // 3W across and 4H down, reduced (the 640x350 screen's 48 and 35, a 640x480 picture's 1 and 1).
+void ColourPicture::packRow(const void* context, int y, uint8_t* out) {
+    const ColourPicture& picture = *static_cast<const ColourPicture*>(context);
+    packColourRow(picture.pixels, picture.width, y, out);
+}
+
 PngFormat colourPngFormat(const uint32_t* palette, int width, int height) {
     PngFormat format;
     format.bitDepth = 4;
@@ -118,7 +123,7 @@ ScaledColourRows::ScaledColourRows(const uint8_t* pixels, int width, int height,
                                    int outHeight)
     : pixels_(pixels), width_(width), height_(height), outHeight_(outHeight),
       firstColumns_(static_cast<size_t>(outWidth)), endColumns_(static_cast<size_t>(outWidth)),
-      reducedAcross_(outWidth < width), line_(static_cast<size_t>(outWidth)) {
+      line_(static_cast<size_t>(outWidth)) {
     for (int x = 0; x < outWidth; x++)
         sourceSpan(x, width, outWidth, firstColumns_[x], endColumns_[x]);
 }
@@ -127,7 +132,8 @@ void ScaledColourRows::row(int y, uint8_t* out) const {
     int firstRow, endRow;
     sourceSpan(y, height_, outHeight_, firstRow, endRow);
     size_t outWidth = firstColumns_.size();
-    if (!reducedAcross_ && endRow == firstRow + 1) {
+    bool reducedAcross = static_cast<int>(outWidth) < width_;
+    if (!reducedAcross && endRow == firstRow + 1) {
         // Nearest pixels both ways: no block to look through.
         const uint8_t* in = pixels_ + static_cast<size_t>(firstRow) * width_;
         for (size_t x = 0; x < outWidth; x++) out[x] = in[firstColumns_[x]] & 0x0F;

@@ -56,6 +56,13 @@ class Frame {
 // Packs row y of width x height colour numbers (0-15, row by row) as a 4-bit PNG keeps it: two
 // pixels to a byte, the first in the high half.
 void packColourRow(const uint8_t* pixels, int width, int y, uint8_t* out);
+// A whole picture of colour numbers, width to a row, as the rows a PNG writer packs one at a time
+// (packRow takes the picture as its context and packs as packColourRow does).
+struct ColourPicture {
+    const uint8_t* pixels;
+    int width;
+    static void packRow(const void* context, int y, uint8_t* out);
+};
 // How a shot of the screen is kept as a PNG: 4-bit colour numbers, palette (16 colours, the
 // frame's) in its PLTE, so that colour number n is palette entry n, and in its pHYs the shape a
 // pixel of a width x height picture has when the picture fills the monitor's 4:3 (the 640x350
@@ -87,7 +94,6 @@ class ScaledColourRows {
     int width_, height_, outHeight_;
     // The source columns of each output column: first, and one past the last.
     std::vector<int> firstColumns_, endColumns_;
-    bool reducedAcross_ = false;
     // Room for one output row, packed by packRow.
     mutable std::vector<uint8_t> line_;
 };

@@ -53,14 +53,9 @@ uint32_t pngPixelsPerMetre(int dotsPerInch);
 // bits, as PNG keeps them.
 using PngPackRow = void (*)(const void* context, int y, uint8_t* out);
 
-// Writes a width x height PNG into the open file fd, packRow(y, out) filling each row. Returns
+// Writes a width x height PNG into the open file fd, packRow(context, y, out) filling each row;
+// the rows are packed one at a time, so a picture never exists as a whole packed copy. Returns
 // false with the system's reason when the file cannot be written (or zlib fails).
-template <typename PackRow>
-bool writePng(int fd, int width, int height, const PngFormat& format, PackRow packRow,
-              std::string& error);
-
-// The same with the packing as a plain function pointer and context, which the template forwards
-// to; the rows are packed one at a time, so a picture never exists as a whole packed copy.
 bool writePngRows(int fd, int width, int height, const PngFormat& format, PngPackRow packRow,
                   const void* context, std::string& error);
 // The same PNG file made in memory (for a picture sent over a line rather than kept): out holds
@@ -122,14 +117,3 @@ bool deflateRows(int height, size_t rowBytes, bool filterBytes, int level, PngPa
 // PDF image with the PNG predictor holds the same bytes (pdf.h).
 bool compressPngRows(int width, int height, const PngFormat& format, PngPackRow packRow,
                      const void* context, std::vector<uint8_t>& compressed, std::string& error);
-
-template <typename PackRow>
-bool writePng(int fd, int width, int height, const PngFormat& format, PackRow packRow,
-              std::string& error) {
-    return writePngRows(
-        fd, width, height, format,
-        [](const void* context, int y, uint8_t* out) {
-            (*static_cast<const PackRow*>(context))(y, out);
-        },
-        &packRow, error);
-}

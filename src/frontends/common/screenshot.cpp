@@ -15,8 +15,16 @@
 
 bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd, std::string& error,
                           const uint32_t* palette) {
-    auto packRow = [&](int y, uint8_t* out) { packColourRow(pixels, width, y, out); };
-    return writePng(fd, width, height, colourPngFormat(palette), packRow, error);
+    ColourPicture picture{pixels, width};
+    return writePngRows(fd, width, height, colourPngFormat(palette), ColourPicture::packRow,
+                        &picture, error);
+}
+
+bool colourPngInMemory(const uint8_t* pixels, int width, int height, std::vector<uint8_t>& out,
+                       std::string& error, const uint32_t* palette) {
+    ColourPicture picture{pixels, width};
+    return pngInMemory(width, height, colourPngFormat(palette), ColourPicture::packRow, &picture,
+                       out, error);
 }
 
 // Writes a picture at path as a name the user gave, writeTo(fd, error) writing the file:

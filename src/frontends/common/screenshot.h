@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frontends/common/frame.h"
 #include "frontends/common/palette.h"
@@ -14,6 +15,10 @@
 // pHYs, into an open file. Returns false with the reason when the file cannot be written.
 bool writeColourPngToFile(const uint8_t* pixels, int width, int height, int fd, std::string& error,
                           const uint32_t* palette = egaPalette);
+// The same PNG made in memory: out holds the whole file. False with the reason only when zlib
+// fails.
+bool colourPngInMemory(const uint8_t* pixels, int width, int height, std::vector<uint8_t>& out,
+                       std::string& error, const uint32_t* palette = egaPalette);
 // The same PNG in the EGA palette at a path the user named, as writeNamedOutput writes it: a file
 // is put there only once complete (through a symlink, its target), a device or a pipe gets it
 // straight. Returns false with a one-line reason when it cannot be written.

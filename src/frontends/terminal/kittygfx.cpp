@@ -29,11 +29,6 @@ void appendBase64(std::string& out, const uint8_t* bytes, size_t length) {
     }
 }
 
-struct Rows {
-    const uint8_t* pixels;
-    int width;
-};
-
 } // namespace
 
 std::string terminalKittyImage(const uint8_t* pixels, int width, int height,
@@ -45,14 +40,11 @@ std::string terminalKittyImage(const uint8_t* pixels, int width, int height,
     // Rows repeated by the scaling are found by deflate itself at this level: as "up" rows of
     // zeros the examples come to the same size in all.
     format.deflateLevel = KITTY_PNG_DEFLATE_LEVEL;
-    Rows rows{pixels, width};
+    ColourPicture picture{pixels, width};
     std::vector<uint8_t> png;
     std::string error;
-    auto packRow = [](const void* context, int y, uint8_t* out) {
-        const Rows& from = *static_cast<const Rows*>(context);
-        packColourRow(from.pixels, from.width, y, out);
-    };
-    if (!pngInMemory(width, height, format, packRow, &rows, png, error)) return "";
+    if (!pngInMemory(width, height, format, ColourPicture::packRow, &picture, png, error))
+        return "";
     std::string out;
     out.reserve((png.size() + 2) / 3 * 4 + (png.size() / CHUNK_BYTES + 1) * 16 + 64);
     for (size_t at = 0; at < png.size(); at += CHUNK_BYTES) {

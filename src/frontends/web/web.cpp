@@ -107,24 +107,14 @@ void webPresent() {
 }
 
 // The displayed page as the shots of every front-end write it (the frame as a 4-bit PNG in its
-// mode's palette, by the one shot writer), handed to the page under name. The writer writes to a
-// file: an unnamed one in the page's memory, read back whole.
+// mode's palette, by the one shot writer, in memory), handed to the page under name.
 void offerShot(const char* name, bool final) {
     Frame shot;
     shot.update();
-    std::FILE* file = std::tmpfile();
     std::string error;
     std::vector<uint8_t> png;
-    if (file != nullptr && writeColourPngToFile(shot.pixels(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT,
-                                                fileno(file), error, shot.palette())) {
-        std::rewind(file);
-        uint8_t buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            png.insert(png.end(), buffer, buffer + got);
-    }
-    if (file != nullptr) std::fclose(file);
-    if (png.empty()) {
+    if (!colourPngInMemory(shot.pixels(), PC_PIXEL_WIDTH, PC_PIXEL_HEIGHT, png, error,
+                           shot.palette())) {
         std::fprintf(stderr, "kalvo: shot %s not taken: %s\n", name,
                      error.empty() ? "no room for it" : error.c_str());
         return;
