@@ -597,13 +597,9 @@ var Module = (function () {
   }
 
   function toBase64url(bytes) {
-    let text = "";
-    for (let at = 0; at < bytes.length; at += 3) {
-      const bits = (bytes[at] << 16) | ((bytes[at + 1] || 0) << 8) | (bytes[at + 2] || 0);
-      const chars = Math.min(4, Math.ceil(((bytes.length - at) * 4) / 3));
-      for (let c = 0; c < chars; c++) text += BASE64URL[(bits >> (18 - 6 * c)) & 63];
-    }
-    return text;
+    let binary = "";
+    for (const byte of bytes) binary += String.fromCharCode(byte);
+    return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
   }
 
   // The bytes of base64url text without padding, or a string that says why it is none.
