@@ -184,12 +184,17 @@ void pngFile(const std::vector<std::vector<uint8_t>>& rows, size_t rowBytes,
     const int fd = memfd_create("kalvo-fuzz-png", 0);
     if (fd < 0) fuzzFails("no memory file for the PNG");
     std::string error;
-    const bool written = writePng(
+    struct Rows {
+        const std::vector<std::vector<uint8_t>>& rows;
+        size_t rowBytes;
+    } context{rows, rowBytes};
+    const bool written = writePngRows(
         fd, static_cast<int>(rowBytes), static_cast<int>(rows.size()), PngFormat{},
-        [&](int y, uint8_t* out) {
-            std::memcpy(out, rows[static_cast<size_t>(y)].data(), rowBytes);
+        [](const void* from, int y, uint8_t* out) {
+            const Rows& given = *static_cast<const Rows*>(from);
+            std::memcpy(out, given.rows[static_cast<size_t>(y)].data(), given.rowBytes);
         },
-        error);
+        &context, error);
     if (!written) fuzzFails("the PNG writer failed: " + error);
     const off_t size = lseek(fd, 0, SEEK_END);
     std::vector<uint8_t> file(static_cast<size_t>(size));
