@@ -8,6 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -78,12 +81,15 @@ class PictureTerminalEndToEnd : public ::testing::Test {
                               waits.environment().second + " " + KALVO_TEST_BINARY +
                               " --terminal 2> kalvo.err; echo $? > status";
         std::string size = std::to_string(START_COLUMNS) + "x" + std::to_string(START_LINES);
+        auto startXterm = [&] {
+            return startProcess(dir.path(),
+                                {"xterm", "-ti", "vt340", "-b", "0", "-bw", "0", "+sb", "-geometry",
+                                 size + "+0+0", "-e", "sh", "-c", command},
+                                {{"DISPLAY", displayName}}, "terminal.log");
+        };
         if (kind == Kind::XTERM) {
             ASSERT_TRUE(haveProgram("xterm")) << "xterm is missing: run scripts/install-deps.sh";
-            terminal = startProcess(dir.path(),
-                                    {"xterm", "-ti", "vt340", "-b", "0", "-bw", "0", "+sb",
-                                     "-geometry", size + "+0+0", "-e", "sh", "-c", command},
-                                    {{"DISPLAY", displayName}}, "terminal.log");
+            terminal = startXterm();
         } else {
             if (!haveProgram("kitty"))
                 GTEST_SKIP() << "kitty is not installed (scripts/install-deps.sh installs it)";
@@ -100,18 +106,41 @@ class PictureTerminalEndToEnd : public ::testing::Test {
         const char* windowClass = kind == Kind::XTERM ? "xterm" : "kitty";
         // The terminal's window once it is shown: kitty makes and drops a window of its class
         // while it sets up its drawing, so a window found may be gone the moment after.
-        pollUntil(15000, [&] {
-            std::istringstream found(
-                x("xdotool search --onlyvisible --class " + std::string(windowClass)));
-            for (std::string id; window.empty() && std::getline(found, id);)
-                if (x("xdotool getwindowgeometry " + id).find("Geometry: ") != std::string::npos)
-                    window = id;
-            return !window.empty();
-        });
+        auto findWindow = [&] {
+            pollUntil(15000, [&] {
+                std::istringstream found(
+                    x("xdotool search --onlyvisible --class " + std::string(windowClass)));
+                for (std::string id; window.empty() && std::getline(found, id);)
+                    if (x("xdotool getwindowgeometry " + id).find("Geometry: ") !=
+                        std::string::npos)
+                        window = id;
+                return !window.empty();
+            });
+        };
+        // A log not yet written is no failure of its own.
+        auto logOf = [&](const char* name) {
+            std::ifstream in(dir.file(name));
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        findWindow();
+        // An xterm that shows no window at all on the X server just started (seen once in many
+        // runs, with nothing of the program's yet on it) is started once more, from the start:
+        // what it said the first time goes with a failure.
+        std::string firstLog;
+        if (window.empty() && kind == Kind::XTERM) {
+            firstLog = "first xterm: " + logOf("terminal.log") + "\n";
+            kill(terminal, SIGKILL);
+            waitForExit(terminal, 5000);
+            std::remove(dir.file("status").c_str());
+            waits = KeyWaits(dir.path());
+            terminal = startXterm();
+            findWindow();
+        }
         if (window.empty() && kind == Kind::KITTY)
             GTEST_SKIP() << "kitty cannot start on this X server: "
                          << readFile(dir.file("terminal.log"));
-        ASSERT_FALSE(window.empty()) << "no " << windowClass << " appeared";
+        ASSERT_FALSE(window.empty()) << "no " << windowClass << " appeared: " << firstLog
+                                     << logOf("terminal.log") << logOf("xvfb.log");
         // Without a window manager the keyboard goes where the pointer is.
         x("xdotool mousemove 100 100");
         x("xdotool windowfocus " + window);
